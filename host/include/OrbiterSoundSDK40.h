@@ -1,0 +1,92 @@
+// Sound add-on SDK: the functions a vessel calls to play its own sounds. They
+// reach the add-on's exported entry points in the already loaded
+// "OrbiterSound.dll"; without that module every call fails (-1 or FALSE).
+#pragma once
+
+#include "OrbiterAPI.h"
+
+#define NOLOOP 0
+#define LOOP 1
+
+typedef enum {
+  DEFAULT,
+  INTERNAL_ONLY,
+  BOTHVIEW_FADED_CLOSE,
+  BOTHVIEW_FADED_MEDIUM,
+  BOTHVIEW_FADED_FAR,
+  EXTERNAL_ONLY_FADED_CLOSE,
+  EXTERNAL_ONLY_FADED_MEDIUM,
+  EXTERNAL_ONLY_FADED_FAR,
+  RADIO_SOUND
+} EXTENDEDPLAY;
+
+// SoundOptionOnOff options
+#define PLAYCOUNTDOWNWHENTAKEOFF 1
+#define PLAYWHENATTITUDEMODECHANGE 3
+#define PLAYGPWS 4
+#define PLAYMAINTHRUST 5
+#define PLAYHOVERTHRUST 6
+#define PLAYATTITUDETHRUST 7
+#define PLAYDOCKINGSOUND 8
+#define PLAYRADARBIP 9
+#define PLAYWINDAIRSPEED 10
+#define PLAYDOCKLANDCLEARANCE 11
+#define PLAYLANDINGANDGROUNDSOUND 12
+#define PLAYCABINAIRCONDITIONING 13
+#define PLAYCABINRANDOMAMBIANCE 14
+#define PLAYWINDAMBIANCEWHENLANDED 15
+#define PLAYRADIOATC 16
+#define DISPLAYTIMER 17
+#define DISABLEAUTOPILOTWHENTIMEWARP 18
+#define ALLOWRADIOBLACKOUT 19
+#define MUTEORBITERSOUND 20
+#define PLAYRETROTHRUST 21
+#define PLAYUSERTHRUST 22
+#define PLAYWINDCOCKPITOPEN 23
+#define PLAYREENTRYAIRSPEED 24
+
+// ReplaceStockSound targets
+#define REPLACE_MAIN_THRUST 10
+#define REPLACE_HOVER_THRUST 11
+#define REPLACE_RCS_THRUST_ATTACK 12
+#define REPLACE_RCS_THRUST_SUSTAIN 13
+#define REPLACE_AIR_CONDITIONNING 14
+#define REPLACE_COCKPIT_AMBIENCE_1 15
+#define REPLACE_COCKPIT_AMBIENCE_2 16
+#define REPLACE_COCKPIT_AMBIENCE_3 17
+#define REPLACE_COCKPIT_AMBIENCE_4 18
+#define REPLACE_COCKPIT_AMBIENCE_5 19
+#define REPLACE_COCKPIT_AMBIENCE_6 20
+#define REPLACE_COCKPIT_AMBIENCE_7 21
+#define REPLACE_COCKPIT_AMBIENCE_8 22
+#define REPLACE_COCKPIT_AMBIENCE_9 23
+#define REPLACE_MODE_ROTATION 24
+#define REPLACE_MODE_TRANSLATION 25
+#define REPLACE_MODE_ATTITUDEOFF 26
+#define REPLACE_WIND_AIRSPEED 27
+#define REPLACE_REENTRY_AIRSPEED 28
+#define REPLACE_LAND_TOUCHDOWN 29
+#define REPLACE_GROUND_ROLL 30
+#define REPLACE_WHEELBRAKE 31
+#define REPLACE_CRASH_SOUND 32
+#define REPLACE_DOCKING 33
+#define REPLACE_UNDOCKING 34
+#define REPLACE_RADIOLANDCLEARANCE 35
+#define REPLACE_DOCKING_RADIO 36
+#define REPLACE_UNDOCKING_RADIO 37
+#define REPLACE_RADAR_APPROACH 38
+#define REPLACE_RADAR_CLOSE 39
+#define REPLACE_RETRO_THRUST 40
+#define REPLACE_USER_THRUST 41
+#define REPLACE_COUNTDOWN_WHENTAKEOFF 42
+#define REPLACEALLGPWSSOUND_README_FOR_USE 43
+
+// Returns the vessel's sound id (0..59), or -1 when the add-on is not loaded.
+int ConnectToOrbiterSoundDLL(OBJHANDLE Obj);
+BOOL ReplaceStockSound(int iMyId, char *cMyCustomWavName, int iWhichSoundToReplace);
+BOOL RequestLoadVesselWave(int MyID, int WavNumber, char *SoundName, EXTENDEDPLAY extended);
+BOOL SoundOptionOnOff(int MyID, int Option, BOOL Status = TRUE);
+BOOL PlayVesselWave(int MyID, int WavNumber, int Loop = NOLOOP, int Volume = 255, int Frequency = 0);
+BOOL PlayVesselRadioExclusiveWave(int MyID, int WavNumber, int Volume = 255);
+BOOL IsPlaying(int MyID, int WavNumber);
+BOOL StopVesselWave(int MyID, int WavNumber);
