@@ -1,0 +1,16 @@
+// kq2sim: the command-line runner of the stand-in simulator.
+#include <iostream>
+
+#include "options.h"
+#include "runner.h"
+
+int main(int argc, char **argv) {
+  try {
+    auto options = runner::ParseOptions(argc, argv, KQ2_DEFAULT_ROOT, std::cout);
+    if (!options) return 0;
+    return runner::Fly(*options, std::cout);
+  } catch (const std::exception &e) {
+    std::cerr << "kq2sim: " << e.what() << "\n";
+    return 1;
+  }
+}
