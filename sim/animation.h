@@ -96,7 +96,9 @@ class AnimationSet {
   // any other component.
   std::span<const VECTOR3> LocalVertices(size_t index) const;
 
-  // Accumulated transform of one mesh group (identity until moved).
+  // Accumulated transform of one mesh group (identity until moved). Groups a
+  // component names are recorded whether or not their mesh is there yet, as a
+  // visual created later would show them moved.
   Affine GroupTransform(UINT mesh, UINT group) const;
   // Every group moved so far, sorted by mesh, then group.
   std::vector<GroupRecord> MovedGroups() const;
