@@ -46,12 +46,12 @@ Gdi::Dc *Gdi::LiveDc(const char *fn, HDC hdc) {
   return dc;
 }
 
-HFONT Gdi::CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                      DWORD underline, DWORD strike_out, DWORD charset, DWORD out_precision, DWORD clip_precision,
-                      DWORD quality, DWORD pitch_and_family, LPCSTR face) {
-  auto font = std::make_unique<Font>(Font{height, width, escapement, orientation, weight, italic, underline,
-                                          strike_out, charset, out_precision, clip_precision, quality,
-                                          pitch_and_family, face ? face : "", false, 0});
+HFONT Gdi::CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                      DWORD strike_out, DWORD charset, DWORD out_precision, DWORD clip_precision, DWORD quality,
+                      DWORD pitch_and_family, LPCSTR face) {
+  auto font = std::make_unique<Font>(Font{height, width, escapement, orientation, weight, italic, underline, strike_out,
+                                          charset, out_precision, clip_precision, quality, pitch_and_family,
+                                          face ? face : "", false, 0});
   Font *raw = font.get();
   fonts_.push_back(std::move(font));
   font_set_.insert(raw);

@@ -31,8 +31,8 @@ class Gdi {
     bool alive() const { return stock || delete_count == 0; }
   };
   struct Text {
-    int dc_serial;   // which GetDC this was drawn under: 1, 2, ... per Gdi
-    int x, y;        // [px]
+    int dc_serial;  // which GetDC this was drawn under: 1, 2, ... per Gdi
+    int x, y;       // [px]
     std::string text;
     COLORREF colour;
     const Font *font;
@@ -54,9 +54,9 @@ class Gdi {
   Gdi &operator=(const Gdi &) = delete;
 
   // The functions of windows.h, with GDI's results on failure.
-  HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                   DWORD underline, DWORD strike_out, DWORD charset, DWORD out_precision, DWORD clip_precision,
-                   DWORD quality, DWORD pitch_and_family, LPCSTR face);
+  HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                   DWORD strike_out, DWORD charset, DWORD out_precision, DWORD clip_precision, DWORD quality,
+                   DWORD pitch_and_family, LPCSTR face);
   BOOL DeleteObject(HGDIOBJ h);
   HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
   COLORREF SetTextColor(HDC hdc, COLORREF colour);

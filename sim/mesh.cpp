@@ -85,7 +85,8 @@ MeshParseResult ParseMesh(const std::string &text) {
     if (seen) return tok[0] + " given twice";
     if (tok.size() != 2) return tok[0] + " takes one count";
     if (!ParseCount(tok[1], n)) return tok[0] + ": '" + tok[1] + "' is not a count";
-    if (n > MeshStore::kMaxCount) return tok[0] + " " + tok[1] + " is more than " + std::to_string(MeshStore::kMaxCount);
+    if (n > MeshStore::kMaxCount)
+      return tok[0] + " " + tok[1] + " is more than " + std::to_string(MeshStore::kMaxCount);
     seen = true;
     return {};
   };
@@ -119,7 +120,8 @@ MeshParseResult ParseMesh(const std::string &text) {
       texture_given.assign(n, false);
     } else if (kw == "MATERIAL") {
       if (!have_materials) return fail("MATERIAL before MATERIALS");
-      if (tok.size() != 19) return fail("MATERIAL takes an index and 17 numbers, found " + std::to_string(tok.size() - 1));
+      if (tok.size() != 19)
+        return fail("MATERIAL takes an index and 17 numbers, found " + std::to_string(tok.size() - 1));
       if (!ParseCount(tok[1], n) || n >= mesh.materials.size())
         return fail("material index '" + tok[1] + "' is not in 0.." + std::to_string(mesh.materials.size()) + "-1");
       if (material_given[n]) return fail("MATERIAL " + tok[1] + " given twice");
@@ -232,8 +234,8 @@ std::unique_ptr<Mesh> MeshStore::ReadMesh(const char *caller, const char *name) 
     if (auto tex_file = Locate("Textures", tex_name)) {
       mesh->textures[i] = NewTexture(tex_name, *tex_file, Texture::Origin::kMesh, false);
     } else {
-      Log(std::string(caller) + ": " + shown + ": texture " + std::to_string(i + 1) +
-          " not found: Textures/" + Slashes(tex_name));
+      Log(std::string(caller) + ": " + shown + ": texture " + std::to_string(i + 1) + " not found: Textures/" +
+          Slashes(tex_name));
     }
   }
   return mesh;

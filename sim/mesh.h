@@ -42,7 +42,7 @@ class DeviceMeshTag {
 
 // A mesh template or a vessel's own copy of one.
 struct Mesh {
-  std::string name;                  // as passed to oapiLoadMesh, e.g. "KQ2/KQ2_Capsule"
+  std::string name;  // as passed to oapiLoadMesh, e.g. "KQ2/KQ2_Capsule"
   UINT group_count = 0;
   std::vector<MATERIAL> materials;   // index 0..n-1
   std::vector<SURFHANDLE> textures;  // texture index 1..n is textures[idx-1]
@@ -125,8 +125,8 @@ class MeshStore {
   Texture *FindTexture(SURFHANDLE h) const;
 
   // Inspection.
-  std::vector<const Mesh *> Templates() const;              // in load order
-  std::vector<const Texture *> Textures() const;            // every texture handle made, in order
+  std::vector<const Mesh *> Templates() const;    // in load order
+  std::vector<const Texture *> Textures() const;  // every texture handle made, in order
   const std::vector<TextureRegistration> &Registrations() const { return registrations_; }
   size_t DeviceMeshCount() const { return live_->size(); }
   const std::filesystem::path &Root() const { return root_; }

@@ -52,7 +52,7 @@ class ModuleRegistry {
   // False when no module of that name is loaded.
   bool Unregister(const std::string &file_name);
 
-  HMODULE Find(const char *name);                       // GetModuleHandleA
+  HMODULE Find(const char *name);                        // GetModuleHandleA
   FARPROC Proc(HMODULE module, const char *name) const;  // GetProcAddress
 
   // Inspection.

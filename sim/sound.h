@@ -30,30 +30,30 @@ class SoundAddon {
  public:
   using Report = std::function<void(const std::string &kind, const std::string &text)>;
 
-  static constexpr int kMaxVessels = 60;   // sound ids 0..59
-  static constexpr int kSlots = 60;        // wave slots 1..60
+  static constexpr int kMaxVessels = 60;             // sound ids 0..59
+  static constexpr int kSlots = 60;                  // wave slots 1..60
   static constexpr double kDefaultWaveLength = 2.0;  // [s]
 
   struct Slot {
     std::string file;
-    int extended = 0;   // EXTENDEDPLAY value
+    int extended = 0;  // EXTENDEDPLAY value
     bool file_present = false;
   };
   struct Play {
-    double t;           // [s] simulation time of the start
+    double t;  // [s] simulation time of the start
     int id;
     int slot;
     std::string file;
     int loop;
-    int volume;         // 0..255 as asked
-    int frequency;      // [Hz] 0: the file's own rate
+    int volume;     // 0..255 as asked
+    int frequency;  // [Hz] 0: the file's own rate
     bool exclusive;
   };
   struct VesselSounds {
     const void *vessel = nullptr;
     std::array<std::optional<Slot>, kSlots + 1> slots;  // [1..60]
-    std::map<int, std::string> replaced;  // stock sound number -> file
-    std::map<int, int> options;           // option number -> on/off as given
+    std::map<int, std::string> replaced;                // stock sound number -> file
+    std::map<int, int> options;                         // option number -> on/off as given
     // Per slot: when the current play started and ends ([s], end infinite while looping).
     std::array<std::optional<std::pair<double, double>>, kSlots + 1> playing;
     int exclusive_slot = 0;  // slot of the last exclusive play, 0: none
