@@ -1,0 +1,35 @@
+// The per-frame driver. The pre-step runs its sub-steps in one fixed order, numbered as they stand in the
+// full sequence; the post-step does the bookkeeping that follows a completed frame.
+#include "module/kq2_capsule.h"
+
+namespace {
+
+// Above this the air is too thin to matter, and the density is not asked for at all.
+const double kDensityCeiling = 76000.0;  // [m]
+
+}  // namespace
+
+void kq2_capsule::clbkPostCreation() {
+  // 3. A scenario that starts with the nose cone open needs the main engines back.
+  if (nose_cone_state == MECH_OPEN) OpenMainEngines();
+}
+
+void kq2_capsule::clbkPreStep(double /*simt*/, double simdt, double /*mjd*/) {
+  [[maybe_unused]] const FlightConditions air = ReadFlightConditions();  // 1.
+  step_dt = simdt;                                                       // 5.
+  HoldMainEngines();                                                     // 18.
+  UpdateContrailLevels();                                                // 21.
+}
+
+void kq2_capsule::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
+  post_step_dt = simdt;                         // 1.
+  if (dock_snd_state == 2) dock_snd_state = 0;  // 3. Dock events are silent until the first frame is over.
+  first_frame = 0;                              // 4.
+}
+
+kq2_capsule::FlightConditions kq2_capsule::ReadFlightConditions() {
+  FlightConditions air;
+  air.altitude = GetAltitude(ALTMODE_GROUND);
+  air.density = air.altitude < kDensityCeiling ? GetAtmDensity() : 0.0;
+  return air;
+}
