@@ -80,6 +80,8 @@ AttitudeAngles Attitude(const MATRIX3 &r, const MATRIX3 &rp, const VECTOR3 &rel_
   // With the nose straight up or down the heading is that of the vessel's belly.
   if (zh.x * zh.x + zh.z * zh.z < 1e-20) zh = HorizonRot(l2h, rp, r, _V(0, -1, 0));
   a.heading = posangle(std::atan2(zh.x, zh.z));
+  // posangle of a tiny negative angle rounds to 2π itself, outside [0, 2π).
+  if (a.heading >= PI2) a.heading = 0.0;
   return a;
 }
 
