@@ -1,0 +1,443 @@
+// The simulator's own vessel object, one per vessel in the World. The SDK's VESSEL methods are thin forwards
+// to the methods of the same name here (sim/vessel_api.cpp), so this class holds everything a vessel module
+// configures — meshes, animations, tanks, thrusters and groups, flames, streams, lights, airfoils, drag
+// elements, docks, attachment points — as records the tests read back (the inspection side).
+//
+// Handles given to a module are the addresses of these records. A record that is deleted stays allocated
+// (marked `deleted`) until the vessel goes, so a stale handle is recognised instead of being reused; every
+// method that takes a handle checks it against the vessel's own live records, writes a log line for one
+// that is not, and then does what the real simulator does with a bad handle (nothing, NULL, false, 0).
+#pragma once
+
+#include <OrbiterAPI.h>
+#include <VesselAPI.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/animation.h"
+
+namespace sim {
+
+class World;
+class File;
+struct Mesh;
+struct VesselModule;
+
+// Records owned by a vessel, in creation order. T has a `bool deleted`.
+template <typename T>
+class Records {
+ public:
+  T *Add(std::unique_ptr<T> r) {
+    all_.push_back(std::move(r));
+    return all_.back().get();
+  }
+  // The live record behind a handle, or nullptr.
+  T *Find(const void *h) const {
+    if (!h) return nullptr;
+    for (const auto &r : all_) {
+      if (r.get() == h) return r->deleted ? nullptr : r.get();
+    }
+    return nullptr;
+  }
+  std::vector<T *> Live() const {
+    std::vector<T *> out;
+    for (const auto &r : all_) {
+      if (!r->deleted) out.push_back(r.get());
+    }
+    return out;
+  }
+  size_t Count() const {
+    size_t n = 0;
+    for (const auto &r : all_) n += r->deleted ? 0 : 1;
+    return n;
+  }
+  // The i-th live record, or nullptr.
+  T *At(size_t i) const {
+    for (const auto &r : all_) {
+      if (r->deleted) continue;
+      if (i-- == 0) return r.get();
+    }
+    return nullptr;
+  }
+  // Index among the live records; -1 if not live.
+  int IndexOf(const T *p) const {
+    int i = 0;
+    for (const auto &r : all_) {
+      if (r->deleted) continue;
+      if (r.get() == p) return i;
+      ++i;
+    }
+    return -1;
+  }
+  const std::vector<std::unique_ptr<T>> &All() const { return all_; }  // deleted ones included
+
+ private:
+  std::vector<std::unique_ptr<T>> all_;
+};
+
+struct Tank {
+  double max_mass;    // [kg]
+  double mass;        // [kg]
+  double efficiency;  // fuel efficiency factor
+  bool deleted = false;
+};
+
+struct Thruster {
+  VECTOR3 pos;               // [m] vessel frame
+  VECTOR3 dir;               // unit vector of the thrust force
+  double max_thrust;         // [N] vacuum
+  double isp;                // [m/s] vacuum
+  double isp_ref;            // [m/s] at p_ref, 0: no pressure dependence
+  double p_ref;              // [Pa]
+  Tank *tank;                // nullptr: no propellant, no thrust
+  double level_permanent = 0;  // set by SetThrusterLevel, 0..1
+  double level_override = 0;   // single-step additions, cleared after each step
+  double level = 0;            // effective level 0..1
+  bool deleted = false;
+
+  bool HasFuel() const { return tank && !tank->deleted && tank->mass > 0; }
+};
+
+struct ThrusterGroup {
+  THGROUP_TYPE type;
+  std::vector<Thruster *> members;
+  bool deleted = false;
+
+  double Level() const;  // mean of the members' effective levels, 0 for no members
+};
+
+struct ExhaustFlame {
+  Thruster *thruster = nullptr;
+  const double *level_ref = nullptr;  // read live when set; otherwise the thruster's level (or level_value)
+  double level_value = 0;
+  const VECTOR3 *pos_ref = nullptr;   // read live when set
+  VECTOR3 pos = {};                   // [m]
+  const VECTOR3 *dir_ref = nullptr;   // read live when set
+  bool dir_from_thruster = false;     // the flame points against the thrust
+  VECTOR3 dir = {};
+  double lsize = 0, wsize = 0;        // [m] length and width scale
+  double lofs = 0;                    // [m] offset along the flame
+  double modulate = 0;
+  SURFHANDLE tex = nullptr;
+  DWORD flags = 0;
+  bool deleted = false;
+
+  double Level() const;
+  VECTOR3 Position() const;
+  VECTOR3 Direction() const;
+};
+
+struct ParticleStream {
+  PARTICLESTREAMSPEC spec;
+  VECTOR3 pos = {};                   // [m]
+  VECTOR3 dir = {};
+  const double *level_ref = nullptr;  // AddParticleStream: the caller's level, read live
+  Thruster *thruster = nullptr;       // AddExhaustStream: the level, direction and (unless given) position
+  bool pos_from_thruster = false;
+  bool deleted = false;
+
+  double Level() const;
+  VECTOR3 Position() const;
+  VECTOR3 Direction() const;
+};
+
+struct Airfoil {
+  AIRFOIL_ORIENTATION align;
+  VECTOR3 ref;                   // [m] attack point
+  AirfoilCoeffFunc cf = nullptr;
+  AirfoilCoeffFuncEx cf_ex = nullptr;
+  void *context = nullptr;
+  double c, S, A;                // [m] chord, [m^2] area, aspect ratio
+  bool deleted = false;
+};
+
+struct DragElement {
+  const double *level;  // read live
+  double factor;        // [m^2]
+  VECTOR3 ref;          // [m]
+  bool deleted = false;
+};
+
+struct DockPort {
+  VECTOR3 pos, dir, rot;  // [m], unit, unit
+  ::Vessel *mate = nullptr;
+  DockPort *mate_port = nullptr;
+  bool deleted = false;
+};
+
+struct AttachmentPoint {
+  bool toparent;
+  VECTOR3 pos, dir, rot;  // [m], unit, unit
+  std::string id;
+  bool loose;
+  ::Vessel *other = nullptr;               // the vessel on the other end
+  AttachmentPoint *other_point = nullptr;  // its point
+  // On a child's point in use: the child's attitude and origin in the parent's frame.
+  MATRIX3 rrel = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  VECTOR3 rpos = {};  // [m]
+  bool deleted = false;
+};
+
+struct VesselMesh {
+  std::string name;              // the mesh's name; empty when it could not be loaded
+  MESHHANDLE source = nullptr;   // the template it was copied from
+  std::unique_ptr<Mesh> copy;    // the vessel's own copy; nullptr for a missing mesh or after DelMesh
+  VECTOR3 offset = {};           // [m]
+  WORD visibility = MESHVIS_EXTERNAL;
+  bool deleted = false;
+};
+
+struct CameraSettings {
+  VECTOR3 offset = {};                 // [m]
+  VECTOR3 direction = {{0, 0, 1}};     // default view direction, vessel frame
+  double tilt = 0;                     // [rad]
+  double left = 0.8 * PI, right = 0.8 * PI, up = 0.4 * PI, down = 0.4 * PI;  // [rad] rotation range
+};
+
+struct PhysicalConfig {
+  double size = 10;                          // [m] mean radius
+  double empty_mass = 1000;                  // [kg]
+  VECTOR3 pmi = {};                          // [m^2] principal moments of inertia per unit mass
+  bool pmi_set = false;
+  VECTOR3 cross_sections = {{20, 20, 20}};   // [m^2]
+  double cw_z_pos = 0.1, cw_z_neg = 0.3, cw_x = 0.3, cw_y = 0.3;
+  VECTOR3 rot_drag = {{0.01, 0.01, 0.01}};
+  double wing_aspect = 1, wing_effectiveness = 2.8;
+  std::vector<TOUCHDOWNVTX> touchdown;
+  double default_isp = 5e4;                  // [m/s] for thrusters created without one
+  bool focusable = true;
+};
+
+// Placeholder state until the flight physics is integrated: position and velocity relative to the central
+// body, which sits at the global origin and does not move.
+struct FlightState {
+  VECTOR3 rpos = {};                          // [m] global axes
+  VECTOR3 rvel = {};                          // [m/s] global axes
+  MATRIX3 R = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};  // vessel -> global
+  VECTOR3 omega = {};                         // [rad/s] vessel frame
+  int status = 0;                             // 0 freeflight, 1 landed
+  double lng = 0, lat = 0, heading = 0;       // [rad] while landed
+};
+
+struct Visual {
+  ::Vessel *vessel;
+};
+
+}  // namespace sim
+
+class Vessel {
+ public:
+  Vessel(sim::World &world, std::string name, std::string class_name);
+  ~Vessel();
+  Vessel(const Vessel &) = delete;
+  Vessel &operator=(const Vessel &) = delete;
+
+  // --- Identity ----------------------------------------------------------------------------------------
+  OBJHANDLE Handle() { return this; }
+  const std::string &Name() const { return name_; }
+  char *NameBuffer() { return name_.data(); }
+  const std::string &ClassName() const { return class_name_; }
+  VESSEL *Interface() const { return iface_; }
+  VESSEL2 *Interface2() const;  // nullptr for a plain VESSEL (no callbacks)
+  const sim::VesselModule *Module() const { return module_; }
+  bool Alive() const { return alive_; }
+  bool DeleteRequested() const { return delete_requested_; }
+  sim::World &world() const { return world_; }
+
+  // --- Inspection --------------------------------------------------------------------------------------
+  const sim::PhysicalConfig &Physical() const { return phys_; }
+  const sim::CameraSettings &Camera() const { return camera_; }
+  const sim::FlightState &State() const { return state_; }
+  sim::FlightState &MutableState() { return state_; }
+  const std::vector<sim::VesselMesh> &Meshes() const { return meshes_; }
+  const sim::AnimationSet &Animations() const { return *anims_; }
+  const sim::Records<sim::Tank> &Tanks() const { return tanks_; }
+  const sim::Records<sim::Thruster> &Thrusters() const { return thrusters_; }
+  const sim::Records<sim::ThrusterGroup> &Groups() const { return groups_; }
+  sim::ThrusterGroup *GroupOfType(THGROUP_TYPE type) const;  // standard types only (< THGROUP_USER)
+  const sim::Records<sim::ExhaustFlame> &Exhausts() const { return exhausts_; }
+  const sim::Records<sim::ParticleStream> &Streams() const { return streams_; }
+  const std::vector<BEACONLIGHTSPEC *> &Beacons() const { return beacons_; }
+  const std::vector<std::unique_ptr<SpotLight>> &Lights() const { return lights_; }
+  const sim::Records<sim::Airfoil> &Airfoils() const { return airfoils_; }
+  const sim::Records<sim::DragElement> &DragElements() const { return drag_elements_; }
+  const sim::Records<sim::DockPort> &Docks() const { return docks_; }
+  const sim::Records<sim::AttachmentPoint> &Attachments() const { return attachments_; }
+  sim::AttachmentPoint *ParentAttachment() const;  // my toparent point in use, if any
+  VISHANDLE VisualHandle() const { return visual_.get(); }
+  // Scenario lines recognised but not applied yet (DOCKINFO, ATTACHED, ELEMENTS, ...) and unknown ones.
+  const std::vector<std::string> &UnappliedScenarioLines() const { return unapplied_lines_; }
+  int NavModes() const { return navmodes_; }  // NAVBIT_* of the active modes
+
+  // --- Physical configuration --------------------------------------------------------------------------
+  double GetMass() const;  // empty mass + propellant
+  double GetEmptyMass() const { return phys_.empty_mass; }
+  void SetEmptyMass(double m);
+  double GetSize() const { return phys_.size; }
+  void SetSize(double size);
+  void SetPMI(const VECTOR3 &pmi);
+  void SetCrossSections(const VECTOR3 &cs);
+  void SetCW(double z_pos, double z_neg, double x, double y);
+  void SetRotDrag(const VECTOR3 &rd);
+  void SetWingAspect(double a) { phys_.wing_aspect = a; }
+  void SetWingEffectiveness(double e) { phys_.wing_effectiveness = e; }
+  void SetTouchdownPoints(const TOUCHDOWNVTX *tdvtx, DWORD ntdvtx);
+  void SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3);
+  void SetFocusable(bool f) { phys_.focusable = f; }
+  void SetDefaultIsp(double isp) { phys_.default_isp = isp; }
+  // The PMI a vessel gets when nothing set one by the end of its configuration.
+  void DefaultPmiIfUnset();
+
+  // --- Camera ------------------------------------------------------------------------------------------
+  void SetCameraOffset(const VECTOR3 &co) { camera_.offset = co; }
+  void SetCameraDefaultDirection(const VECTOR3 &cd, double tilt);
+  void SetCameraRotationRange(double left, double right, double up, double down);
+
+  // --- Meshes ------------------------------------------------------------------------------------------
+  UINT AddMesh(const char *meshname, const VECTOR3 *ofs);
+  UINT AddMesh(MESHHANDLE hMesh, const VECTOR3 *ofs);
+  bool DelMesh(UINT idx, bool retain_anim);
+  void SetMeshVisibilityMode(UINT idx, WORD mode);
+  DEVMESHHANDLE GetDevMesh(VISHANDLE vis, UINT idx);
+  UINT MeshGroupCount(UINT idx) const;  // 0 for a missing or deleted mesh
+
+  // --- Animations --------------------------------------------------------------------------------------
+  UINT CreateAnimation(double initial_state);
+  ANIMATIONCOMPONENT_HANDLE AddAnimationComponent(UINT anim, double state0, double state1, MGROUP_TRANSFORM *trans,
+                                                  ANIMATIONCOMPONENT_HANDLE parent);
+  bool SetAnimation(UINT anim, double state);
+
+  // --- Propellant and thrusters ------------------------------------------------------------------------
+  PROPELLANT_HANDLE CreatePropellantResource(double maxmass, double mass, double efficiency);
+  double GetPropellantMass(PROPELLANT_HANDLE ph) const;
+  void SetPropellantMass(sim::Tank &tank, double mass);
+  THRUSTER_HANDLE CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, double maxth0, PROPELLANT_HANDLE hp,
+                                 double isp0, double isp_ref, double p_ref);
+  void SetThrusterLevel(THRUSTER_HANDLE th, double level);
+  void SetThrusterLevel(sim::Thruster &t, double level);
+  THGROUP_HANDLE CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP_TYPE thgt);
+  bool DelThrusterGroup(THGROUP_TYPE thgt, bool delth);
+  bool DelThrusterGroup(THGROUP_HANDLE thg, bool delth);
+  void SetThrusterGroupLevel(THGROUP_TYPE thgt, double level);
+  void SetThrusterGroupLevel(THGROUP_HANDLE thg, double level);
+  double GetThrusterGroupLevel(THGROUP_TYPE thgt) const;
+  double GetThrusterGroupLevel(THGROUP_HANDLE thg) const;
+  // Once per step, after the pre-step callbacks: effective levels from permanent level and override;
+  // a thruster without propellant is switched off (its permanent level too).
+  void UpdateThrusterLevels();
+  void ClearLevelOverrides();
+
+  // --- Exhaust and particle streams ---------------------------------------------------------------------
+  UINT AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, double lofs, SURFHANDLE tex);
+  UINT AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, const VECTOR3 &pos, const VECTOR3 &dir,
+                  SURFHANDLE tex);
+  UINT AddExhaust(EXHAUSTSPEC *spec);
+  PSTREAM_HANDLE AddParticleStream(PARTICLESTREAMSPEC *pss, const VECTOR3 &pos, const VECTOR3 &dir, double *lvl);
+  PSTREAM_HANDLE AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3 *pos, PARTICLESTREAMSPEC *pss);
+  bool DelExhaustStream(PSTREAM_HANDLE ch);
+
+  // --- Lights ------------------------------------------------------------------------------------------
+  void AddBeacon(BEACONLIGHTSPEC *bs);
+  LightEmitter *AddSpotLight(const VECTOR3 &pos, const VECTOR3 &dir, double range, double att0, double att1,
+                             double att2, double umbra, double penumbra, COLOUR4 diffuse, COLOUR4 specular,
+                             COLOUR4 ambient);
+
+  // --- Aerodynamics ------------------------------------------------------------------------------------
+  AIRFOILHANDLE CreateAirfoil(AIRFOIL_ORIENTATION align, const VECTOR3 &ref, AirfoilCoeffFunc cf,
+                              AirfoilCoeffFuncEx cf_ex, void *context, double c, double S, double A);
+  void EditAirfoil(AIRFOILHANDLE hAirfoil, DWORD flag, const VECTOR3 &ref, AirfoilCoeffFunc cf, double c, double S,
+                   double A);
+  bool DelAirfoil(AIRFOILHANDLE hAirfoil);
+  void CreateVariableDragElement(const double *drag, double factor, const VECTOR3 &ref);
+
+  // --- Docking -----------------------------------------------------------------------------------------
+  DOCKHANDLE CreateDock(const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot);
+  void SetDockParams(DOCKHANDLE hDock, const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot);
+  void SetDockParams(const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot);
+  UINT DockCount() const { return static_cast<UINT>(docks_.Count()); }
+  DOCKHANDLE GetDockHandle(UINT n) const { return docks_.At(n); }
+  OBJHANDLE GetDockStatus(DOCKHANDLE hDock) const;
+  int Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT mode);
+  bool Undock(UINT n, OBJHANDLE exclude);
+
+  // --- Attachments -------------------------------------------------------------------------------------
+  ATTACHMENTHANDLE CreateAttachment(bool toparent, const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot,
+                                    const char *id, bool loose);
+  bool DelAttachment(ATTACHMENTHANDLE attachment);
+  DWORD AttachmentCount(bool toparent) const;
+  ATTACHMENTHANDLE GetAttachmentHandle(bool toparent, DWORD i) const;
+  OBJHANDLE GetAttachmentStatus(ATTACHMENTHANDLE attachment) const;
+  bool AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMENTHANDLE child_attachment);
+  bool DetachChild(ATTACHMENTHANDLE attachment, double vel);
+  // Moves every attached child (and its children) to its place on this vessel.
+  void PlaceChildren();
+
+  // --- State (placeholders until the flight physics is integrated: sim/vessel_state.cpp) ---------------
+  void GetStatus(VESSELSTATUS &status) const;
+  void SetStatus(const VESSELSTATUS &status);    // oapiCreateVessel
+  void SetStatus2(const VESSELSTATUS2 &status);  // the default clbkSetStateEx
+  void GetAngularVel(VECTOR3 &avel) const { avel = state_.omega; }
+  void SetAngularVel(const VECTOR3 &avel) { state_.omega = avel; }
+  bool GetAirspeedVector(REFFRAME frame, VECTOR3 &v) const;
+  double GetAltitude() const;
+  double GetAtmDensity() const;
+  double GetMachNumber() const;
+  bool GroundContact() const;
+  void GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const;
+  void Global2Local(const VECTOR3 &global, VECTOR3 &local) const;
+  void Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const;
+  void HorizonInvRot(const VECTOR3 &rhorizon, VECTOR3 &rloc) const;
+  VECTOR3 GlobalPos() const { return state_.rpos; }
+  bool DeactivateNavmode(int mode);
+
+  // --- Inputs ------------------------------------------------------------------------------------------
+  int SendBufferedKey(DWORD key, bool down, char *kstate);
+
+  // --- Scenario ----------------------------------------------------------------------------------------
+  void ParseScenarioLineEx(char *line, void *status);
+  void WriteDefaultState(FILEHANDLE scn);  // the default clbkSaveState
+
+ private:
+  friend class sim::World;
+
+  void Log(const std::string &what) const;
+  void Warn(const char *fn, const std::string &what) const;
+  sim::Thruster *ThrusterOf(const char *fn, THRUSTER_HANDLE th) const;
+  void RemoveThruster(sim::Thruster &t);
+  void RemoveGroup(sim::ThrusterGroup &g, bool delth);
+  void Detach(sim::AttachmentPoint &parent_point, double vel);
+  void UndockPort(sim::DockPort &port);
+  void ReleaseEverything();
+
+  sim::World &world_;
+  std::string name_;
+  std::string class_name_;
+  VESSEL *iface_ = nullptr;
+  sim::VesselModule *module_ = nullptr;
+  bool alive_ = true;
+  bool delete_requested_ = false;
+  OBJHANDLE alternative_focus_ = nullptr;
+
+  sim::PhysicalConfig phys_;
+  sim::CameraSettings camera_;
+  sim::FlightState state_;
+  std::vector<sim::VesselMesh> meshes_;
+  std::unique_ptr<sim::AnimationSet> anims_;
+  sim::Records<sim::Tank> tanks_;
+  sim::Records<sim::Thruster> thrusters_;
+  sim::Records<sim::ThrusterGroup> groups_;
+  sim::Records<sim::ExhaustFlame> exhausts_;
+  sim::Records<sim::ParticleStream> streams_;
+  std::vector<BEACONLIGHTSPEC *> beacons_;
+  std::vector<std::unique_ptr<SpotLight>> lights_;  // LightEmitter has no virtual destructor
+  sim::Records<sim::Airfoil> airfoils_;
+  sim::Records<sim::DragElement> drag_elements_;
+  sim::Records<sim::DockPort> docks_;
+  sim::Records<sim::AttachmentPoint> attachments_;
+  std::unique_ptr<sim::Visual> visual_;
+  std::vector<std::string> unapplied_lines_;
+  int navmodes_ = 0;
+};

@@ -1,0 +1,237 @@
+// The stand-in simulator's world: the fixed-step clock, the registry of objects
+// (one central body and the vessels), the focus vessel, the simulator log, the
+// event timeline, open files, the cockpit records and the loaded vessel modules.
+//
+// One World lives at a time; the oapi* functions of the SDK surface work on it
+// (World::Current()). Everything a module can get wrong through the SDK (a stale
+// handle, a bad file name, an unknown class) is answered the way the real
+// simulator answers it where that is known (a null handle, false) and written to
+// the simulator log; errors in what the runner or a test hands the World itself
+// (a malformed scenario, a missing module) are thrown as sim::Error.
+#pragma once
+
+#include <OrbiterAPI.h>
+#include <VesselAPI.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "sim/cockpit.h"
+#include "sim/module_loader.h"
+
+namespace sim {
+
+class Platform;
+class File;
+
+// "file:line: message", or just a message when no file is concerned.
+struct Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct WorldConfig {
+  std::filesystem::path root;            // the simulator's root folder
+  double dt = 0.02;                      // [s] length of every step
+  bool graphics_client = false;          // the stand-in graphics client is loaded
+  bool sound_addon = false;              // the stand-in sound add-on is loaded
+  std::filesystem::path log_file;        // empty: <root>/kq2sim.log
+  double mjd = 51544.5;                  // [days] start date unless a scenario sets one
+  int cockpit_mode = COCKPIT_GENERIC;    // what oapiCockpitMode answers until told otherwise
+  bool auto_visuals = false;             // every vessel gets a visual right after its creation
+};
+
+// One entry of the timeline. Kinds: created, deleted, dock, undock, attach, detach, focus, inputbox, log,
+// and whatever the platform reports (sound ...).
+struct Event {
+  double t;  // [s] simulation time
+  std::string kind;
+  std::string text;
+};
+
+// The central body. Its handle is the address of this record.
+struct CelestialBody {
+  std::string name = "Earth";
+  double radius = 6371010.0;        // [m] mean radius
+  double mass = 5.973698968e24;     // [kg]
+  double rotation_period = 86164.10;  // [s] sidereal
+};
+
+// An input box the module opened and nobody has answered yet.
+struct InputBox {
+  std::string title;
+  bool (*callback)(void *, char *, void *) = nullptr;
+  std::string initial;  // the text the box starts with (the buf argument)
+  int visible_length = 20;
+  void *usrdata = nullptr;
+  double opened_at = 0;  // [s]
+};
+
+class World {
+ public:
+  explicit World(const WorldConfig &config);
+  ~World();
+  World(const World &) = delete;
+  World &operator=(const World &) = delete;
+
+  // The live World; nullptr when there is none.
+  static World *Current();
+
+  // --- Running -----------------------------------------------------------------------------------------
+  // Reads a scenario file and creates its vessels (host-behaviour: BEGIN_ENVIRONMENT date, BEGIN_FOCUS,
+  // BEGIN_SHIPS). Throws sim::Error "file:line: ..." for a file it cannot read or a malformed one; the
+  // vessels of a scenario that fails to load are removed again.
+  void LoadScenario(const std::filesystem::path &scn);
+  // The same from text in memory; `label` names it in messages.
+  void LoadScenarioText(const std::string &text, const std::string &label = "<scenario>");
+  // A vessel of class `cls` through the path of oapiCreateVessel (class file, module, clbkSetClassCaps,
+  // class-file items, the status, clbkPostCreation). Throws sim::Error where oapiCreateVessel would return
+  // NULL (no class file, module missing, duplicate or empty name).
+  OBJHANDLE CreateVessel(const std::string &name, const std::string &cls, const VESSELSTATUS &vs);
+  // A vessel of class `cls` through the scenario path: `lines` are the lines of its scenario block
+  // (without END), handed to clbkLoadStateEx.
+  OBJHANDLE CreateVesselFromScenario(const std::string &name, const std::string &cls,
+                                     const std::vector<std::string> &lines);
+  // One fixed step of Dt(): pre-step callbacks, thruster levels, (flight physics to come), post-step
+  // callbacks, end-of-frame work (redraw requests, deletions).
+  void Step();
+
+  double SimTime() const { return simt_; }  // [s]
+  double Dt() const { return dt_; }         // [s]
+  double Mjd() const;                       // [days] at SimTime()
+  long FrameCount() const { return frames_; }
+
+  // --- Objects -----------------------------------------------------------------------------------------
+  std::vector<OBJHANDLE> Vessels() const;  // live vessels in creation order (those deleted this frame too)
+  OBJHANDLE Focus() const;
+  // Moves the focus (clbkFocusChanged on both vessels). False for a handle that is no live vessel.
+  bool SetFocus(OBJHANDLE h);
+  ::Vessel *Find(OBJHANDLE h) const;  // nullptr unless h is a live vessel
+  ::Vessel *Find(const std::string &name) const;
+  OBJHANDLE Earth() { return &earth_; }
+  const CelestialBody &EarthBody() const { return earth_; }
+  bool IsEarth(OBJHANDLE h) const { return h == &earth_; }
+  // Vessels deleted so far, in order of deletion; their records stay readable (shells without module).
+  const std::vector<std::unique_ptr<::Vessel>> &DeletedVessels() const { return dead_; }
+  // oapiDeleteVessel: the vessel goes at the end of the current (or next) frame.
+  bool RequestDelete(OBJHANDLE h, OBJHANDLE alternative_focus = nullptr);
+
+  // --- Inputs ------------------------------------------------------------------------------------------
+  // A buffered key for a vessel (the focus vessel when h is null); what SendBufferedKey returns.
+  int SendKey(DWORD key, bool down = true, OBJHANDLE h = nullptr, char *kstate = nullptr);
+  const InputBox *OpenInputBox() const { return input_box_.get(); }
+  // Answers the open input box with `text` (Enter): calls its callback; true closes the box. False, and
+  // nothing happens, when no box is open.
+  bool AnswerInputBox(const std::string &text);
+  // Esc: closes the open box without calling its callback.
+  void CancelInputBox();
+  void OpenInputBox(InputBox box);  // oapiOpenInputBox
+
+  // --- Visuals -----------------------------------------------------------------------------------------
+  // Creates the vessel's visual (clbkVisualCreated) / destroys it (clbkVisualDestroyed).
+  bool CreateVisual(OBJHANDLE h);
+  bool DestroyVisual(OBJHANDLE h);
+
+  // --- Cockpit -----------------------------------------------------------------------------------------
+  Cockpit &cockpit() { return cockpit_; }
+  const Cockpit &cockpit() const { return cockpit_; }
+  void SetCockpitMode(int mode) { cockpit_.mode = mode; }
+  // Loads virtual cockpit `id` of the focus vessel: clears the areas registered before, calls clbkLoadVC,
+  // then redraws every area registered with PANEL_REDRAW_INIT in its draw events. Returns clbkLoadVC's answer.
+  bool LoadVirtualCockpit(int id = 0);
+  // A click on a registered area of the focus vessel's virtual cockpit: clbkVCMouseEvent(id, event, p).
+  bool ClickVirtualCockpit(int area_id, int event, VECTOR3 p);
+  // clbkVCRedrawEvent(area_id, event, surface) on the focus vessel.
+  bool RedrawVirtualCockpitArea(int area_id, int event = PANEL_REDRAW_USER);
+  // The focus vessel draws its HUD (VESSEL3 clbkDrawHUD with a recording drawing surface).
+  HudFrame DrawHud(int mode = HUD_ORBIT);
+
+  // --- Log and timeline --------------------------------------------------------------------------------
+  const std::vector<Event> &Events() const { return events_; }
+  const std::vector<std::string> &LogLines() const { return log_lines_; }  // also written to the log file
+  void Log(const std::string &line);                      // a simulator log line (and a "log" event)
+  void AddEvent(const std::string &kind, const std::string &text);
+
+  // --- Services for the rest of sim/ --------------------------------------------------------------------
+  const WorldConfig &Config() const { return config_; }
+  const std::filesystem::path &Root() const { return config_.root; }
+  Platform &platform() { return *platform_; }
+  ModuleLoader &modules() { return modules_; }
+  // Open files by handle (FILEHANDLE is a File*); borrowed files are owned by their caller.
+  FILEHANDLE AddFile(std::unique_ptr<File> f);
+  void BorrowFile(File *f);
+  File *FindFile(FILEHANDLE h) const;
+  void CloseFile(FILEHANDLE h);
+  // Storage behind the fuel/thruster/dockinfo lists of a VESSELSTATUS2 that ParseScenarioLineEx fills.
+  struct StatusLists {
+    std::vector<VESSELSTATUS2::FUELSPEC> fuel;
+    std::vector<VESSELSTATUS2::THRUSTSPEC> thruster;
+    std::vector<VESSELSTATUS2::DOCKINFOSPEC> dockinfo;
+    std::vector<std::string> dock_mates;  // names of the DOCKINFO mates, parallel to dockinfo
+  };
+  StatusLists &ListsOf(const void *status) { return status_lists_[status]; }
+  void ForgetLists(const void *status) { status_lists_.erase(status); }
+  // Where the scenario line being read came from, for messages ("file:line"); empty outside a load.
+  std::string ScenarioPosition() const;
+  void ReportScenarioError(const std::string &message);  // logged; a scenario load then fails with it
+
+ private:
+  friend class ScenarioLoader;
+  friend class ::Vessel;
+
+  struct Spawned {
+    ::Vessel *vessel;
+    std::unique_ptr<VESSELSTATUS2> status;  // the scenario status, until post-creation
+  };
+
+  ::Vessel &Spawn(const std::string &name, const std::string &cls);
+  void Configure(::Vessel &v);
+  void LoadState(::Vessel &v, File &block, VESSELSTATUS2 &vs2);
+  void Insert(::Vessel &v);
+  void Discard(::Vessel &v);
+  void Destroy(::Vessel &v, bool teardown);
+  void CheckNewName(const std::string &name) const;
+
+  void CallPreStep(const std::vector<::Vessel *> &vessels, double simt, double mjd);
+  void UpdateThrusterLevels(const std::vector<::Vessel *> &vessels);
+  void CallPostStep(const std::vector<::Vessel *> &vessels, double simt, double mjd);
+  void EndFrame(const std::vector<::Vessel *> &vessels);
+  void ProcessRedrawRequests();
+  void ExecuteDeletions();
+  std::vector<::Vessel *> Snapshot() const;
+
+  WorldConfig config_;
+  std::unique_ptr<Platform> platform_;
+  ModuleLoader modules_;
+  std::ofstream log_file_;
+  std::vector<std::string> log_lines_;
+  std::vector<Event> events_;
+
+  double simt_ = 0;    // [s]
+  double dt_ = 0.02;   // [s]
+  double mjd0_ = 0;    // [days] at simt 0
+  long frames_ = 0;
+
+  CelestialBody earth_;
+  std::vector<std::unique_ptr<::Vessel>> vessels_;
+  std::unordered_set<const void *> live_;
+  std::vector<std::unique_ptr<::Vessel>> dead_;
+  std::vector<::Vessel *> delete_requests_;
+  OBJHANDLE focus_ = nullptr;
+
+  std::unordered_map<const void *, std::unique_ptr<File>> files_;
+  std::unordered_map<const void *, StatusLists> status_lists_;
+  File *scenario_block_ = nullptr;   // the block clbkLoadStateEx is reading
+  std::vector<std::string> scenario_errors_;
+
+  std::unique_ptr<InputBox> input_box_;
+  Cockpit cockpit_;
+};
+
+}  // namespace sim
