@@ -21,8 +21,8 @@ struct AeroConfig {
   VECTOR3 rot_drag = {{0.01, 0.01, 0.01}};  // rotational drag factors
   double wing_aspect = 1.0;
   double wing_effectiveness = 2.8;
-  double size = 10.0;                      // mean radius [m]
-  LegacyLiftFunc legacy_lift = nullptr;    // SetLiftCoeffFunc (no airfoils only)
+  double size = 10.0;                    // mean radius [m]
+  LegacyLiftFunc legacy_lift = nullptr;  // SetLiftCoeffFunc (no airfoils only)
   double pitch_moment_scale = 0.0;
   double yaw_moment_scale = 0.0;
   double trim = 0.0;  // [rad]
@@ -49,19 +49,19 @@ struct DragElement {
 // What the forces are computed from. `v` is the velocity relative to the air in
 // the vessel frame.
 struct AeroInput {
-  VECTOR3 v = {{0, 0, 0}};  // [m/s]
+  VECTOR3 v = {{0, 0, 0}};      // [m/s]
   VECTOR3 omega = {{0, 0, 0}};  // [rad/s], vessel frame
-  double density = 0;         // [kg/m^3]
-  double speed_of_sound = 0;  // [m/s]
-  double mass = 0;            // [kg]
-  VECTOR3 pmi = {{1, 1, 1}};  // per unit mass [m^2]
-  double dt = 0;              // step [s], bounds the damping
+  double density = 0;           // [kg/m^3]
+  double speed_of_sound = 0;    // [m/s]
+  double mass = 0;              // [kg]
+  VECTOR3 pmi = {{1, 1, 1}};    // per unit mass [m^2]
+  double dt = 0;                // step [s], bounds the damping
 };
 
 struct AeroResult {
   Loads loads;
-  double lift = 0;  // magnitude of the lift forces (vertical airfoils / legacy lift) [N]
-  double drag = 0;  // magnitude of the drag along -v [N]
+  double lift = 0;              // magnitude of the lift forces (vertical airfoils / legacy lift) [N]
+  double drag = 0;              // magnitude of the drag along -v [N]
   double dynamic_pressure = 0;  // ½ρ|v|^2 [Pa]
   double mach = 0;
 };

@@ -9,20 +9,20 @@ namespace sim::phys {
 namespace {
 
 // US Standard Atmosphere 1976, lower part.
-constexpr double kG0 = 9.80665;              // [m/s^2]
-constexpr double kMolarMass = 28.9644;       // sea-level mean molar mass [kg/kmol]
-constexpr double kUniversalGas = 8314.32;    // [J/(kmol K)]
-constexpr double kRAir = kUniversalGas / kMolarMass;      // [J/(kg K)]
+constexpr double kG0 = 9.80665;                                    // [m/s^2]
+constexpr double kMolarMass = 28.9644;                             // sea-level mean molar mass [kg/kmol]
+constexpr double kUniversalGas = 8314.32;                          // [J/(kmol K)]
+constexpr double kRAir = kUniversalGas / kMolarMass;               // [J/(kg K)]
 constexpr double kHydrostatic = kG0 * kMolarMass / kUniversalGas;  // [K/m]
 // The real simulator's geopotential conversion uses 6369 km, not the 6356.766 km of
 // the 1976 tables; the difference is under 3 m of geopotential height at 86 km.
 constexpr double kGeopotentialRadius = 6369.0e3;  // [m]
-constexpr double kT0 = 288.15;    // [K]
-constexpr double kP0 = 101325.0;  // [Pa]
+constexpr double kT0 = 288.15;                    // [K]
+constexpr double kP0 = 101325.0;                  // [Pa]
 
 constexpr int kLayers = 7;
 constexpr std::array<double, kLayers + 1> kLayerBase = {0, 11000, 20000, 32000, 47000, 51000, 71000, 84852};  // [m']
-constexpr std::array<double, kLayers> kLapse = {-0.0065, 0, 0.001, 0.0028, 0, -0.0028, -0.002};  // [K/m']
+constexpr std::array<double, kLayers> kLapse = {-0.0065, 0, 0.001, 0.0028, 0, -0.0028, -0.002};               // [K/m']
 
 constexpr double kLowerTop = 86000.0;  // geometric junction with the thermosphere table [m]
 
@@ -32,12 +32,11 @@ struct Node {
   double z_km;
   double rho;
 };
-constexpr Node kUpper[] = {
-    {86, 6.958e-6},   {90, 3.416e-6},   {95, 1.393e-6},   {100, 5.604e-7},  {110, 9.708e-8},
-    {120, 2.222e-8},  {130, 8.152e-9},  {140, 3.831e-9},  {150, 2.076e-9},  {160, 1.233e-9},
-    {180, 5.194e-10}, {200, 2.541e-10}, {250, 6.073e-11}, {300, 1.916e-11}, {350, 7.014e-12},
-    {400, 2.803e-12}, {450, 1.184e-12}, {500, 5.215e-13}, {600, 1.137e-13}, {700, 3.070e-14},
-    {800, 1.136e-14}, {900, 5.759e-15}, {1000, 3.561e-15}};
+constexpr Node kUpper[] = {{86, 6.958e-6},   {90, 3.416e-6},   {95, 1.393e-6},   {100, 5.604e-7},  {110, 9.708e-8},
+                           {120, 2.222e-8},  {130, 8.152e-9},  {140, 3.831e-9},  {150, 2.076e-9},  {160, 1.233e-9},
+                           {180, 5.194e-10}, {200, 2.541e-10}, {250, 6.073e-11}, {300, 1.916e-11}, {350, 7.014e-12},
+                           {400, 2.803e-12}, {450, 1.184e-12}, {500, 5.215e-13}, {600, 1.137e-13}, {700, 3.070e-14},
+                           {800, 1.136e-14}, {900, 5.759e-15}, {1000, 3.561e-15}};
 constexpr int kUpperCount = static_cast<int>(std::size(kUpper));
 // The real simulator's thermosphere (J71) gives about 2.42e-8 .. 2.52e-8 kg/m^3 at
 // 120 km where the 1976 table gives 2.222e-8; the table is scaled to the middle of
@@ -51,8 +50,8 @@ constexpr double kBlendTop = 120.0;  // [km]
 constexpr double kT91 = 186.8673;
 constexpr double kTinf = 1000.0;
 constexpr double kT120 = 360.0;
-constexpr double kLambda = 0.01875;         // [1/km]
-constexpr double kUpperRadius = 6356.766;   // [km]
+constexpr double kLambda = 0.01875;        // [1/km]
+constexpr double kUpperRadius = 6356.766;  // [km]
 
 struct Tables {
   std::array<double, kLayers + 1> T{};  // layer base temperature [K]

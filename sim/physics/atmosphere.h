@@ -4,16 +4,16 @@
 
 namespace sim::phys {
 
-inline constexpr double kAtmosphereTop = 2.5e6;       // altitude limit above mean radius [m]
-inline constexpr double kGasConstantSound = 286.91;   // specific gas constant of the sound speed [J/(kg K)]
-inline constexpr double kHeatRatio = 1.4;             // ratio of specific heats
-inline constexpr double kAirViscosity = 1.7894e-5;    // dynamic viscosity of the Reynolds number [Pa s]
-inline constexpr double kLowestAltitude = -5000.0;    // the model is held constant below this [m]
+inline constexpr double kAtmosphereTop = 2.5e6;      // altitude limit above mean radius [m]
+inline constexpr double kGasConstantSound = 286.91;  // specific gas constant of the sound speed [J/(kg K)]
+inline constexpr double kHeatRatio = 1.4;            // ratio of specific heats
+inline constexpr double kAirViscosity = 1.7894e-5;   // dynamic viscosity of the Reynolds number [Pa s]
+inline constexpr double kLowestAltitude = -5000.0;   // the model is held constant below this [m]
 
 struct AtmState {
-  double density = 0;      // [kg/m^3]
-  double pressure = 0;     // [Pa]
-  double temperature = 0;  // [K]
+  double density = 0;         // [kg/m^3]
+  double pressure = 0;        // [Pa]
+  double temperature = 0;     // [K]
   double speed_of_sound = 0;  // [m/s]
 };
 

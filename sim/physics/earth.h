@@ -9,9 +9,9 @@ namespace sim::phys {
 // IERS Conventions (2010) / WGS 84 geocentric gravitational constant.
 inline constexpr double kEarthGM = 3.986004418e14;  // [m^3/s^2]
 // The mass the stand-in reports, so that GGRAV * mass gives kEarthGM back.
-inline const double kEarthMass = kEarthGM / GGRAV;  // [kg]
-inline constexpr double kEarthRadius = 6371010.0;              // mean radius [m]
-inline constexpr double kEarthRotationPeriod = 86164.10;       // sidereal day [s]
+inline const double kEarthMass = kEarthGM / GGRAV;                                           // [kg]
+inline constexpr double kEarthRadius = 6371010.0;                                            // mean radius [m]
+inline constexpr double kEarthRotationPeriod = 86164.10;                                     // sidereal day [s]
 inline constexpr double kEarthRotationRate = 6.28318530717958647693 / kEarthRotationPeriod;  // [rad/s]
 
 // Point-mass gravitational acceleration at `rel_pos` (position relative to the

@@ -39,8 +39,8 @@ struct FlightModel {
 // GetAtmDensity, GetAirspeedVector, GetMachNumber ...
 struct FlightData {
   MATRIX3 rp = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};  // planet-local -> global
-  Geo geo;                 // planet-local position
-  double altitude = 0;     // above mean radius [m]
+  Geo geo;                                     // planet-local position
+  double altitude = 0;                         // above mean radius [m]
   AtmState atm;
   Airspeed airspeed;
   double aoa = 0, slip = 0;  // [rad]

@@ -13,8 +13,8 @@ MATRIX3 EulerToMatrix(const VECTOR3 &arot) {
   const double sa = std::sin(arot.x), ca = std::cos(arot.x);
   const double sb = std::sin(arot.y), cb = std::cos(arot.y);
   const double sg = std::sin(arot.z), cg = std::cos(arot.z);
-  return _M(cb * cg, cb * sg, -sb,                                           //
-            sa * sb * cg - ca * sg, sa * sb * sg + ca * cg, sa * cb,         //
+  return _M(cb * cg, cb * sg, -sb,                                    //
+            sa * sb * cg - ca * sg, sa * sb * sg + ca * cg, sa * cb,  //
             ca * sb * cg + sa * sg, ca * sb * sg - sa * cg, ca * cb);
 }
 
@@ -54,8 +54,8 @@ VECTOR3 GeoToPlanetLocal(const Geo &g) {
 
 MATRIX3 HorizonMatrix(double lng, double lat) {
   const double sl = std::sin(lng), cl = std::cos(lng), sp = std::sin(lat), cp = std::cos(lat);
-  return _M(-sl, 0, cl,                 //
-            cp * cl, sp, cp * sl,       //
+  return _M(-sl, 0, cl,            //
+            cp * cl, sp, cp * sl,  //
             -sp * cl, cp, -sp * sl);
 }
 

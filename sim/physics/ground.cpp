@@ -8,7 +8,7 @@
 namespace sim::phys {
 namespace {
 
-constexpr double kStillLimit = 1e-4;     // [m^2/s] and [rad/s]
+constexpr double kStillLimit = 1e-4;       // [m^2/s] and [rad/s]
 constexpr double kStiffResolution = 0.25;  // largest ω·h of a contact mode
 constexpr double kDampResolution = 1.0;    // largest (c/m)·h
 constexpr int kMaxSubsteps = 1000;
@@ -71,8 +71,8 @@ double SurfaceAltitude(const RigidState &s, const Surface &surface) {
   return length(s.pos) - surface.radius - surface.elevation;
 }
 
-ContactResult TouchdownLoads(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, const MassProps &mp,
-                             double h, const Surface &surface) {
+ContactResult TouchdownLoads(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, const MassProps &mp, double h,
+                             const Surface &surface) {
   ContactResult res;
   if (pts.empty()) return res;
   const double r = length(s.pos);
@@ -138,8 +138,7 @@ ContactResult TouchdownLoads(const std::vector<TOUCHDOWNVTX> &pts, const RigidSt
   return res;
 }
 
-bool SurfaceContact(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, double size,
-                    const Surface &surface) {
+bool SurfaceContact(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, double size, const Surface &surface) {
   const double alt = SurfaceAltitude(s, surface);
   if (!(alt < 2.0 * size)) return false;
   const double r = length(s.pos);
@@ -158,9 +157,10 @@ int ContactSubsteps(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, c
   if (r == 0.0) return 1;
   const double alt = SurfaceAltitude(s, surface);
   const double v_up = dotp(s.vel - SurfaceVelocity(s.pos), s.pos / r);
+  const double fall = std::max(0.0, -v_up) * dt + 0.5 * kEarthGM / (r * r) * dt * dt;
   double reach = 0;
   for (const TOUCHDOWNVTX &p : pts) reach = std::max(reach, length(p.pos));
-  if (alt - reach > std::max(0.0, -v_up) * dt + 1.0) return 1;
+  if (alt - reach > fall + 1.0) return 1;
 
   const double i_min = std::max(1e-9, std::min({mp.pmi.x, mp.pmi.y, mp.pmi.z})) * mp.mass;
   double k_sum = 0, c_sum = 0, k_rot = 0, c_rot = 0;
@@ -179,8 +179,7 @@ int ContactSubsteps(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, c
   return std::clamp(static_cast<int>(std::ceil(dt / h_max)), 1, kMaxSubsteps);
 }
 
-bool LandedTest::Update(bool contact, bool forced, const VECTOR3 &planet_pos, const MATRIX3 &planet_rot,
-                        double dt) {
+bool LandedTest::Update(bool contact, bool forced, const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double dt) {
   bool still = false;
   if (contact && !forced && have_prev_ && dt > 0.0) {
     const double dpos2 = length2(planet_pos - prev_pos_);

@@ -12,11 +12,11 @@
 
 namespace sim::phys {
 
-inline constexpr double kMaxDepth = 1.0;              // deeper penetration adds no force [m]
-inline constexpr double kFrictionDepth = 0.1;         // depth of the largest friction force [m]
-inline constexpr double kFrictionFullSpeed = 10.0;    // friction reaches its full value here [m/s]
+inline constexpr double kMaxDepth = 1.0;            // deeper penetration adds no force [m]
+inline constexpr double kFrictionDepth = 0.1;       // depth of the largest friction force [m]
+inline constexpr double kFrictionFullSpeed = 10.0;  // friction reaches its full value here [m/s]
 inline constexpr double kMaxContactTurn = 10.0 * 3.14159265358979323846 / 180.0;  // per step [rad]
-inline constexpr double kLandedStillTime = 5.0;       // [s]
+inline constexpr double kLandedStillTime = 5.0;                                   // [s]
 
 struct Surface {
   double radius = kEarthRadius;  // planet radius [m]
@@ -48,8 +48,8 @@ struct ContactResult {
 
 // Contact loads (vessel frame) of all touchdown points for state `s`, over a step
 // (or substep) of length `h` [s], which bounds the friction and the torque.
-ContactResult TouchdownLoads(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, const MassProps &mp,
-                             double h, const Surface &surface = {});
+ContactResult TouchdownLoads(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, const MassProps &mp, double h,
+                             const Surface &surface = {});
 
 // Altitude of the vessel origin above the terrain [m].
 double SurfaceAltitude(const RigidState &s, const Surface &surface = {});

@@ -17,10 +17,10 @@
 namespace sim::phys {
 
 struct RigidState {
-  VECTOR3 pos = {{0, 0, 0}};    // relative to the planet centre, global axes [m]
-  VECTOR3 vel = {{0, 0, 0}};    // relative to the planet centre, global axes [m/s]
+  VECTOR3 pos = {{0, 0, 0}};                  // relative to the planet centre, global axes [m]
+  VECTOR3 vel = {{0, 0, 0}};                  // relative to the planet centre, global axes [m/s]
   MATRIX3 R = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};  // vessel-local -> global
-  VECTOR3 omega = {{0, 0, 0}};  // angular velocity, vessel frame [rad/s]
+  VECTOR3 omega = {{0, 0, 0}};                // angular velocity, vessel frame [rad/s]
 };
 
 struct MassProps {

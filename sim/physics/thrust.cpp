@@ -5,8 +5,8 @@
 
 namespace sim::phys {
 
-Thruster MakeThruster(const VECTOR3 &pos, const VECTOR3 &dir, double maxth0, int tank, double isp0,
-                      double isp_ref, double p_ref) {
+Thruster MakeThruster(const VECTOR3 &pos, const VECTOR3 &dir, double maxth0, int tank, double isp0, double isp_ref,
+                      double p_ref) {
   Thruster th;
   th.pos = pos;
   const double len = length(dir);

@@ -19,20 +19,20 @@ struct Tank {
 };
 
 struct Thruster {
-  VECTOR3 pos = {{0, 0, 0}};  // point of action, vessel frame [m]
-  VECTOR3 dir = {{0, 0, 1}};  // thrust direction, vessel frame (unit)
-  double maxth0 = 0;          // vacuum maximum thrust [N]
-  double isp0 = 0;            // vacuum specific impulse [m/s]
-  double isp_ref = 0;         // specific impulse at p_ref [m/s]; 0: no pressure dependence
+  VECTOR3 pos = {{0, 0, 0}};              // point of action, vessel frame [m]
+  VECTOR3 dir = {{0, 0, 1}};              // thrust direction, vessel frame (unit)
+  double maxth0 = 0;                      // vacuum maximum thrust [N]
+  double isp0 = 0;                        // vacuum specific impulse [m/s]
+  double isp_ref = 0;                     // specific impulse at p_ref [m/s]; 0: no pressure dependence
   double p_ref = kDefaultIspRefPressure;  // [Pa]
-  int tank = -1;              // index into the tank list; -1: none
-  double level_permanent = 0;  // 0..1
-  double level_override = 0;   // single-step addition, cleared after each step
+  int tank = -1;                          // index into the tank list; -1: none
+  double level_permanent = 0;             // 0..1
+  double level_override = 0;              // single-step addition, cleared after each step
 };
 
 // A thruster as the simulator creates it: `dir` is normalised (a zero vector stays zero).
-Thruster MakeThruster(const VECTOR3 &pos, const VECTOR3 &dir, double maxth0, int tank, double isp0,
-                      double isp_ref = 0, double p_ref = kDefaultIspRefPressure);
+Thruster MakeThruster(const VECTOR3 &pos, const VECTOR3 &dir, double maxth0, int tank, double isp0, double isp_ref = 0,
+                      double p_ref = kDefaultIspRefPressure);
 
 // clamp(level_permanent + level_override, 0, 1).
 double EffectiveLevel(const Thruster &th);
@@ -45,7 +45,7 @@ double PressureFactor(const Thruster &th, double pressure);
 bool HasPropellant(const Thruster &th, const std::vector<Tank> &tanks);
 
 struct ThrustStepResult {
-  Loads loads;           // sum of all thrust forces and their moments
+  Loads loads;             // sum of all thrust forces and their moments
   bool thrusting = false;  // some thruster produced a non-zero force
 };
 

@@ -13,18 +13,17 @@ namespace {
 double Geometric(double h) { return h * 6369e3 / (6369e3 - h); }
 
 struct LayerBase {
-  double h;  // geopotential [m']
-  double T;  // [K]
-  double p;  // [Pa]
+  double h;    // geopotential [m']
+  double T;    // [K]
+  double p;    // [Pa]
   double rho;  // [kg/m^3]
 };
 
 // US Standard Atmosphere 1976, Table 4 (layer bases) and Table I (densities).
 constexpr LayerBase kPublished[] = {
-    {0, 288.15, 101325.0, 1.2250},          {11000, 216.65, 22632.06, 0.36392},
-    {20000, 216.65, 5474.889, 0.088035},    {32000, 228.65, 868.0187, 0.013225},
-    {47000, 270.65, 110.9063, 1.4275e-3},   {51000, 270.65, 66.93887, 8.6160e-4},
-    {71000, 214.65, 3.956420, 6.4211e-5},   {84852, 186.946, 0.3733836, 6.958e-6},
+    {0, 288.15, 101325.0, 1.2250},        {11000, 216.65, 22632.06, 0.36392},    {20000, 216.65, 5474.889, 0.088035},
+    {32000, 228.65, 868.0187, 0.013225},  {47000, 270.65, 110.9063, 1.4275e-3},  {51000, 270.65, 66.93887, 8.6160e-4},
+    {71000, 214.65, 3.956420, 6.4211e-5}, {84852, 186.946, 0.3733836, 6.958e-6},
 };
 
 TEST(Atmosphere, MatchesTheLayerBasesOfThe1976Standard) {
@@ -43,8 +42,10 @@ TEST(Atmosphere, MatchesTheSimulatorFiguresAtGeometricAltitudes) {
   };
   // Figures of the real simulator's model (density to its 4 digits, T to 0.01 K,
   // sound speed to 0.1 m/s).
-  const Row rows[] = {{0, 1.225, 288.15, 340.2}, {10, 0.4134, 223.25, 299.5},
-                      {50, 1.027e-3, 270.65, 329.7}, {80, 1.845e-5, 198.63, 282.5}};
+  const Row rows[] = {{0, 1.225, 288.15, 340.2},
+                      {10, 0.4134, 223.25, 299.5},
+                      {50, 1.027e-3, 270.65, 329.7},
+                      {80, 1.845e-5, 198.63, 282.5}};
   for (const Row &r : rows) {
     SCOPED_TRACE(r.z_km);
     const AtmState a = Atmosphere(r.z_km * 1e3);

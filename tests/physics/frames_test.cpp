@@ -46,9 +46,9 @@ TEST_P(EulerRoundTrip, MatrixIsTheProductAndAnglesComeBack) {
 // β within (-π/2, π/2) and α, γ within (-π, π]: the range the inverse returns.
 INSTANTIATE_TEST_SUITE_P(Table, EulerRoundTrip,
                          ::testing::Values(EulerCase{0, 0, 0}, EulerCase{0.3, 0, 0}, EulerCase{0, 0.3, 0},
-                                           EulerCase{0, 0, 0.3}, EulerCase{-2.5, 1.2, 3.0},
-                                           EulerCase{3.1, -1.5, -3.1}, EulerCase{1.0, 0.7, -0.4},
-                                           EulerCase{-0.01, 1.5707, 2.0}, EulerCase{PI, 0.2, -PI / 2}));
+                                           EulerCase{0, 0, 0.3}, EulerCase{-2.5, 1.2, 3.0}, EulerCase{3.1, -1.5, -3.1},
+                                           EulerCase{1.0, 0.7, -0.4}, EulerCase{-0.01, 1.5707, 2.0},
+                                           EulerCase{PI, 0.2, -PI / 2}));
 
 TEST(Euler, RotationSenseOfTheElementaryAngles) {
   // +β about +y sends local x to global (cos β, 0, sin β) and the nose toward -x.
@@ -113,7 +113,7 @@ TEST(Frames, HorizonRowsAreEastUpNorth) {
 MATRIX3 VesselOverSurface(const MATRIX3 &rp, double lng, double lat, double pitch, double heading) {
   const VECTOR3 nose = _V(cos(pitch) * sin(heading), sin(pitch), cos(pitch) * cos(heading));
   const VECTOR3 right = _V(cos(heading), 0, -sin(heading));  // horizontal, 90° clockwise of the heading
-  const VECTOR3 up = crossp(nose, right);  // left-handed: x = right, y = up, z = nose
+  const VECTOR3 up = crossp(nose, right);                    // left-handed: x = right, y = up, z = nose
   const MATRIX3 h2g = mul(rp, Transpose(HorizonMatrix(lng, lat)));
   const VECTOR3 cx = mul(h2g, right), cy = mul(h2g, up), cz = mul(h2g, nose);
   return _M(cx.x, cy.x, cz.x, cx.y, cy.y, cz.y, cx.z, cy.z, cz.z);
