@@ -61,7 +61,7 @@ AeroConfig NoDamping() {
   return cfg;
 }
 
-TEST(Airfoil, VerticalLiftIsUpAtPositiveAndDownAtNegativeAngleOfAttack) {
+TEST(PhysAirfoil, VerticalLiftIsUpAtPositiveAndDownAtNegativeAngleOfAttack) {
   for (double aoa : {0.1, -0.1}) {
     SCOPED_TRACE(aoa);
     // The air comes from below the nose for a positive angle: v_y = -V sin α.
@@ -82,7 +82,7 @@ TEST(Airfoil, VerticalLiftIsUpAtPositiveAndDownAtNegativeAngleOfAttack) {
   }
 }
 
-TEST(Airfoil, HorizontalSideForceFollowsTheSideslip) {
+TEST(PhysAirfoil, HorizontalSideForceFollowsTheSideslip) {
   for (double beta : {0.2, -0.2}) {
     SCOPED_TRACE(beta);
     const double speed = 80;
@@ -97,7 +97,7 @@ TEST(Airfoil, HorizontalSideForceFollowsTheSideslip) {
   }
 }
 
-TEST(Airfoil, ZeroAreaTakesTheCrossSectionsAndNoMoment) {
+TEST(PhysAirfoil, ZeroAreaTakesTheCrossSectionsAndNoMoment) {
   AeroConfig cfg = NoDamping();
   cfg.cs = _V(3, 5, 7);
   const VECTOR3 v = _V(6, -8, 0.0) + _V(0, 0, 10);  // |v| = sqrt(200)
@@ -112,7 +112,7 @@ TEST(Airfoil, ZeroAreaTakesTheCrossSectionsAndNoMoment) {
   EXPECT_NEAR(dotp(hor.loads.force, d), 0.05 * q * s_h, 1e-9 * q);
 }
 
-TEST(Airfoil, ForceAwayFromTheCentreGivesItsMoment) {
+TEST(PhysAirfoil, ForceAwayFromTheCentreGivesItsMoment) {
   Airfoil af = Wing(LIFT_VERTICAL, 10);
   af.ref = _V(0, 0, -2);  // behind the centre of mass
   const VECTOR3 v = _V(0, -10, 100);
@@ -124,7 +124,7 @@ TEST(Airfoil, ForceAwayFromTheCentreGivesItsMoment) {
   EXPECT_LT(extra.x, 0.0);
 }
 
-TEST(Airfoil, ExCallbackGetsOwnerContextMachAndReynolds) {
+TEST(PhysAirfoil, ExCallbackGetsOwnerContextMachAndReynolds) {
   ExCapture cap;
   Airfoil af;
   af.cf_ex = CapturingCoeff;
@@ -140,7 +140,7 @@ TEST(Airfoil, ExCallbackGetsOwnerContextMachAndReynolds) {
   EXPECT_NEAR(cap.re, 1.2 * length(v) * 2.0 / 1.7894e-5, 1e-6);
 }
 
-TEST(Airfoil, SkippedEntirelyWhenTheAirflowHasNoAxialPart) {
+TEST(PhysAirfoil, SkippedEntirelyWhenTheAirflowHasNoAxialPart) {
   double level = 1.0;
   const AeroResult r =
       AeroLoads(AeroConfig{}, {Wing(LIFT_VERTICAL, 10)}, {{&level, 5, _V(0, 0, 0)}}, Air(_V(0, -50, 0)));
@@ -148,7 +148,7 @@ TEST(Airfoil, SkippedEntirelyWhenTheAirflowHasNoAxialPart) {
   EXPECT_EQ(length(r.loads.torque), 0.0);
 }
 
-TEST(DragElement, ActsOnlyWithAirfoilsAndSkipsZeroLevels) {
+TEST(PhysDragElement, ActsOnlyWithAirfoilsAndSkipsZeroLevels) {
   double level = 0.5, off = 0.0;
   const std::vector<DragElement> elements = {{&level, 4.0, _V(0, 0, 10)}, {&off, 100.0, _V(0, 0, 0)}};
   const VECTOR3 v = _V(0, 0, -50);  // falling tail first
@@ -168,7 +168,7 @@ TEST(DragElement, ActsOnlyWithAirfoilsAndSkipsZeroLevels) {
   EXPECT_NEAR(legacy.loads.force.z, q * 0.5 * cfg.cw_z_pos * cfg.cs.z, 1e-9 * q);
 }
 
-TEST(Damping, WithAirfoilsIsCappedAtStoppingTheRotationInOneStep) {
+TEST(PhysDamping, WithAirfoilsIsCappedAtStoppingTheRotationInOneStep) {
   AeroConfig cfg;
   cfg.cs = _V(8, 8, 8);
   cfg.rot_drag = _V(0.05, 1e6, 0.025);
@@ -186,9 +186,9 @@ TEST(Damping, WithAirfoilsIsCappedAtStoppingTheRotationInOneStep) {
 struct LegacyCase {
   VECTOR3 v;
 };
-class LegacyDrag : public ::testing::TestWithParam<LegacyCase> {};
+class PhysLegacyDrag : public ::testing::TestWithParam<LegacyCase> {};
 
-TEST_P(LegacyDrag, UsesHalfTheCrossSectionDragAndOnlyCwzPlus) {
+TEST_P(PhysLegacyDrag, UsesHalfTheCrossSectionDragAndOnlyCwzPlus) {
   AeroConfig cfg;
   cfg.cs = _V(2, 3, 4);
   cfg.cw_x = 0.9;
@@ -207,19 +207,19 @@ TEST_P(LegacyDrag, UsesHalfTheCrossSectionDragAndOnlyCwzPlus) {
   EXPECT_NEAR(r.drag, drag, 1e-9 * q);
 }
 
-INSTANTIATE_TEST_SUITE_P(Directions, LegacyDrag,
+INSTANTIATE_TEST_SUITE_P(Directions, PhysLegacyDrag,
                          ::testing::Values(LegacyCase{_V(0, 0, 50)}, LegacyCase{_V(0, 0, -50)},
                                            LegacyCase{_V(30, 0, 0)}, LegacyCase{_V(0, -20, 0)},
                                            LegacyCase{_V(10, -20, 30)}));
 
-TEST(LegacyDrag, NothingBelowTheSpeedThresholdOrWithoutAir) {
+TEST(PhysLegacyModel, NothingBelowTheSpeedThresholdOrWithoutAir) {
   EXPECT_EQ(length(AeroLoads(AeroConfig{}, {}, {}, Air(_V(1e-9, 0, 0))).loads.force), 0.0);
   AeroInput vacuum = Air(_V(0, 0, 100));
   vacuum.density = 0;
   EXPECT_EQ(length(AeroLoads(AeroConfig{}, {}, {}, vacuum).loads.force), 0.0);
 }
 
-TEST(LegacyDrag, DampingIsDensitySizeMassTimesRotDrag) {
+TEST(PhysLegacyModel, DampingIsDensitySizeMassTimesRotDrag) {
   AeroConfig cfg;
   cfg.size = 4;
   cfg.rot_drag = _V(0.05, 0.05, 0.025);
@@ -232,7 +232,7 @@ TEST(LegacyDrag, DampingIsDensitySizeMassTimesRotDrag) {
   EXPECT_NEAR(r.loads.torque.z, -k * 0.025 * 0.3, 1e-9);
 }
 
-TEST(Drag, InducedAndWaveDrag) {
+TEST(PhysDrag, InducedAndWaveDrag) {
   EXPECT_NEAR(InducedDrag(0.5, 6, 0.8), 0.25 / (PI * 4.8), 1e-15);
   EXPECT_EQ(WaveDrag(0.5, 0.75, 1.0, 1.1, 0.04), 0.0);
   EXPECT_NEAR(WaveDrag(0.875, 0.75, 1.0, 1.1, 0.04), 0.02, 1e-15);
@@ -240,7 +240,7 @@ TEST(Drag, InducedAndWaveDrag) {
   EXPECT_NEAR(WaveDrag(2.0, 0.75, 1.0, 1.1, 0.04), 0.04 * std::sqrt(0.21 / 3.0), 1e-15);
 }
 
-TEST(Flight, DragOnlyBodyFallsAtItsTerminalVelocity) {
+TEST(PhysFlight, DragOnlyBodyFallsAtItsTerminalVelocity) {
   // 100 kg, CW 1 on 10 m^2, dropped from rest 2 km above the north pole (where the
   // air is at rest in the global frame). Legacy drag: m g = q · ½ CW cs, so
   // v_t = sqrt(4 m g / (ρ CW cs)).

@@ -26,7 +26,7 @@ constexpr LayerBase kPublished[] = {
     {71000, 214.65, 3.956420, 6.4211e-5}, {84852, 186.946, 0.3733836, 6.958e-6},
 };
 
-TEST(Atmosphere, MatchesTheLayerBasesOfThe1976Standard) {
+TEST(PhysAtmosphere, MatchesTheLayerBasesOfThe1976Standard) {
   for (const LayerBase &b : kPublished) {
     SCOPED_TRACE(b.h);
     const AtmState a = Atmosphere(Geometric(b.h));
@@ -36,7 +36,7 @@ TEST(Atmosphere, MatchesTheLayerBasesOfThe1976Standard) {
   }
 }
 
-TEST(Atmosphere, MatchesTheSimulatorFiguresAtGeometricAltitudes) {
+TEST(PhysAtmosphere, MatchesTheSimulatorFiguresAtGeometricAltitudes) {
   struct Row {
     double z_km, rho, T, a;
   };
@@ -55,7 +55,7 @@ TEST(Atmosphere, MatchesTheSimulatorFiguresAtGeometricAltitudes) {
   }
 }
 
-TEST(Atmosphere, SpeedOfSoundUsesTheSimulatorGasConstant) {
+TEST(PhysAtmosphere, SpeedOfSoundUsesTheSimulatorGasConstant) {
   // sqrt(1.4 * 286.91 * 288.15) = sqrt(115742.36) = 340.2093.
   EXPECT_NEAR(SpeedOfSound(288.15), 340.2093, 1e-4);
   EXPECT_EQ(SpeedOfSound(0.0), 0.0);
@@ -64,13 +64,13 @@ TEST(Atmosphere, SpeedOfSoundUsesTheSimulatorGasConstant) {
   EXPECT_EQ(MachNumber(100.0, AtmState{}), 0.0);
 }
 
-TEST(Atmosphere, ThermosphereAt120KmLiesInTheSimulatorBand) {
+TEST(PhysAtmosphere, ThermosphereAt120KmLiesInTheSimulatorBand) {
   const double rho = Atmosphere(120e3).density;
   EXPECT_GE(rho, 2.42e-8);
   EXPECT_LE(rho, 2.52e-8);
 }
 
-TEST(Atmosphere, IsContinuousAndFallsFromTheGroundToTheTop) {
+TEST(PhysAtmosphere, IsContinuousAndFallsFromTheGroundToTheTop) {
   // No jump larger than the local decay over the 10 m sampling, in density and
   // temperature, across the 86 km junction and every table node.
   double prev = Atmosphere(0.0).density;
@@ -87,7 +87,7 @@ TEST(Atmosphere, IsContinuousAndFallsFromTheGroundToTheTop) {
   }
 }
 
-TEST(Atmosphere, IsEmptyAtAndAboveTheTop) {
+TEST(PhysAtmosphere, IsEmptyAtAndAboveTheTop) {
   for (double z : {kAtmosphereTop, kAtmosphereTop + 1.0, 1e9, std::nan("")}) {
     const AtmState a = Atmosphere(z);
     EXPECT_EQ(a.density, 0.0);
@@ -97,7 +97,7 @@ TEST(Atmosphere, IsEmptyAtAndAboveTheTop) {
   }
 }
 
-TEST(Atmosphere, BelowMeanRadiusFollowsTheTroposphereThenHolds) {
+TEST(PhysAtmosphere, BelowMeanRadiusFollowsTheTroposphereThenHolds) {
   // -1 km: the troposphere gradient continued, T = 288.15 + 6.5 * h(-1 km).
   const double h = -1000.0 * 6369e3 / (6369e3 - 1000.0);
   EXPECT_NEAR(Atmosphere(-1000.0).temperature, 288.15 - 0.0065 * h, 1e-9);
@@ -109,7 +109,7 @@ TEST(Atmosphere, BelowMeanRadiusFollowsTheTroposphereThenHolds) {
   EXPECT_TRUE(std::isfinite(deep.pressure));
 }
 
-TEST(Atmosphere, GeopotentialConversionRoundTrips) {
+TEST(PhysAtmosphere, GeopotentialConversionRoundTrips) {
   for (double z : {0.0, 11019.0, 86000.0, 1e6}) EXPECT_NEAR(GeometricAltitude(GeopotentialAltitude(z)), z, 1e-6);
   // 86 km geometric is 84854.5 m' with the simulator's radius.
   EXPECT_NEAR(GeopotentialAltitude(86000.0), 86000.0 * 6369.0 / 6455.0, 1e-6);

@@ -30,9 +30,9 @@ MATRIX3 Rz(double g) { return _M(cos(g), sin(g), 0, -sin(g), cos(g), 0, 0, 0, 1)
 struct EulerCase {
   double a, b, g;  // [rad]
 };
-class EulerRoundTrip : public ::testing::TestWithParam<EulerCase> {};
+class PhysEulerRoundTrip : public ::testing::TestWithParam<EulerCase> {};
 
-TEST_P(EulerRoundTrip, MatrixIsTheProductAndAnglesComeBack) {
+TEST_P(PhysEulerRoundTrip, MatrixIsTheProductAndAnglesComeBack) {
   const EulerCase c = GetParam();
   const MATRIX3 r = EulerToMatrix(_V(c.a, c.b, c.g));
   ExpectMatrixNear(r, mul(Rx(c.a), mul(Ry(c.b), Rz(c.g))), kTol);
@@ -44,13 +44,13 @@ TEST_P(EulerRoundTrip, MatrixIsTheProductAndAnglesComeBack) {
 }
 
 // β within (-π/2, π/2) and α, γ within (-π, π]: the range the inverse returns.
-INSTANTIATE_TEST_SUITE_P(Table, EulerRoundTrip,
+INSTANTIATE_TEST_SUITE_P(Table, PhysEulerRoundTrip,
                          ::testing::Values(EulerCase{0, 0, 0}, EulerCase{0.3, 0, 0}, EulerCase{0, 0.3, 0},
                                            EulerCase{0, 0, 0.3}, EulerCase{-2.5, 1.2, 3.0}, EulerCase{3.1, -1.5, -3.1},
                                            EulerCase{1.0, 0.7, -0.4}, EulerCase{-0.01, 1.5707, 2.0},
                                            EulerCase{PI, 0.2, -PI / 2}));
 
-TEST(Euler, RotationSenseOfTheElementaryAngles) {
+TEST(PhysEuler, RotationSenseOfTheElementaryAngles) {
   // +β about +y sends local x to global (cos β, 0, sin β) and the nose toward -x.
   const double t = 0.4;
   ExpectVecNear(mul(EulerToMatrix(_V(0, t, 0)), _V(1, 0, 0)), _V(cos(t), 0, sin(t)), kTol);
@@ -60,7 +60,7 @@ TEST(Euler, RotationSenseOfTheElementaryAngles) {
   EXPECT_LT(mul(EulerToMatrix(_V(0, 0, t)), _V(1, 0, 0)).y, 0.0);
 }
 
-TEST(Frames, OrthonormaliseRepairsDriftAndKeepsRotations) {
+TEST(PhysFrames, OrthonormaliseRepairsDriftAndKeepsRotations) {
   const MATRIX3 r = EulerToMatrix(_V(0.3, -0.7, 1.1));
   ExpectMatrixNear(Orthonormalise(r), r, 1e-15);
   MATRIX3 drifted = r;
@@ -69,14 +69,14 @@ TEST(Frames, OrthonormaliseRepairsDriftAndKeepsRotations) {
   EXPECT_LT(OrthonormalityError(Orthonormalise(drifted)), 1e-13);
 }
 
-TEST(Frames, VesselTransformsInvertEachOther) {
+TEST(PhysFrames, VesselTransformsInvertEachOther) {
   const MATRIX3 r = EulerToMatrix(_V(0.2, 0.5, -1.0));
   const VECTOR3 p = _V(7e6, -1e5, 3e4), v = _V(1, 2, -3);
   ExpectVecNear(Global2Local(r, p, Local2Global(r, p, v)), v, 1e-8);
   ExpectVecNear(Local2Rel(r, p, _V(1e6, 0, 0), v), Local2Global(r, p, v) - _V(1e6, 0, 0), 1e-8);
 }
 
-TEST(Frames, GeoRoundTripAndConventions) {
+TEST(PhysFrames, GeoRoundTripAndConventions) {
   // East longitude from +x toward +z; latitude toward +y.
   Geo g = PlanetLocalToGeo(_V(0, 0, 5));
   EXPECT_NEAR(g.lng, PI / 2, kTol);
@@ -91,7 +91,7 @@ TEST(Frames, GeoRoundTripAndConventions) {
   }
 }
 
-TEST(Frames, HorizonRowsAreEastUpNorth) {
+TEST(PhysFrames, HorizonRowsAreEastUpNorth) {
   const double lng = 0.7, lat = -0.3;
   const MATRIX3 l2h = HorizonMatrix(lng, lat);
   EXPECT_LT(OrthonormalityError(l2h), 1e-15);
@@ -119,7 +119,7 @@ MATRIX3 VesselOverSurface(const MATRIX3 &rp, double lng, double lat, double pitc
   return _M(cx.x, cy.x, cz.x, cx.y, cy.y, cz.y, cx.z, cy.z, cz.z);
 }
 
-TEST(Frames, AttitudeAnglesOfAKnownAttitude) {
+TEST(PhysFrames, AttitudeAnglesOfAKnownAttitude) {
   const MATRIX3 rp = PlanetRotationMatrix(0.8);
   const double lng = -1.1, lat = 0.6;
   const VECTOR3 pos = mul(rp, GeoToPlanetLocal({lng, lat, 6.5e6}));
@@ -139,7 +139,7 @@ TEST(Frames, AttitudeAnglesOfAKnownAttitude) {
   EXPECT_NEAR(Attitude(r, rp, pos).bank, -0.2, 1e-12);
 }
 
-TEST(Frames, HeadingOfAVerticalNoseFollowsTheBelly) {
+TEST(PhysFrames, HeadingOfAVerticalNoseFollowsTheBelly) {
   const MATRIX3 rp = identity();
   // Nose straight up and the belly (-y) toward the north, so the heading is 0.
   const MATRIX3 r = VesselOverSurface(rp, 0, 0, PI / 2, 0);
@@ -150,7 +150,7 @@ TEST(Frames, HeadingOfAVerticalNoseFollowsTheBelly) {
   EXPECT_NEAR(a.heading, posangle(atan2(belly_h.x, belly_h.z)), 1e-12);
 }
 
-TEST(Frames, AirOnTheRotatingPlanet) {
+TEST(PhysFrames, AirOnTheRotatingPlanet) {
   const MATRIX3 rp = PlanetRotationMatrix(0.25);
   const VECTOR3 pos = mul(rp, GeoToPlanetLocal({0.4, 0.5, 6.4e6}));
   const MATRIX3 r = EulerToMatrix(_V(0.3, 0.1, -0.2));
@@ -165,7 +165,7 @@ TEST(Frames, AirOnTheRotatingPlanet) {
   ExpectVecNear(a.planet, tmul(rp, a.global), 1e-12);
 }
 
-TEST(Frames, AngleOfAttackAndSlipSigns) {
+TEST(PhysFrames, AngleOfAttackAndSlipSigns) {
   // Sinking relative to the nose direction is a positive angle of attack.
   EXPECT_NEAR(AngleOfAttack(_V(0, -1, 10)), atan(0.1), kTol);
   EXPECT_NEAR(AngleOfAttack(_V(0, 1, 10)), -atan(0.1), kTol);
@@ -174,7 +174,7 @@ TEST(Frames, AngleOfAttackAndSlipSigns) {
   EXPECT_EQ(AngleOfAttack(_V(0, 0, 0)), 0.0);
 }
 
-TEST(Earth, PlanetFrameTurnsEastward) {
+TEST(PhysEarth, PlanetFrameTurnsEastward) {
   // After a quarter day the planet-local x axis lies on global +z.
   const MATRIX3 rp = PlanetRotationMatrix(PlanetRotationAngle(kEarthRotationPeriod / 4));
   ExpectVecNear(mul(rp, _V(1, 0, 0)), _V(0, 0, 1), 1e-12);

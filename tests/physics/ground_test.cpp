@@ -61,9 +61,9 @@ Rest ExpectedRest() {
   return {0.4 - (d1 + (d0 - d1) * 1.0 / 2.8), tilt};
 }
 
-class Touchdown : public ::testing::TestWithParam<double> {};
+class PhysTouchdown : public ::testing::TestWithParam<double> {};
 
-TEST_P(Touchdown, RestsAtTheStaticHeight) {
+TEST_P(PhysTouchdown, RestsAtTheStaticHeight) {
   const double dt = GetParam();
   FlightModel m = Capsule();
   RigidState s = AbovePole(0.2, 0);
@@ -75,7 +75,7 @@ TEST_P(Touchdown, RestsAtTheStaticHeight) {
   EXPECT_LT(length(s.vel - SurfaceVelocity(s.pos)), 1e-4);
 }
 
-TEST_P(Touchdown, TenMetresPerSecondTouchdownLosesEnergyAndSettles) {
+TEST_P(PhysTouchdown, TenMetresPerSecondTouchdownLosesEnergyAndSettles) {
   const double dt = GetParam();
   FlightModel m = Capsule();
   const double h0 = 0.5, v0 = 10.0;
@@ -97,9 +97,9 @@ TEST_P(Touchdown, TenMetresPerSecondTouchdownLosesEnergyAndSettles) {
   EXPECT_LT(length(s.vel - SurfaceVelocity(s.pos)), 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, Touchdown, ::testing::Values(0.02, 0.2, 1.0));
+INSTANTIATE_TEST_SUITE_P(Steps, PhysTouchdown, ::testing::Values(0.02, 0.2, 1.0));
 
-TEST(Ground, FrictionStopsASlideAsTheFrictionLawSays) {
+TEST(PhysGround, FrictionStopsASlideAsTheFrictionLawSays) {
   // A 1000 kg sled on three points under its belly, inertia large enough that it
   // hardly rocks. Every point is less than 0.1 m deep, so the friction limit is the
   // normal load itself and the lateral friction sums to mu m g sqrt(0.1 v):
@@ -140,7 +140,7 @@ TEST(Ground, FrictionStopsASlideAsTheFrictionLawSays) {
   EXPECT_LT(length(s.vel - SurfaceVelocity(s.pos)), 1e-3);
 }
 
-TEST(Ground, TouchdownFrameOfTheCapsuleIsItsBase) {
+TEST(PhysGround, TouchdownFrameOfTheCapsuleIsItsBase) {
   const TouchdownFrame f = MakeTouchdownFrame(CapsulePoints());
   EXPECT_NEAR(f.normal.z, 1.0, 1e-15);
   EXPECT_NEAR(f.longitudinal.y, -1.0, 1e-15);
@@ -155,7 +155,7 @@ TEST(Ground, TouchdownFrameOfTheCapsuleIsItsBase) {
   EXPECT_EQ(MakeTouchdownFrame({}).height, 0.0);
 }
 
-TEST(Ground, ThreePointFormDefaults) {
+TEST(PhysGround, ThreePointFormDefaults) {
   const auto pts = TouchdownFromThreePoints(_V(0, -1, 2), _V(-1, -1, -1), _V(1, -1, -1), 3600);
   ASSERT_EQ(pts.size(), 3u);
   EXPECT_EQ(pts[0].stiffness, 72000.0);
@@ -165,7 +165,7 @@ TEST(Ground, ThreePointFormDefaults) {
   EXPECT_EQ(TouchdownFromThreePoints(_V(0, 0, 0), _V(0, 0, 0), _V(0, 0, 0), 1000)[2].stiffness, 1e6);
 }
 
-TEST(Ground, SurfaceContactLooksAtHullPointsAndOnlyNearTheGround) {
+TEST(PhysGround, SurfaceContactLooksAtHullPointsAndOnlyNearTheGround) {
   const auto pts = CapsulePoints();
   // Base 0.3 m above ground: no contact; tipped on its side, a hull point touches.
   EXPECT_FALSE(SurfaceContact(pts, AbovePole(0.7, 0), 4));
@@ -179,7 +179,7 @@ TEST(Ground, SurfaceContactLooksAtHullPointsAndOnlyNearTheGround) {
   EXPECT_FALSE(SurfaceContact(tall, AbovePole(50, 0), 4));
 }
 
-TEST(Ground, ContactLoadsPushOnlyAndAreZeroInTheAir) {
+TEST(PhysGround, ContactLoadsPushOnlyAndAreZeroInTheAir) {
   const MassProps mp{kMass, _V(1.9, 1.9, 1.72)};
   EXPECT_EQ(TouchdownLoads(CapsulePoints(), AbovePole(1.0, 0), mp, 0.02).points_in_contact, 0);
   // Leaving the ground fast: the damper would pull, the ground does not.
@@ -193,7 +193,7 @@ TEST(Ground, ContactLoadsPushOnlyAndAreZeroInTheAir) {
   EXPECT_NEAR(deeper.loads.force.z, 3 * kK * 1.0, 1e-6);
 }
 
-TEST(Ground, LandedAfterFiveStillSeconds) {
+TEST(PhysGround, LandedAfterFiveStillSeconds) {
   FlightModel m = Capsule();
   RigidState s = AbovePole(0.2, 0);
   LandedTest landed;

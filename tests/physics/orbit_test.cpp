@@ -21,9 +21,9 @@ RigidState Circular(double r) {
   return s;
 }
 
-class CircularOrbit : public ::testing::TestWithParam<double> {};
+class PhysCircularOrbit : public ::testing::TestWithParam<double> {};
 
-TEST_P(CircularOrbit, StaysCircularOverThreeOrbits) {
+TEST_P(PhysCircularOrbit, StaysCircularOverThreeOrbits) {
   const double dt = GetParam();
   const double r0 = kEarthRadius + 400e3;
   RigidState s = Circular(r0);
@@ -44,9 +44,9 @@ TEST_P(CircularOrbit, StaysCircularOverThreeOrbits) {
   EXPECT_GT(dotp(unit(crossp(s.pos, s.vel)), h0), 1 - 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, CircularOrbit, ::testing::Values(0.02, 1.0));
+INSTANTIATE_TEST_SUITE_P(Steps, PhysCircularOrbit, ::testing::Values(0.02, 1.0));
 
-TEST(Orbit, EnergyDriftOfAnEccentricOrbitIsBounded) {
+TEST(PhysOrbit, EnergyDriftOfAnEccentricOrbitIsBounded) {
   // e = 0.2 from a 400 km perigee, 5 orbits at 1 s.
   const double rp = kEarthRadius + 400e3, e = 0.2;
   const double a = rp / (1 - e);
@@ -65,7 +65,7 @@ TEST(Orbit, EnergyDriftOfAnEccentricOrbitIsBounded) {
   EXPECT_LT(worst / std::fabs(e0), 1e-9);
 }
 
-TEST(Orbit, RadialFreeFallMatchesTheAnalyticSolution) {
+TEST(PhysOrbit, RadialFreeFallMatchesTheAnalyticSolution) {
   // Falling from rest at r0, the time to reach r is
   // sqrt(r0^3 / 2GM) (sqrt(x (1 - x)) + acos(sqrt x)), x = r / r0.
   const double r0 = kEarthRadius + 3000e3;
@@ -85,7 +85,7 @@ TEST(Orbit, RadialFreeFallMatchesTheAnalyticSolution) {
   }
 }
 
-TEST(RigidBody, ConstantForceAndTorqueFromRest) {
+TEST(PhysRigidBody, ConstantForceAndTorqueFromRest) {
   // Far from any gravity: x = F t^2 / 2m, and a pure pitch torque turns the nose
   // toward +y by M t^2 / (2 I m).
   const MassProps mp{2000, _V(3, 4, 5)};
@@ -104,7 +104,7 @@ TEST(RigidBody, ConstantForceAndTorqueFromRest) {
   EXPECT_NEAR(length(s.pos), 100 * t * t / (2 * 2000), 1e-4);
 }
 
-TEST(RigidBody, TorqueFreeTumbleConservesMomentumAndEnergyAndStaysOrthonormal) {
+TEST(PhysRigidBody, TorqueFreeTumbleConservesMomentumAndEnergyAndStaysOrthonormal) {
   // An asymmetric body spinning near its intermediate axis tumbles; the angular
   // momentum R (I ω) and the energy ω·Iω/2 must hold, which fails if the Euler
   // equations or the attitude kinematics have the wrong sense.
@@ -131,7 +131,7 @@ TEST(RigidBody, TorqueFreeTumbleConservesMomentumAndEnergyAndStaysOrthonormal) {
   EXPECT_LT(OrthonormalityError(s.R), 1e-14);
 }
 
-TEST(RigidBody, SpinAboutAPrincipalAxisTurnsTheWayOfTheRotationSense) {
+TEST(PhysRigidBody, SpinAboutAPrincipalAxisTurnsTheWayOfTheRotationSense) {
   // +ω_y for a quarter turn: the nose goes to -x (yaw left).
   const MassProps mp{100, _V(1, 1, 1)};
   RigidState s;
@@ -141,7 +141,7 @@ TEST(RigidBody, SpinAboutAPrincipalAxisTurnsTheWayOfTheRotationSense) {
   EXPECT_NEAR(nose.x, -1.0, 1e-9);
 }
 
-TEST(RigidBody, ACoRotatingBodyTurnsWithThePlanet) {
+TEST(PhysRigidBody, ACoRotatingBodyTurnsWithThePlanet) {
   // At rest on the planet (no contact, no gravity for this check): after a sixth of
   // a day the attitude is Rp(t) times the planet-local attitude, as it should be
   // when ω = Rᵀ Ω drives the same rotation the planet has.
@@ -156,7 +156,7 @@ TEST(RigidBody, ACoRotatingBodyTurnsWithThePlanet) {
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(s.R.data[i], expect.data[i], 1e-9);
 }
 
-TEST(RigidBody, IsDeterministic) {
+TEST(PhysRigidBody, IsDeterministic) {
   RigidState a = Circular(7e6), b = Circular(7e6);
   a.omega = b.omega = _V(0.1, -0.2, 0.3);
   const MassProps mp{1234, _V(1, 2, 3)};

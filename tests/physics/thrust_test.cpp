@@ -52,9 +52,9 @@ struct GroupCase {
   double lever;  // [m], for the expected turn rate
 };
 
-class CapsuleGroup : public ::testing::TestWithParam<GroupCase> {};
+class PhysCapsuleGroup : public ::testing::TestWithParam<GroupCase> {};
 
-TEST_P(CapsuleGroup, MovesTheBodyTheWayItsNameSays) {
+TEST_P(PhysCapsuleGroup, MovesTheBodyTheWayItsNameSays) {
   const GroupCase &g = GetParam();
   FlightModel model = CapsuleModel();
   for (int i : g.members) model.thrusters[i].level_permanent = 1.0;
@@ -83,7 +83,7 @@ TEST_P(CapsuleGroup, MovesTheBodyTheWayItsNameSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Capsule, CapsuleGroup,
+    Capsule, PhysCapsuleGroup,
     ::testing::Values(
         // Pitch up: nose (+z) toward +y; yaw left: nose toward -x; bank right: +x toward -y.
         GroupCase{"PitchUp", {1, 2}, _V(0, 0, 1), _V(0, 1, 0), {}, 1},
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"Main", {24, 25, 26, 27}, {}, {}, _V(0, 0, -1), 0}),
     [](const ::testing::TestParamInfo<GroupCase> &info) { return info.param.name; });
 
-TEST(Thrust, RocketEquationWithTheTankRunningDry) {
+TEST(PhysThrust, RocketEquationWithTheTankRunningDry) {
   // One 20 kN engine burns the whole 1300 kg: Δv = isp ln(m0 / m_dry).
   FlightModel model;
   model.empty_mass = 3600;
@@ -129,7 +129,7 @@ TEST(Thrust, RocketEquationWithTheTankRunningDry) {
   EXPECT_EQ(model.thrusters[0].level_permanent, 0.0);
 }
 
-TEST(Thrust, ConsumptionUsesVacuumThrustAndEfficiency) {
+TEST(PhysThrust, ConsumptionUsesVacuumThrustAndEfficiency) {
   std::vector<Tank> tanks = {{100, 100, 0.5}};
   std::vector<Thruster> th = {MakeThruster(_V(0, 0, 0), _V(0, 0, 1), 1000, 0, 2000, 1000)};
   th[0].level_permanent = 0.5;
@@ -147,7 +147,7 @@ TEST(Thrust, ConsumptionUsesVacuumThrustAndEfficiency) {
   EXPECT_NEAR(tanks[0].mass, 100 - 0.075, 1e-12);
 }
 
-TEST(Thrust, PressureFactorAndLevels) {
+TEST(PhysThrust, PressureFactorAndLevels) {
   Thruster t = MakeThruster(_V(0, 0, 0), _V(3, 0, 4), 1, 0, 3000, 2000, 100e3);
   EXPECT_NEAR(length(t.dir), 1.0, 1e-15);
   EXPECT_NEAR(PressureFactor(t, 0), 1.0, 0);
@@ -162,7 +162,7 @@ TEST(Thrust, PressureFactorAndLevels) {
   EXPECT_EQ(EffectiveLevel(t), 0.0);
 }
 
-TEST(Thrust, NoTankMeansNoThrustAndLevelsCleared) {
+TEST(PhysThrust, NoTankMeansNoThrustAndLevelsCleared) {
   std::vector<Tank> tanks;
   std::vector<Thruster> th = {MakeThruster(_V(0, 0, 0), _V(0, 0, 1), 1000, -1, 2000),
                               MakeThruster(_V(0, 0, 0), _V(0, 0, 1), 1000, 3, 2000)};
@@ -174,7 +174,7 @@ TEST(Thrust, NoTankMeansNoThrustAndLevelsCleared) {
   EXPECT_EQ(th[1].level_permanent, 0.0);
 }
 
-TEST(Thrust, GroupLevelIsTheMeanAndMaxMomentTheCouple) {
+TEST(PhysThrust, GroupLevelIsTheMeanAndMaxMomentTheCouple) {
   FlightModel m = CapsuleModel();
   m.thrusters[1].level_permanent = 1.0;
   m.thrusters[2].level_permanent = 0.5;
