@@ -1,0 +1,118 @@
+// Shared by the capsule's tests: a World with capsules in it, a scratch copy of the root folder to edit, and
+// read access to the capsule's private state that has no visible effect yet.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "module/kq2_capsule.h"
+#include "sim/vessel.h"
+#include "sim/world.h"
+
+// Reads fields of a capsule that the module made. The class layout is the module's own (same header, same
+// compiler), so the test reads the object in place; nothing of the module is linked into the test. The
+// sanitizer's dynamic-type check needs the class's type information, which only the module has, so it is off
+// for these reads.
+#define KQ2_READS_MODULE_OBJECT __attribute__((no_sanitize("vptr")))
+
+struct kq2_capsule_inspector {
+  KQ2_READS_MODULE_OBJECT explicit kq2_capsule_inspector(VESSEL *v) : c(static_cast<kq2_capsule *>(v)) {}
+  kq2_capsule *c;
+
+  KQ2_READS_MODULE_OBJECT int crew_count() const { return c->crew_count; }
+  KQ2_READS_MODULE_OBJECT int vc_mfd_size() const { return c->vc_mfd_size; }
+  KQ2_READS_MODULE_OBJECT double glow_gain() const { return c->glow_gain; }
+  UINT mi_capsule() const { return static_cast<UINT>(crew_count()); }
+  KQ2_READS_MODULE_OBJECT UINT anim_ring_arm1() const { return c->anim_ring_arm1; }
+  KQ2_READS_MODULE_OBJECT UINT anim_ring_arm2() const { return c->anim_ring_arm2; }
+  KQ2_READS_MODULE_OBJECT UINT anim_nose_hatch() const { return c->anim_nose_hatch; }
+  KQ2_READS_MODULE_OBJECT const VECTOR3 &ring_track_point() const { return c->ring_track_point; }
+  KQ2_READS_MODULE_OBJECT MESHHANDLE mesh_capsule() const { return c->mesh_capsule; }
+  // In the order they are loaded and released.
+  KQ2_READS_MODULE_OBJECT std::vector<SURFHANDLE> textures() const {
+    return {c->tex_capsule_char, c->tex_hs_char, c->tex_capsule_soot, c->tex_hs_soot, c->tex_trunk_soot,
+            c->tex_panel_d,      c->tex_panel_n, c->tex_vc_d,         c->tex_vc_n};
+  }
+  KQ2_READS_MODULE_OBJECT void set_nose_cone_state(int state) { c->nose_cone_state = state; }
+  // The 41 transform slots of the rig, ring first, then mechanisms, then panel.
+  KQ2_READS_MODULE_OBJECT std::vector<MGROUP_TRANSFORM *> transforms() const {
+    std::vector<MGROUP_TRANSFORM *> all(std::begin(c->ring_trans), std::end(c->ring_trans));
+    all.insert(all.end(), std::begin(c->mech_trans), std::end(c->mech_trans));
+    all.insert(all.end(), std::begin(c->panel_trans), std::end(c->panel_trans));
+    return all;
+  }
+};
+
+namespace kq2test {
+
+inline const char *const kCapsuleClass = "KQ2/kq2_capsule";
+inline const char *const kNotFoundLine = "gcAPI: [Graphics Client Not Found]";
+
+// A copy of the built root folder in a fresh temporary directory, removed again at the end.
+class ScratchRoot {
+ public:
+  ScratchRoot() {
+    std::string templ = (std::filesystem::temp_directory_path() / "kq2_capsule_XXXXXX").string();
+    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = templ;
+    std::filesystem::copy(KQ2_ROOT_DIR, dir_, std::filesystem::copy_options::recursive);
+  }
+  ~ScratchRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  ScratchRoot(const ScratchRoot &) = delete;
+  ScratchRoot &operator=(const ScratchRoot &) = delete;
+
+  const std::filesystem::path &path() const { return dir_; }
+  void Write(const std::string &rel, const std::string &text) const { std::ofstream(dir_ / rel) << text; }
+  void Remove(const std::string &rel) const { std::filesystem::remove_all(dir_ / rel); }
+  // The capsule's class file with the given "Crew" line (none when empty).
+  void SetCrewLine(const std::string &line) const {
+    Write("Config/Vessels/KQ2/kq2_capsule.cfg",
+          "ClassName = KQ2/kq2_capsule\nModule = kq2_capsule\n" + (line.empty() ? "" : line + "\n"));
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+inline sim::WorldConfig Config(const std::filesystem::path &root, bool graphics_client = false) {
+  sim::WorldConfig config;
+  config.root = root;
+  config.graphics_client = graphics_client;
+  config.log_file = root / "capsule_test.log";
+  return config;
+}
+
+// In a low orbit, so that nothing touches the ground.
+inline VESSELSTATUS Orbiting(sim::World &world) {
+  VESSELSTATUS vs = {};
+  vs.rbody = world.Earth();
+  vs.rpos = _V(world.EarthBody().radius + 400e3, 0, 0);
+  vs.rvel = _V(0, 0, 7670);
+  return vs;
+}
+
+inline ::Vessel &NewCapsule(sim::World &world, const std::string &name = "KQ2") {
+  OBJHANDLE h = world.CreateVessel(name, kCapsuleClass, Orbiting(world));
+  ::Vessel *v = world.Find(h);
+  if (!v) throw std::runtime_error("capsule not created");
+  return *v;
+}
+
+inline kq2_capsule_inspector Inspect(::Vessel &v) { return kq2_capsule_inspector(v.Interface()); }
+
+inline int CountLines(const sim::World &world, const std::string &line) {
+  int n = 0;
+  for (const std::string &l : world.LogLines()) n += l.find(line) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+}  // namespace kq2test
