@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -112,6 +113,8 @@ struct RotationCase {
   double deg, state;
   V point, expected;  // worked out by hand
 };
+
+void PrintTo(const RotationCase &c, std::ostream *os) { *os << c.name; }
 
 class RotationSense : public Rig, public ::testing::WithParamInterface<RotationCase> {};
 
