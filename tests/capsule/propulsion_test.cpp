@@ -325,4 +325,21 @@ TEST_F(Propulsion, MainEnginesThrustOnlyWithTheNoseConeFullyOpen) {
   }
 }
 
+// A capsule loaded with its nose cone open gets the main engines back at post-creation.
+TEST_F(Propulsion, PostCreationRestoresTheMainEnginesOnlyForAnOpenCone) {
+  for (int cone : {MECH_CLOSED, MECH_OPEN}) {
+    v_->Interface()->DelThrusterGroup(THGROUP_MAIN);
+    Inspect(*v_).set_nose_cone_state(cone);
+    v_->Interface2()->clbkPostCreation();
+    const sim::ThrusterGroup *main = v_->GroupOfType(THGROUP_MAIN);
+    if (cone != MECH_OPEN) {
+      EXPECT_EQ(main, nullptr);
+      continue;
+    }
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->members.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ThrusterIndex(main->members[i]), 24 + i);
+  }
+}
+
 }  // namespace
