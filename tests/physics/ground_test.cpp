@@ -46,19 +46,26 @@ RigidState AbovePole(double altitude, double v_up) {
 
 double Tilt(const RigidState &s) { return std::acos(std::clamp(dotp(mul(s.R, _V(0, 0, 1)), unit(s.pos)), -1.0, 1.0)); }
 
-// Statics of the three base points: vertical balance F0 + 2 F1 = m g and moments
-// about the x axis, -1.8 F0 + 2 · 1.0 F1 = 0. The base plane tilts by the difference
-// of the compressions, and the origin sits 0.4 m above the plane's compression at y = 0.
+// Statics of the three base points, tilted by θ toward the point under the belly
+// (which carries more): vertical balance F0 + 2 F1 = m g, and moments about the
+// centre of mass with the horizontal arms of the tilted base, 0.4 m under it:
+// F0 (1.8 cos θ - 0.4 sin θ) = 2 F1 (cos θ + 0.4 sin θ). The compressions F/k then
+// give sin θ = (d0 - d1) / 2.8, solved by iteration, and the origin's height
+// 0.4 cos θ - sin θ - d1.
 struct Rest {
   double height, tilt;
 };
 Rest ExpectedRest() {
   const double g = kEarthGM / std::pow(kEarthRadius + 0.13, 2);
-  const double f1 = kMass * g / (2 + 2 / 1.8);
-  const double f0 = 2 * f1 / 1.8;
-  const double d0 = f0 / kK, d1 = f1 / kK;
-  const double tilt = (d0 - d1) / 2.8;
-  return {0.4 - (d1 + (d0 - d1) * 1.0 / 2.8), tilt};
+  double theta = 0, d1 = 0;
+  for (int i = 0; i < 50; ++i) {
+    const double c = std::cos(theta), s = std::sin(theta);
+    const double ratio = 2 * (c + 0.4 * s) / (1.8 * c - 0.4 * s);  // F0 / F1
+    const double f1 = kMass * g / (ratio + 2);
+    d1 = f1 / kK;
+    theta = std::asin((ratio - 1) * f1 / kK / 2.8);
+  }
+  return {0.4 * std::cos(theta) - std::sin(theta) - d1, theta};
 }
 
 class PhysTouchdown : public ::testing::TestWithParam<double> {};
@@ -69,8 +76,8 @@ TEST_P(PhysTouchdown, RestsAtTheStaticHeight) {
   RigidState s = AbovePole(0.2, 0);
   for (double t = 0; t < 40; t += dt) s = FlightStep(m, s, t, dt);
   const Rest rest = ExpectedRest();
-  EXPECT_NEAR(SurfaceAltitude(s), rest.height, 1e-3);  // [m]
-  EXPECT_NEAR(Tilt(s), rest.tilt, 1e-3);               // [rad]
+  EXPECT_NEAR(SurfaceAltitude(s), rest.height, 2e-4);  // [m]
+  EXPECT_NEAR(Tilt(s), rest.tilt, 2e-4);               // [rad]
   EXPECT_TRUE(SurfaceContact(m.touchdown, s, m.aero.size));
   EXPECT_LT(length(s.vel - SurfaceVelocity(s.pos)), 1e-4);
 }
@@ -92,8 +99,8 @@ TEST_P(PhysTouchdown, TenMetresPerSecondTouchdownLosesEnergyAndSettles) {
   EXPECT_LT(apex, h0 + v0 * v0 / (2 * g) - 1.0);
   EXPECT_LT(max_tilt, 35 * RAD);
   const Rest rest = ExpectedRest();
-  EXPECT_NEAR(SurfaceAltitude(s), rest.height, 1e-3);
-  EXPECT_NEAR(Tilt(s), rest.tilt, 1e-3);
+  EXPECT_NEAR(SurfaceAltitude(s), rest.height, 2e-4);
+  EXPECT_NEAR(Tilt(s), rest.tilt, 2e-4);
   EXPECT_LT(length(s.vel - SurfaceVelocity(s.pos)), 1e-3);
 }
 

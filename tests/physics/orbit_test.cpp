@@ -36,9 +36,9 @@ TEST_P(PhysCircularOrbit, StaysCircularOverThreeOrbits) {
     max_dev = std::max(max_dev, std::fabs(length(s.pos) - r0));
     max_vdev = std::max(max_vdev, std::fabs(length(s.vel) - v0));
   }
-  // RK4 at these steps: the radius holds to well under a metre, the speed to a mm/s.
-  EXPECT_LT(max_dev, 0.5) << "dt " << dt;
-  EXPECT_LT(max_vdev, 1e-3) << "dt " << dt;
+  // RK4 at these steps: measured 1.6e-6 m (0.02 s) and 4.6e-7 m (1 s) of radius.
+  EXPECT_LT(max_dev, 1e-3) << "dt " << dt;
+  EXPECT_LT(max_vdev, 1e-6) << "dt " << dt;
   // The orbit plane does not turn: the angular momentum direction holds.
   const VECTOR3 h0 = unit(crossp(Circular(r0).pos, Circular(r0).vel));
   EXPECT_GT(dotp(unit(crossp(s.pos, s.vel)), h0), 1 - 1e-12);
@@ -62,7 +62,8 @@ TEST(PhysOrbit, EnergyDriftOfAnEccentricOrbitIsBounded) {
     s = StepRigidBody(s, mp, {}, 1.0);
     worst = std::max(worst, std::fabs(OrbitalEnergy(s) - e0));
   }
-  EXPECT_LT(worst / std::fabs(e0), 1e-9);
+  // Measured 2.7e-14: rounding, not truncation.
+  EXPECT_LT(worst / std::fabs(e0), 1e-11);
 }
 
 TEST(PhysOrbit, RadialFreeFallMatchesTheAnalyticSolution) {
@@ -78,7 +79,7 @@ TEST(PhysOrbit, RadialFreeFallMatchesTheAnalyticSolution) {
     for (int i = 0; i < steps; ++i) s = StepRigidBody(s, mp, {}, dt);
     const double x = length(s.pos) / r0;
     const double t = std::sqrt(r0 * r0 * r0 / (2 * kEarthGM)) * (std::sqrt(x * (1 - x)) + std::acos(std::sqrt(x)));
-    EXPECT_NEAR(t, t_end, 1e-6) << "dt " << dt;
+    EXPECT_NEAR(t, t_end, 1e-8) << "dt " << dt;  // [s], after falling ~1980 km
     // It falls straight.
     EXPECT_EQ(s.pos.x, 0.0);
     EXPECT_EQ(s.pos.y, 0.0);
