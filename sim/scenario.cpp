@@ -171,7 +171,7 @@ void Vessel::ParseScenarioLineEx(char *line, void *status) {
     unapplied_lines_.push_back(text);
     return;
   }
-  auto bad = [&](const std::string &what) { world_.ReportScenarioError(key + ": " + what); };
+  auto bad = [&](const std::string &what) { world_.ReportScenarioError(name_ + ": " + key + " " + what); };
   auto numbers = [&](size_t n, double *out) {
     auto v = sim::ParseNumbers(rest);
     if (!v || v->size() != n) {
@@ -195,7 +195,9 @@ void Vessel::ParseScenarioLineEx(char *line, void *status) {
     } else {
       return bad("needs Orbiting or Landed and a body");
     }
-    if (!sim::EqualsNoCase(body, world_.EarthBody().name)) return bad("the only body is " + world_.EarthBody().name);
+    if (!sim::EqualsNoCase(body, world_.EarthBody().name)) {
+      return bad("names " + body + "; the only body is " + world_.EarthBody().name);
+    }
     vs.rbody = world_.Earth();
   } else if (key == "POS") {
     double p[2];
