@@ -30,9 +30,9 @@ TEST(PhysAtmosphere, MatchesTheLayerBasesOfThe1976Standard) {
   for (const LayerBase &b : kPublished) {
     SCOPED_TRACE(b.h);
     const AtmState a = Atmosphere(Geometric(b.h));
-    EXPECT_NEAR(a.temperature, b.T, 1e-3 * b.T * 0.01);  // 0.001 %
-    EXPECT_NEAR(a.pressure, b.p, 2e-5 * b.p);            // 0.002 %
-    EXPECT_NEAR(a.density, b.rho, 5e-4 * b.rho);         // 0.05 %: the table's own rounding
+    EXPECT_NEAR(a.temperature, b.T, 1e-5 * b.T);  // 0.001 %
+    EXPECT_NEAR(a.pressure, b.p, 2e-5 * b.p);     // 0.002 %
+    EXPECT_NEAR(a.density, b.rho, 5e-4 * b.rho);  // 0.05 %: the table's own rounding
   }
 }
 
