@@ -243,8 +243,7 @@ class ItemReader {
         Bad(line.number, "an attachment point needs P or C, position, direction and rotation (9 numbers)");
         continue;
       }
-      v_.CreateAttachment(parent, _V(n[0], n[1], n[2]), _V(n[3], n[4], n[5]), _V(n[6], n[7], n[8]), id.c_str(),
-                          false);
+      v_.CreateAttachment(parent, _V(n[0], n[1], n[2]), _V(n[3], n[4], n[5]), _V(n[6], n[7], n[8]), id.c_str(), false);
     }
   }
 

@@ -33,12 +33,23 @@ const char *MfdButtonLabel(int mode, int bt) {
   const char *const *labels = nullptr;
   int n = 0;
   switch (mode) {
-    case MFD_NONE: return nullptr;
-    case MFD_ORBIT: labels = kOrbit, n = 8; break;
-    case MFD_SURFACE: labels = kSurface, n = 4; break;
-    case MFD_MAP: labels = kMap, n = 5; break;
-    case MFD_DOCKING: labels = kDocking, n = 4; break;
-    default: labels = kGeneric, n = 2; break;
+    case MFD_NONE:
+      return nullptr;
+    case MFD_ORBIT:
+      labels = kOrbit, n = 8;
+      break;
+    case MFD_SURFACE:
+      labels = kSurface, n = 4;
+      break;
+    case MFD_MAP:
+      labels = kMap, n = 5;
+      break;
+    case MFD_DOCKING:
+      labels = kDocking, n = 4;
+      break;
+    default:
+      labels = kGeneric, n = 2;
+      break;
   }
   return bt >= 0 && bt < n ? labels[bt] : nullptr;
 }
@@ -70,7 +81,8 @@ bool World::LoadVirtualCockpit(int id) {
   cockpit_.vc_id = id;
   const std::vector<VcArea> areas = cockpit_.areas;
   for (const VcArea &a : areas) {
-    if ((a.draw_event & PANEL_REDRAW_INIT) == PANEL_REDRAW_INIT) v2->clbkVCRedrawEvent(a.id, PANEL_REDRAW_INIT, a.surface);
+    if ((a.draw_event & PANEL_REDRAW_INIT) == PANEL_REDRAW_INIT)
+      v2->clbkVCRedrawEvent(a.id, PANEL_REDRAW_INIT, a.surface);
   }
   return true;
 }

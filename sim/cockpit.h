@@ -75,7 +75,7 @@ struct HudText {
 
 // One HUD drawn by World::DrawHud.
 struct HudFrame {
-  bool drawn = false;  // a VESSEL3 focus vessel was asked
+  bool drawn = false;   // a VESSEL3 focus vessel was asked
   bool result = false;  // what clbkDrawHUD returned
   HUDPAINTSPEC spec = {};
   std::vector<HudText> texts;
@@ -83,7 +83,7 @@ struct HudFrame {
 
 struct Cockpit {
   int mode = COCKPIT_GENERIC;
-  int vc_id = -1;  // the virtual cockpit loaded; -1: none
+  int vc_id = -1;             // the virtual cockpit loaded; -1: none
   std::vector<VcArea> areas;  // in registration order
   bool hud_registered = false;
   VCHUDSPEC hud = {};

@@ -145,14 +145,22 @@ std::optional<std::filesystem::path> SafeRelativePath(const std::string &name) {
 
 std::optional<std::filesystem::path> RootFolder(const std::filesystem::path &root, int path_root) {
   switch (path_root) {
-    case ROOT: return root;
-    case CONFIG: return root / "Config";
-    case SCENARIOS: return root / "Scenarios";
-    case TEXTURES: return root / "Textures";
-    case TEXTURES2: return root / "Textures2";
-    case MESHES: return root / "Meshes";
-    case MODULES: return root / "Modules";
-    default: return std::nullopt;
+    case ROOT:
+      return root;
+    case CONFIG:
+      return root / "Config";
+    case SCENARIOS:
+      return root / "Scenarios";
+    case TEXTURES:
+      return root / "Textures";
+    case TEXTURES2:
+      return root / "Textures2";
+    case MESHES:
+      return root / "Meshes";
+    case MODULES:
+      return root / "Modules";
+    default:
+      return std::nullopt;
   }
 }
 

@@ -83,14 +83,14 @@ std::optional<std::string> FindItem(const File &f, const std::string &label, int
 // "%d" parsing: leading blanks, a sign, digits; the rest is ignored ("12abc" is 12, "1.5" is 1). A value
 // without digits, or out of the range of int, is refused (the value is left as it was).
 bool ReadItemInt(const File &f, const std::string &label, int &value);
-bool ReadItemFloat(const File &f, const std::string &label, double &value);  // "%lf"
-bool ReadItemBool(const File &f, const std::string &label, bool &value);     // prefix true/false, any case
-bool ReadItemVec(const File &f, const std::string &label, VECTOR3 &value);   // exactly three numbers
+bool ReadItemFloat(const File &f, const std::string &label, double &value);        // "%lf"
+bool ReadItemBool(const File &f, const std::string &label, bool &value);           // prefix true/false, any case
+bool ReadItemVec(const File &f, const std::string &label, VECTOR3 &value);         // exactly three numbers
 bool ReadItemString(const File &f, const std::string &label, std::string &value);  // the first word
 
 // Numbers from text: every whitespace-separated field must be a number. Nothing otherwise.
 std::optional<std::vector<double>> ParseNumbers(const std::string &text);
-std::optional<double> ParseDouble(const std::string &text);  // one number, and nothing after it but blanks
+std::optional<double> ParseDouble(const std::string &text);         // one number, and nothing after it but blanks
 std::optional<long long> ParseLeadingInt(const std::string &text);  // "%d"-like, see ReadItemInt
 
 }  // namespace sim

@@ -13,9 +13,9 @@ struct LightView {
   bool active;
   COLOUR4 diffuse, specular, ambient;
   double intensity;
-  VECTOR3 position;   // [m] vessel frame, read through its reference
+  VECTOR3 position;  // [m] vessel frame, read through its reference
   VECTOR3 direction;
-  double range = 0;   // [m], point and spot lights
+  double range = 0;  // [m], point and spot lights
   double attenuation[3] = {0, 0, 0};
   double umbra = 0, penumbra = 0;  // [rad], spot lights
 };

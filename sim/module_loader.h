@@ -16,15 +16,15 @@ class VESSEL;
 namespace sim {
 
 struct VesselModule {
-  std::string name;             // as the class file gives it, e.g. "kq2_capsule"
-  std::filesystem::path path;   // <root>/Modules/<name>.so
-  void *library = nullptr;      // dlopen handle
-  HINSTANCE instance = nullptr;  // what InitModule and ExitModule are given
+  std::string name;                          // as the class file gives it, e.g. "kq2_capsule"
+  std::filesystem::path path;                // <root>/Modules/<name>.so
+  void *library = nullptr;                   // dlopen handle
+  HINSTANCE instance = nullptr;              // what InitModule and ExitModule are given
   void (*init_module)(HINSTANCE) = nullptr;  // optional
   void (*exit_module)(HINSTANCE) = nullptr;  // optional
   VESSEL *(*ovc_init)(OBJHANDLE, int) = nullptr;
   void (*ovc_exit)(VESSEL *) = nullptr;
-  int (*module_version)() = nullptr;  // GetModuleVersion, optional
+  int (*module_version)() = nullptr;       // GetModuleVersion, optional
   const char *(*module_date)() = nullptr;  // ModuleDate, optional
   int vessels_created = 0;
   int vessels_alive = 0;

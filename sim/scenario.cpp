@@ -151,10 +151,10 @@ void Vessel::ParseScenarioLineEx(char *line, void *status) {
   const std::string text = sim::Trim(line);
 
   // Keys are prefixes, tried in this order; a longer word that merely begins with one is swallowed by it.
-  static const char *const kKeys[] = {"STATUS",   "BASE",     "POS",     "HEADING",  "PRPLEVEL", "FUEL",
-                                      "THLEVEL",  "ENGINE_MAIN", "ENGINE_HOVR", "DOCKINFO", "RPOS", "RVEL",
-                                      "AROT",     "VROT",     "ALT",     "ELEMENTS", "IDS",      "NAVFREQ",
-                                      "XPDR",     "RCSMODE",  "AFCMODE", "ATTACHED", "FLIGHTDATA"};
+  static const char *const kKeys[] = {"STATUS",  "BASE",        "POS",         "HEADING",  "PRPLEVEL",  "FUEL",
+                                      "THLEVEL", "ENGINE_MAIN", "ENGINE_HOVR", "DOCKINFO", "RPOS",      "RVEL",
+                                      "AROT",    "VROT",        "ALT",         "ELEMENTS", "IDS",       "NAVFREQ",
+                                      "XPDR",    "RCSMODE",     "AFCMODE",     "ATTACHED", "FLIGHTDATA"};
   std::string key;
   for (const char *k : kKeys) {
     if (sim::StartsWithNoCase(text, k)) {
@@ -309,21 +309,23 @@ void Vessel::WriteDefaultState(FILEHANDLE scn) {
   std::string levels;
   for (size_t i = 0; i < tanks_.Count(); ++i) {
     const sim::Tank *t = tanks_.At(i);
-    if (t->mass > 0 && t->max_mass > 0) levels += (levels.empty() ? "" : " ") + std::to_string(i) + ":" + num(t->mass / t->max_mass, 6);
+    if (t->mass > 0 && t->max_mass > 0)
+      levels += (levels.empty() ? "" : " ") + std::to_string(i) + ":" + num(t->mass / t->max_mass, 6);
   }
   if (!levels.empty()) line("PRPLEVEL", levels);
   levels.clear();
   for (size_t i = 0; i < thrusters_.Count(); ++i) {
     const sim::Thruster *t = thrusters_.At(i);
-    if (t->level_permanent > 0) levels += (levels.empty() ? "" : " ") + std::to_string(i) + ":" + num(t->level_permanent, 6);
+    if (t->level_permanent > 0)
+      levels += (levels.empty() ? "" : " ") + std::to_string(i) + ":" + num(t->level_permanent, 6);
   }
   if (!levels.empty()) line("THLEVEL", levels);
   levels.clear();
   for (size_t i = 0; i < docks_.Count(); ++i) {
     const sim::DockPort *d = docks_.At(i);
     if (!d->mate) continue;
-    levels += (levels.empty() ? "" : " ") + std::to_string(i) + ":" + std::to_string(d->mate->docks_.IndexOf(d->mate_port)) +
-              "," + d->mate->Name();
+    levels += (levels.empty() ? "" : " ") + std::to_string(i) + ":" +
+              std::to_string(d->mate->docks_.IndexOf(d->mate_port)) + "," + d->mate->Name();
   }
   if (!levels.empty()) line("DOCKINFO", levels);
 }

@@ -20,7 +20,7 @@ struct ScenarioShip {
 };
 
 struct Scenario {
-  std::string label;  // the file it came from, for messages
+  std::string label;          // the file it came from, for messages
   std::optional<double> mjd;  // [days]
   std::string focus;
   int focus_line = 0;

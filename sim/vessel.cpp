@@ -172,7 +172,7 @@ void Vessel::SetTouchdownPoints(const TOUCHDOWNVTX *tdvtx, DWORD ntdvtx) {
 
 void Vessel::SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3) {
   const double k = phys_.empty_mass == 1000 ? 1e6 : 20 * phys_.empty_mass;  // [N/m]
-  const double c = 0.1 * k;                                                   // [N s/m]
+  const double c = 0.1 * k;                                                 // [N s/m]
   TOUCHDOWNVTX td[3] = {{pt1, k, c, 0.5, 0.1}, {pt2, k, c, 0.5, 0.1}, {pt3, k, c, 0.5, 0.1}};
   SetTouchdownPoints(td, 3);
 }
@@ -502,8 +502,7 @@ UINT Vessel::AddExhaust(EXHAUSTSPEC *spec) {
   return static_cast<UINT>(exhausts_.All().size() - 1);
 }
 
-PSTREAM_HANDLE Vessel::AddParticleStream(PARTICLESTREAMSPEC *pss, const VECTOR3 &pos, const VECTOR3 &dir,
-                                         double *lvl) {
+PSTREAM_HANDLE Vessel::AddParticleStream(PARTICLESTREAMSPEC *pss, const VECTOR3 &pos, const VECTOR3 &dir, double *lvl) {
   if (!lvl) Warn("AddParticleStream", "no level; the stream stays at level 0");
   auto s = std::make_unique<sim::ParticleStream>();
   s->spec = pss ? *pss : DefaultStreamSpec();

@@ -86,13 +86,13 @@ struct Tank {
 };
 
 struct Thruster {
-  VECTOR3 pos;               // [m] vessel frame
-  VECTOR3 dir;               // unit vector of the thrust force
-  double max_thrust;         // [N] vacuum
-  double isp;                // [m/s] vacuum
-  double isp_ref;            // [m/s] at p_ref, 0: no pressure dependence
-  double p_ref;              // [Pa]
-  Tank *tank;                // nullptr: no propellant, no thrust
+  VECTOR3 pos;                 // [m] vessel frame
+  VECTOR3 dir;                 // unit vector of the thrust force
+  double max_thrust;           // [N] vacuum
+  double isp;                  // [m/s] vacuum
+  double isp_ref;              // [m/s] at p_ref, 0: no pressure dependence
+  double p_ref;                // [Pa]
+  Tank *tank;                  // nullptr: no propellant, no thrust
   double level_permanent = 0;  // set by SetThrusterLevel, 0..1
   double level_override = 0;   // single-step additions, cleared after each step
   double level = 0;            // effective level 0..1
@@ -113,13 +113,13 @@ struct ExhaustFlame {
   Thruster *thruster = nullptr;
   const double *level_ref = nullptr;  // read live when set; otherwise the thruster's level (or level_value)
   double level_value = 0;
-  const VECTOR3 *pos_ref = nullptr;   // read live when set
-  VECTOR3 pos = {};                   // [m]
-  const VECTOR3 *dir_ref = nullptr;   // read live when set
-  bool dir_from_thruster = false;     // the flame points against the thrust
+  const VECTOR3 *pos_ref = nullptr;  // read live when set
+  VECTOR3 pos = {};                  // [m]
+  const VECTOR3 *dir_ref = nullptr;  // read live when set
+  bool dir_from_thruster = false;    // the flame points against the thrust
   VECTOR3 dir = {};
-  double lsize = 0, wsize = 0;        // [m] length and width scale
-  double lofs = 0;                    // [m] offset along the flame
+  double lsize = 0, wsize = 0;  // [m] length and width scale
+  double lofs = 0;              // [m] offset along the flame
   double modulate = 0;
   SURFHANDLE tex = nullptr;
   DWORD flags = 0;
@@ -132,7 +132,7 @@ struct ExhaustFlame {
 
 struct ParticleStream {
   PARTICLESTREAMSPEC spec;
-  VECTOR3 pos = {};                   // [m]
+  VECTOR3 pos = {};  // [m]
   VECTOR3 dir = {};
   const double *level_ref = nullptr;  // AddParticleStream: the caller's level, read live
   Thruster *thruster = nullptr;       // AddExhaustStream: the level, direction and (unless given) position
@@ -146,11 +146,11 @@ struct ParticleStream {
 
 struct Airfoil {
   AIRFOIL_ORIENTATION align;
-  VECTOR3 ref;                   // [m] attack point
+  VECTOR3 ref;  // [m] attack point
   AirfoilCoeffFunc cf = nullptr;
   AirfoilCoeffFuncEx cf_ex = nullptr;
   void *context = nullptr;
-  double c, S, A;                // [m] chord, [m^2] area, aspect ratio
+  double c, S, A;  // [m] chord, [m^2] area, aspect ratio
   bool deleted = false;
 };
 
@@ -182,32 +182,32 @@ struct AttachmentPoint {
 };
 
 struct VesselMesh {
-  std::string name;              // the mesh's name; empty when it could not be loaded
-  MESHHANDLE source = nullptr;   // the template it was copied from
-  std::unique_ptr<Mesh> copy;    // the vessel's own copy; nullptr for a missing mesh or after DelMesh
-  VECTOR3 offset = {};           // [m]
+  std::string name;             // the mesh's name; empty when it could not be loaded
+  MESHHANDLE source = nullptr;  // the template it was copied from
+  std::unique_ptr<Mesh> copy;   // the vessel's own copy; nullptr for a missing mesh or after DelMesh
+  VECTOR3 offset = {};          // [m]
   WORD visibility = MESHVIS_EXTERNAL;
   bool deleted = false;
 };
 
 struct CameraSettings {
-  VECTOR3 offset = {};                 // [m]
-  VECTOR3 direction = {{0, 0, 1}};     // default view direction, vessel frame
-  double tilt = 0;                     // [rad]
+  VECTOR3 offset = {};                                                       // [m]
+  VECTOR3 direction = {{0, 0, 1}};                                           // default view direction, vessel frame
+  double tilt = 0;                                                           // [rad]
   double left = 0.8 * PI, right = 0.8 * PI, up = 0.4 * PI, down = 0.4 * PI;  // [rad] rotation range
 };
 
 struct PhysicalConfig {
-  double size = 10;                          // [m] mean radius
-  double empty_mass = 1000;                  // [kg]
-  VECTOR3 pmi = {};                          // [m^2] principal moments of inertia per unit mass
+  double size = 10;          // [m] mean radius
+  double empty_mass = 1000;  // [kg]
+  VECTOR3 pmi = {};          // [m^2] principal moments of inertia per unit mass
   bool pmi_set = false;
-  VECTOR3 cross_sections = {{20, 20, 20}};   // [m^2]
+  VECTOR3 cross_sections = {{20, 20, 20}};  // [m^2]
   double cw_z_pos = 0.1, cw_z_neg = 0.3, cw_x = 0.3, cw_y = 0.3;
   VECTOR3 rot_drag = {{0.01, 0.01, 0.01}};
   double wing_aspect = 1, wing_effectiveness = 2.8;
   std::vector<TOUCHDOWNVTX> touchdown;
-  double default_isp = 5e4;                  // [m/s] for thrusters created without one
+  double default_isp = 5e4;  // [m/s] for thrusters created without one
   bool focusable = true;
 };
 

@@ -283,6 +283,4 @@ bool VESSEL3::clbkDrawHUD(int mode, const HUDPAINTSPEC *hps, oapi::Sketchpad *sk
 void VESSEL3::clbkRenderHUD(int mode, const HUDPAINTSPEC *hps, SURFHANDLE hDefaultTex) {
   (void)mode, (void)hps, (void)hDefaultTex;
 }
-void VESSEL3::clbkGetRadiationForce(const VECTOR3 &mflux, VECTOR3 &F, VECTOR3 &pos) {
-  (void)mflux, (void)F, (void)pos;
-}
+void VESSEL3::clbkGetRadiationForce(const VECTOR3 &mflux, VECTOR3 &F, VECTOR3 &pos) { (void)mflux, (void)F, (void)pos; }

@@ -83,16 +83,13 @@ void PointLight::SetAttenuation(double att0, double att1, double att2) {
   att[2] = att2;
 }
 
-SpotLight::SpotLight(OBJHANDLE hObj, const VECTOR3 &_pos, const VECTOR3 &_dir, double _range, double att0,
-                     double att1, double att2, double _umbra, double _penumbra)
+SpotLight::SpotLight(OBJHANDLE hObj, const VECTOR3 &_pos, const VECTOR3 &_dir, double _range, double att0, double att1,
+                     double att2, double _umbra, double _penumbra)
     : SpotLight(hObj, _pos, _dir, _range, att0, att1, att2, _umbra, _penumbra, kWhite, kWhite, kBlack) {}
 
-SpotLight::SpotLight(OBJHANDLE hObj, const VECTOR3 &_pos, const VECTOR3 &_dir, double _range, double att0,
-                     double att1, double att2, double _umbra, double _penumbra, COLOUR4 diffuse, COLOUR4 specular,
-                     COLOUR4 ambient)
-    : PointLight(hObj, _pos, _range, att0, att1, att2, diffuse, specular, ambient),
-      umbra(_umbra),
-      penumbra(_penumbra) {
+SpotLight::SpotLight(OBJHANDLE hObj, const VECTOR3 &_pos, const VECTOR3 &_dir, double _range, double att0, double att1,
+                     double att2, double _umbra, double _penumbra, COLOUR4 diffuse, COLOUR4 specular, COLOUR4 ambient)
+    : PointLight(hObj, _pos, _range, att0, att1, att2, diffuse, specular, ambient), umbra(_umbra), penumbra(_penumbra) {
   ltype = LT_SPOT;
   SetDirection(_dir);
 }

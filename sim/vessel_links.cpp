@@ -117,8 +117,8 @@ int Vessel::Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT mode) {
   // The target's attitude in my frame maps its port direction onto minus mine and its rotation onto mine.
   const MATRIX3 rrel = Align(theirs->dir, theirs->rot, -mine->dir, mine->rot);
   const VECTOR3 origin = mine->pos - mul(rrel, theirs->pos);  // [m] target origin, my frame
-  const bool target_in_structure = std::any_of(t->docks_.All().begin(), t->docks_.All().end(),
-                                               [](const auto &p) { return !p->deleted && p->mate; });
+  const bool target_in_structure =
+      std::any_of(t->docks_.All().begin(), t->docks_.All().end(), [](const auto &p) { return !p->deleted && p->mate; });
   const bool me_in_structure = structure.size() > 1;
   const bool i_move = mode == 2 || (mode == 0 && target_in_structure && !me_in_structure);
   if (i_move) {
@@ -176,8 +176,8 @@ void Vessel::UndockPort(sim::DockPort &port) {
   for (::Vessel *part : Structure(this)) part->state_.rvel = v - sepdir * (vsep - vs);
   for (::Vessel *part : Structure(mate)) part->state_.rvel = v + sepdir * vs;
 
-  world_.AddEvent("undock", name_ + ":" + std::to_string(my_index) + " - " + mate->name_ + ":" +
-                                std::to_string(mate_index));
+  world_.AddEvent("undock",
+                  name_ + ":" + std::to_string(my_index) + " - " + mate->name_ + ":" + std::to_string(mate_index));
   if (VESSEL2 *v2 = mate->Interface2()) v2->clbkDockEvent(mate_index, nullptr);
   if (VESSEL2 *v2 = Interface2()) v2->clbkDockEvent(my_index, nullptr);
 }
@@ -274,8 +274,8 @@ bool Vessel::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMEN
   }
   if (sim::AttachmentPoint *old = c->ParentAttachment()) old->other->Detach(*old->other_point, 0);
 
-  theirs->rrel = mine->loose ? mul(Transpose(state_.R), c->state_.R)
-                             : Align(theirs->dir, theirs->rot, -mine->dir, mine->rot);
+  theirs->rrel =
+      mine->loose ? mul(Transpose(state_.R), c->state_.R) : Align(theirs->dir, theirs->rot, -mine->dir, mine->rot);
   theirs->rpos = mine->pos - mul(theirs->rrel, theirs->pos);
   mine->other = c;
   mine->other_point = theirs;

@@ -180,9 +180,15 @@ bool Vessel::GetAirspeedVector(REFFRAME frame, VECTOR3 &v) const {
   const VECTOR3 air = state_.rvel - _V(-state_.rpos.z, 0, state_.rpos.x) * w;
   const MATRIX3 rp = PlanetRotation(PlanetAngle(world_));
   switch (frame) {
-    case FRAME_GLOBAL: v = air; return true;
-    case FRAME_LOCAL: v = tmul(state_.R, air); return true;
-    case FRAME_REFLOCAL: v = tmul(rp, air); return true;
+    case FRAME_GLOBAL:
+      v = air;
+      return true;
+    case FRAME_LOCAL:
+      v = tmul(state_.R, air);
+      return true;
+    case FRAME_REFLOCAL:
+      v = tmul(rp, air);
+      return true;
     case FRAME_HORIZON: {
       const VECTOR3 local = tmul(rp, state_.rpos);
       const Place p = PlaceOf(local);
@@ -203,16 +209,13 @@ bool Vessel::GroundContact() const {
   if (state_.status == 1) return true;
   const double radius = world_.EarthBody().radius;
   if (phys_.touchdown.empty()) return GetAltitude() < 0;
-  return std::any_of(phys_.touchdown.begin(), phys_.touchdown.end(), [&](const TOUCHDOWNVTX &t) {
-    return length(mul(state_.R, t.pos) + state_.rpos) < radius;
-  });
+  return std::any_of(phys_.touchdown.begin(), phys_.touchdown.end(),
+                     [&](const TOUCHDOWNVTX &t) { return length(mul(state_.R, t.pos) + state_.rpos) < radius; });
 }
 
 void Vessel::GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const { rglob = mul(state_.R, rloc); }
 
-void Vessel::Global2Local(const VECTOR3 &global, VECTOR3 &local) const {
-  local = tmul(state_.R, global - state_.rpos);
-}
+void Vessel::Global2Local(const VECTOR3 &global, VECTOR3 &local) const { local = tmul(state_.R, global - state_.rpos); }
 
 void Vessel::Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const { rel = mul(state_.R, local) + state_.rpos; }
 

@@ -19,9 +19,7 @@ World *current_world = nullptr;
 // and off.
 constexpr DWORD kScenarioStatusFlags = 0x1F;
 
-std::filesystem::path LogPath(const WorldConfig &c) {
-  return c.log_file.empty() ? c.root / "kq2sim.log" : c.log_file;
-}
+std::filesystem::path LogPath(const WorldConfig &c) { return c.log_file.empty() ? c.root / "kq2sim.log" : c.log_file; }
 
 }  // namespace
 
@@ -96,9 +94,7 @@ std::vector<OBJHANDLE> World::Vessels() const {
 
 OBJHANDLE World::Focus() const { return focus_; }
 
-::Vessel *World::Find(OBJHANDLE h) const {
-  return h && live_.count(h) ? static_cast<::Vessel *>(h) : nullptr;
-}
+::Vessel *World::Find(OBJHANDLE h) const { return h && live_.count(h) ? static_cast<::Vessel *>(h) : nullptr; }
 
 ::Vessel *World::Find(const std::string &name) const {
   for (const auto &v : vessels_) {

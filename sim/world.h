@@ -37,14 +37,14 @@ struct Error : std::runtime_error {
 };
 
 struct WorldConfig {
-  std::filesystem::path root;            // the simulator's root folder
-  double dt = 0.02;                      // [s] length of every step
-  bool graphics_client = false;          // the stand-in graphics client is loaded
-  bool sound_addon = false;              // the stand-in sound add-on is loaded
-  std::filesystem::path log_file;        // empty: <root>/kq2sim.log
-  double mjd = 51544.5;                  // [days] start date unless a scenario sets one
-  int cockpit_mode = COCKPIT_GENERIC;    // what oapiCockpitMode answers until told otherwise
-  bool auto_visuals = false;             // every vessel gets a visual right after its creation
+  std::filesystem::path root;          // the simulator's root folder
+  double dt = 0.02;                    // [s] length of every step
+  bool graphics_client = false;        // the stand-in graphics client is loaded
+  bool sound_addon = false;            // the stand-in sound add-on is loaded
+  std::filesystem::path log_file;      // empty: <root>/kq2sim.log
+  double mjd = 51544.5;                // [days] start date unless a scenario sets one
+  int cockpit_mode = COCKPIT_GENERIC;  // what oapiCockpitMode answers until told otherwise
+  bool auto_visuals = false;           // every vessel gets a visual right after its creation
 };
 
 // One entry of the timeline. Kinds: created, deleted, dock, undock, attach, detach, focus, inputbox, log,
@@ -58,8 +58,8 @@ struct Event {
 // The central body. Its handle is the address of this record.
 struct CelestialBody {
   std::string name = "Earth";
-  double radius = 6371010.0;        // [m] mean radius
-  double mass = 5.973698968e24;     // [kg]
+  double radius = 6371010.0;          // [m] mean radius
+  double mass = 5.973698968e24;       // [kg]
   double rotation_period = 86164.10;  // [s] sidereal
 };
 
@@ -155,7 +155,7 @@ class World {
   // --- Log and timeline --------------------------------------------------------------------------------
   const std::vector<Event> &Events() const { return events_; }
   const std::vector<std::string> &LogLines() const { return log_lines_; }  // also written to the log file
-  void Log(const std::string &line);                      // a simulator log line (and a "log" event)
+  void Log(const std::string &line);                                       // a simulator log line (and a "log" event)
   void AddEvent(const std::string &kind, const std::string &text);
 
   // --- Services for the rest of sim/ --------------------------------------------------------------------
@@ -213,9 +213,9 @@ class World {
   std::vector<std::string> log_lines_;
   std::vector<Event> events_;
 
-  double simt_ = 0;    // [s]
-  double dt_ = 0.02;   // [s]
-  double mjd0_ = 0;    // [days] at simt 0
+  double simt_ = 0;   // [s]
+  double dt_ = 0.02;  // [s]
+  double mjd0_ = 0;   // [days] at simt 0
   long frames_ = 0;
 
   CelestialBody earth_;
@@ -227,7 +227,7 @@ class World {
 
   std::unordered_map<const void *, std::unique_ptr<File>> files_;
   std::unordered_map<const void *, StatusLists> status_lists_;
-  File *scenario_block_ = nullptr;   // the block clbkLoadStateEx is reading
+  File *scenario_block_ = nullptr;  // the block clbkLoadStateEx is reading
   std::vector<std::string> scenario_errors_;
 
   std::unique_ptr<InputBox> input_box_;

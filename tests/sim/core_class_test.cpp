@@ -33,9 +33,9 @@ TEST(CoreClass, ClassFileItemsOverrideTheModule) {
              "Module = core_probe_module\nSize = 7\nCrossSections = 1 2 3\nInertia = 4 5 6\n");
   sim::World world(root.Config());
   ::Vessel *v = world.Find(world.CreateVessel("P", "probe_sized", coretest::Orbiting()));
-  EXPECT_DOUBLE_EQ(v->GetSize(), 7);          // the class file
-  EXPECT_DOUBLE_EQ(v->GetEmptyMass(), 100);   // the module; the class file says nothing
-  EXPECT_DOUBLE_EQ(v->GetMass(), 150);        // with its 50 kg tank
+  EXPECT_DOUBLE_EQ(v->GetSize(), 7);         // the class file
+  EXPECT_DOUBLE_EQ(v->GetEmptyMass(), 100);  // the module; the class file says nothing
+  EXPECT_DOUBLE_EQ(v->GetMass(), 150);       // with its 50 kg tank
   EXPECT_DOUBLE_EQ(v->Physical().cross_sections.y, 2);
   EXPECT_DOUBLE_EQ(v->Physical().pmi.z, 6);
 }

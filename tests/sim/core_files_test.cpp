@@ -66,9 +66,9 @@ TEST(CoreFiles, OpenFileFindsFilesUnderTheirRootFolders) {
     PathRoot root;
     int depth;  // 0: not found
   } cases[] = {
-      {"Config/Sub/deep.cfg", ROOT, 3}, {"Sub/deep.cfg", CONFIG, 3},   {"Sub\\deep.cfg", CONFIG, 3},
-      {"x.scn", SCENARIOS, 4},          {"m.msh", MESHES, 5},          {"deep.cfg", CONFIG, 0},
-      {"../Orbiter.cfg", CONFIG, 0},    {"/etc/hostname", ROOT, 0},    {"Config/../Orbiter.cfg", ROOT, 0},
+      {"Config/Sub/deep.cfg", ROOT, 3}, {"Sub/deep.cfg", CONFIG, 3}, {"Sub\\deep.cfg", CONFIG, 3},
+      {"x.scn", SCENARIOS, 4},          {"m.msh", MESHES, 5},        {"deep.cfg", CONFIG, 0},
+      {"../Orbiter.cfg", CONFIG, 0},    {"/etc/hostname", ROOT, 0},  {"Config/../Orbiter.cfg", ROOT, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,12 +110,8 @@ TEST(CoreFiles, WrittenScenarioLinesHaveTheirLayout) {
 }
 
 TEST(CoreFiles, ScenarioLinesStopAtTheEndOfTheirBlock) {
-  auto block = sim::File::Block({{10, "  RPOS 1 2 3  ; where"},
-                                 {11, ""},
-                                 {12, "\tMVRT 0.25\t"},
-                                 {13, "end"},
-                                 {14, "Next:vessel"}},
-                                "test.scn");
+  auto block = sim::File::Block(
+      {{10, "  RPOS 1 2 3  ; where"}, {11, ""}, {12, "\tMVRT 0.25\t"}, {13, "end"}, {14, "Next:vessel"}}, "test.scn");
   std::vector<std::string> lines;
   while (char *line = block->NextLine()) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"RPOS 1 2 3", "", "MVRT 0.25"}));

@@ -26,8 +26,8 @@ TEST(CoreInputs, AnInputBoxWaitsForAnAnswerItAccepts) {
   sim::World world(root.Config());
   EXPECT_FALSE(world.AnswerInputBox("anything"));  // no box open
   BoxLog log;
-  oapiOpenInputBox(const_cast<char *>("Enter Ballast Mass (kg, 0-6000)"), AcceptFortyTwo,
-                   const_cast<char *>("100"), 20, &log);
+  oapiOpenInputBox(const_cast<char *>("Enter Ballast Mass (kg, 0-6000)"), AcceptFortyTwo, const_cast<char *>("100"), 20,
+                   &log);
   ASSERT_NE(world.OpenInputBox(), nullptr);
   EXPECT_EQ(world.OpenInputBox()->title, "Enter Ballast Mass (kg, 0-6000)");
   EXPECT_EQ(world.OpenInputBox()->initial, "100");

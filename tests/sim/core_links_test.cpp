@@ -53,7 +53,8 @@ TEST(CoreLinks, DockingPutsThePortsTogetherAndUndockingPartsThem) {
 
   EXPECT_EQ(ia->Dock(b, 0, 0, 1), 1);  // my port is taken
   EXPECT_EQ(ia->Dock(b, 1, 0, 1), 2);  // so is theirs
-  root.Write("Config/Vessels/two_ports.cfg", "BEGIN_DOCKLIST\n0 0 1  0 0 1  0 1 0\n0 0 -1  0 0 -1  0 1 0\nEND_DOCKLIST\n");
+  root.Write("Config/Vessels/two_ports.cfg",
+             "BEGIN_DOCKLIST\n0 0 1  0 0 1  0 1 0\n0 0 -1  0 0 -1  0 1 0\nEND_DOCKLIST\n");
   OBJHANDLE c = world.CreateVessel("C", "two_ports", At(_V(7e6, 0, 500), _V(0, 0, 0), _V(0, 0, 7500)));
   ASSERT_EQ(vb.Dock(c, 0, 0, 1), 1);
   ASSERT_EQ(oapiGetVesselInterface(c)->Dock(a, 0, 1, 0), 0);  // C joins A's structure at A's aft port
@@ -72,15 +73,19 @@ TEST(CoreLinks, DockingPutsThePortsTogetherAndUndockingPartsThem) {
   ExpectNear(va.State().rvel * ma + vb.State().rvel * mb, v0 * (ma + mb), 1e-6);
   EXPECT_FALSE(ia->Undock(0));
   const auto &events = world.Events();
-  const long undocks = std::count_if(events.begin(), events.end(), [](const sim::Event &e) { return e.kind == "undock"; });
+  const long undocks =
+      std::count_if(events.begin(), events.end(), [](const sim::Event &e) { return e.kind == "undock"; });
   EXPECT_EQ(undocks, 2);
   EXPECT_EQ(ProbeCalls(world).back(), "A clbkDockEvent 0 none");
 }
 
 TEST(CoreLinks, AttachmentsCarryTheChildAndLetItGo) {
   TempRoot root;
-  root.Write("Config/Vessels/carrier.cfg", "Mass = 5000\nBEGIN_ATTACHMENT\nC 0 0 20  0 0 1  0 -1 0  T7\nC 1 0 0  1 0 0  0 1 0  SIDE\nEND_ATTACHMENT\n");
-  root.Write("Config/Vessels/cargo.cfg", "Mass = 500\nBEGIN_ATTACHMENT\nP 0.5 0 -2  0 0 -1  0 1 0  BASE\nEND_ATTACHMENT\n");
+  root.Write(
+      "Config/Vessels/carrier.cfg",
+      "Mass = 5000\nBEGIN_ATTACHMENT\nC 0 0 20  0 0 1  0 -1 0  T7\nC 1 0 0  1 0 0  0 1 0  SIDE\nEND_ATTACHMENT\n");
+  root.Write("Config/Vessels/cargo.cfg",
+             "Mass = 500\nBEGIN_ATTACHMENT\nP 0.5 0 -2  0 0 -1  0 1 0  BASE\nEND_ATTACHMENT\n");
   sim::World world(root.Config());
   OBJHANDLE p = world.CreateVessel("P", "carrier", At(_V(7e6, 0, 0), _V(5, -10, 15), _V(0, 0, 7500)));
   OBJHANDLE c = world.CreateVessel("C", "cargo", At(_V(7e6, 300, 0), _V(0, 0, 0), _V(0, 0, 0)));
@@ -133,7 +138,8 @@ TEST(CoreLinks, AttachmentsCarryTheChildAndLetItGo) {
 
 TEST(CoreLinks, ADeletedVesselLetsGoOfItsMatesFirst) {
   TempRoot root;
-  root.Write("Config/Vessels/probe_dock.cfg", "Module = core_probe_module\nBEGIN_DOCKLIST\n0 0 2  0 0 1  0 1 0\nEND_DOCKLIST\n");
+  root.Write("Config/Vessels/probe_dock.cfg",
+             "Module = core_probe_module\nBEGIN_DOCKLIST\n0 0 2  0 0 1  0 1 0\nEND_DOCKLIST\n");
   sim::World world(root.Config());
   OBJHANDLE a = world.CreateVessel("A", "probe_dock", coretest::Orbiting());
   OBJHANDLE b = world.CreateVessel("B", "probe_dock", coretest::Orbiting());

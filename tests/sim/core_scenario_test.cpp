@@ -72,8 +72,10 @@ TEST(CoreScenario, AMalformedFileNamesItsLineAndLeavesNothingBehind) {
       {"a vessel without END", "BEGIN_SHIPS\nA:probe\n  RPOS 1 2 3\nEND_SHIPS\n", "2: vessel A has no END"},
       {"no END_SHIPS", "BEGIN_SHIPS\nA:probe\nEND\n", "1: BEGIN_SHIPS has no END_SHIPS"},
       {"a vessel without a name", "BEGIN_SHIPS\n:probe\nEND\nEND_SHIPS\n", "2: a vessel without a name"},
-      {"two numbers for RPOS", "BEGIN_SHIPS\nA:probe\nEND\nB:probe\n  STATUS Orbiting Earth\n  RPOS 1 2\nEND\n"
-       "END_SHIPS\n", "6: B: RPOS needs 3 numbers"},
+      {"two numbers for RPOS",
+       "BEGIN_SHIPS\nA:probe\nEND\nB:probe\n  STATUS Orbiting Earth\n  RPOS 1 2\nEND\n"
+       "END_SHIPS\n",
+       "6: B: RPOS needs 3 numbers"},
       {"a body the stand-in has not", "BEGIN_SHIPS\nA:probe\n  STATUS Orbiting Moon\nEND\nEND_SHIPS\n",
        "3: A: STATUS names Moon; the only body is Earth"},
       {"a bad level list", "BEGIN_SHIPS\nA:probe\n  PRPLEVEL 0-1\nEND\nEND_SHIPS\n",
@@ -121,9 +123,9 @@ TEST(CoreScenario, TheDefaultSaveWritesTheStandardLines) {
   TempRoot root;
   root.Write("Config/Vessels/tanker.cfg", "PropellantResource1 = 100\nPropellantResource2 = 200\n");
   sim::World world(root.Config());
-  world.CreateVesselFromScenario("T", "tanker",
-                                 {"STATUS Orbiting Earth", "RPOS 7000000 0.5 0", "RVEL 0 0 7500.25",
-                                  "AROT 0 90 0", "PRPLEVEL 1:0.25"});
+  world.CreateVesselFromScenario(
+      "T", "tanker",
+      {"STATUS Orbiting Earth", "RPOS 7000000 0.5 0", "RVEL 0 0 7500.25", "AROT 0 90 0", "PRPLEVEL 1:0.25"});
   ::Vessel *v = world.Find("T");
   ASSERT_NE(v, nullptr);
   FILEHANDLE f = oapiOpenFile("saved.scn", FILE_OUT, SCENARIOS);

@@ -32,12 +32,9 @@ struct LevelCase {
 TEST_F(CoreThrusters, LevelsAreClampedAndNeedPropellant) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const LevelCase cases[] = {
-      {"half", 10, 0.5, 0.5, 0.5, 0.5},
-      {"above full", 10, 1.7, 1, 1, 1},
-      {"below zero", 10, -0.3, 0, 0, 0},
-      {"not a number is ignored", 10, nan, 0, 0, 0},
-      {"empty tank", 0, 0.5, 0, 0, 0},
-      {"no tank", -1, 0.8, 0, 0, 0},
+      {"half", 10, 0.5, 0.5, 0.5, 0.5},  {"above full", 10, 1.7, 1, 1, 1},
+      {"below zero", 10, -0.3, 0, 0, 0}, {"not a number is ignored", 10, nan, 0, 0, 0},
+      {"empty tank", 0, 0.5, 0, 0, 0},   {"no tank", -1, 0.8, 0, 0, 0},
   };
   for (const LevelCase &c : cases) {
     SCOPED_TRACE(c.what);

@@ -43,17 +43,12 @@ TEST(CoreWorld, CallbacksComeInTheSimulatorsOrder) {
     config.dt = 0.5;
     sim::World world(config);
     world.LoadScenarioText(kTwoProbes, "two.scn");
-    EXPECT_EQ(ProbeCalls(world), (Calls{"- InitModule",
-                                        "A clbkSetClassCaps mode 0",
-                                        "A clbkLoadStateEx line STATUS Orbiting Earth",
-                                        "A clbkLoadStateEx line RPOS 6771010 0 0",
-                                        "A clbkLoadStateEx line MVRT 1",
-                                        "B clbkSetClassCaps mode 0",
-                                        "B clbkLoadStateEx line STATUS Orbiting Earth",
-                                        "B clbkLoadStateEx line RPOS 0 6771010 0",
-                                        "A clbkPostCreation",
-                                        "B clbkPostCreation",
-                                        "B clbkFocusChanged gained"}));
+    EXPECT_EQ(
+        ProbeCalls(world),
+        (Calls{"- InitModule", "A clbkSetClassCaps mode 0", "A clbkLoadStateEx line STATUS Orbiting Earth",
+               "A clbkLoadStateEx line RPOS 6771010 0 0", "A clbkLoadStateEx line MVRT 1", "B clbkSetClassCaps mode 0",
+               "B clbkLoadStateEx line STATUS Orbiting Earth", "B clbkLoadStateEx line RPOS 0 6771010 0",
+               "A clbkPostCreation", "B clbkPostCreation", "B clbkFocusChanged gained"}));
     EXPECT_EQ(world.Focus(), world.Find("B")->Handle());
 
     const size_t before = ProbeCalls(world).size();
@@ -100,8 +95,8 @@ TEST(CoreWorld, DeletedVesselsGoAtTheEndOfTheFrame) {
   for (const DeleteCase &c : cases) {
     SCOPED_TRACE(c.what);
     TempRoot root;
-    root.Write("Config/Vessels/probe_a.cfg", "Module = core_probe_module\nProbeMode = " +
-                                                 std::to_string(c.probe_mode) + "\n");
+    root.Write("Config/Vessels/probe_a.cfg",
+               "Module = core_probe_module\nProbeMode = " + std::to_string(c.probe_mode) + "\n");
     sim::World world(root.Config());
     OBJHANDLE a = world.CreateVessel("A", "probe_a", coretest::Orbiting());
     OBJHANDLE b = world.CreateVessel("B", "probe", coretest::Orbiting());
