@@ -597,9 +597,8 @@ int Vessel::SendBufferedKey(DWORD key, bool down, char *kstate) {
   std::fill(std::begin(no_keys), std::end(no_keys), 0);
   VESSEL2 *v2 = Interface2();
   if (!v2) return 0;
-  int r = v2->clbkConsumeBufferedKey(key, down, kstate ? kstate : no_keys);
   // The simulator's own default key handling (nav modes, RCS, HUD ...) is not part of the stand-in.
-  return r ? r : 0;
+  return v2->clbkConsumeBufferedKey(key, down, kstate ? kstate : no_keys);
 }
 
 bool Vessel::DeactivateNavmode(int mode) {
