@@ -13,7 +13,7 @@ std::optional<RelPose> AttachedPose(const PortFrame &parent_point, const PortFra
 RelPose LooseAttachedPose(const PortFrame &parent_point, const PortFrame &child_point, const MATRIX3 &parent_rot,
                           const MATRIX3 &child_rot) {
   RelPose p;
-  p.R = mul(phys::Transpose(parent_rot), child_rot);
+  p.R = phys::Orthonormalise(mul(phys::Transpose(parent_rot), child_rot));
   p.P = parent_point.pos - mul(p.R, child_point.pos);
   return p;
 }

@@ -23,6 +23,10 @@ MATRIX3 PortBasis(const VECTOR3 &dir, const VECTOR3 &rot) {
 
 }  // namespace
 
+// Products of rotations drift from orthonormal by rounding, and a pose taken from a drifted state and
+// carried back onto it compounds the drift (a port re-docked every step blows up within a hundred steps).
+// Every rotation that is a product is therefore put back onto the nearest rotation.
+
 bool Usable(const PortFrame &port) {
   if (!Finite(port.pos) || !Finite(port.dir) || !Finite(port.rot)) return false;
   const double ld = length(port.dir), lr = length(port.rot);
@@ -49,14 +53,14 @@ RelPose Inverse(const RelPose &p) {
 
 RelPose Compose(const RelPose &a_in_me, const RelPose &b_in_a) {
   RelPose p;
-  p.R = mul(a_in_me.R, b_in_a.R);
+  p.R = phys::Orthonormalise(mul(a_in_me.R, b_in_a.R));
   p.P = a_in_me.P + mul(a_in_me.R, b_in_a.P);
   return p;
 }
 
 RelPose PoseOf(const phys::RigidState &me, const phys::RigidState &other) {
   RelPose p;
-  p.R = mul(phys::Transpose(me.R), other.R);
+  p.R = phys::Orthonormalise(mul(phys::Transpose(me.R), other.R));
   p.P = tmul(me.R, other.pos - me.pos);
   return p;
 }
@@ -67,8 +71,15 @@ phys::RigidState CarriedState(const phys::RigidState &anchor, const RelPose &rel
   phys::RigidState s;
   s.pos = anchor.pos + mul(anchor.R, rel.P);
   s.vel = PointVelocity(anchor, rel.P);
-  s.R = mul(anchor.R, rel.R);
+  s.R = phys::Orthonormalise(mul(anchor.R, rel.R));
   s.omega = tmul(rel.R, anchor.omega);
+  return s;
+}
+
+phys::RigidState SnappedState(const phys::RigidState &anchor, const RelPose &rel, const phys::RigidState &own) {
+  phys::RigidState s = CarriedState(anchor, rel);
+  s.vel = own.vel;
+  s.omega = own.omega;
   return s;
 }
 

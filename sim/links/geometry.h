@@ -50,6 +50,14 @@ VECTOR3 PointVelocity(const phys::RigidState &s, const VECTOR3 &r);
 // its own spin for the momentum mixing overwrites omega).
 phys::RigidState CarriedState(const phys::RigidState &anchor, const RelPose &rel);
 
+// A vessel moved onto its docked pose on `anchor` that keeps its own motion: position and rotation as
+// CarriedState gives them, velocity and ω those of `own`. Mixing the structure from this state keeps the
+// momentum of both vessels; a vessel given the anchor's velocity instead loses its own. That matters for an
+// undock followed at once by a re-dock of the same pair (a port moving while docked): with the anchor's
+// velocity the structure keeps the mate's share of the 0.2 m/s push at every re-dock, with `own` it gets
+// its velocity from before the undock back.
+phys::RigidState SnappedState(const phys::RigidState &anchor, const RelPose &rel, const phys::RigidState &own);
+
 // Which side of a Dock call is moved onto the other's docked pose.
 enum class DockSnap {
   kTarget,  // the target (with its structure) moves onto me

@@ -15,7 +15,7 @@ struct StructureFrame {
 
 StructureFrame FrameOf(const Member &m0, const phys::RigidState &s0) {
   StructureFrame f;
-  f.R = mul(s0.R, phys::Transpose(m0.pose.R));
+  f.R = phys::Orthonormalise(mul(s0.R, phys::Transpose(m0.pose.R)));
   f.origin = s0.pos - mul(f.R, m0.pose.P);
   return f;
 }

@@ -312,3 +312,53 @@ TEST_F(LinksUndock, ArgumentsThatDoNotFitGiveNothing) {
 
 }  // namespace
 }  // namespace sim::links
+
+namespace sim::links {
+namespace {
+
+TEST(LinksRedock, PortMovingWhileDockedKeepsTheStructuresMotion) {
+  // A capsule docked nose to nose with a heavier mate retracts its port by 0.3 m over 500 steps; every step
+  // it undocks, moves its port and docks again with itself moved onto the mate (as Dock mode 2 does). Moved
+  // with its own motion, the structure comes out of each re-dock as it went in, and the pair ends up drawn
+  // together by the port's travel. Poses taken from states and put back onto them stay rotations (rounding
+  // compounds through such a loop unless every product is re-orthonormalised).
+  const phys::MassProps capsule_mass{6402, _V(2.5, 2.5, 2)}, mate_mass{20000, _V(8, 8, 4)};
+  const PortFrame mate_port{_V(0, 0, 2), _V(0, 0, 1), _V(0, 1, 0)};
+  auto capsule_port = [](double shift) { return PortFrame{_V(0, 0, 3.228 + shift), _V(0, 0, 1), _V(0, 1, 0)}; };
+
+  phys::RigidState capsule;
+  capsule.pos = _V(120, -70, 30);
+  capsule.R = rotm(unit(_V(1, 2, 3)), 0.7);
+  capsule.vel = _V(-300, 7400, 12);
+  capsule.omega = _V(0, 0, 0.01);  // a roll about the common axis
+  double shift = 0.3;              // [m]
+  phys::RigidState mate = CarriedState(capsule, *JoinedPose(capsule_port(shift), mate_port));
+
+  auto mix = [&] {
+    const std::vector<phys::RigidState> states = {capsule, mate};
+    const std::vector<Member> members = MembersFromStates(states, {capsule_mass, mate_mass});
+    return MixStructure(members, Combine(members), states);
+  };
+  const phys::RigidState start = mix();
+  for (int k = 0; k < 500; ++k) {
+    const std::vector<phys::RigidState> states = {capsule, mate};
+    const std::vector<Member> members = MembersFromStates(states, {capsule_mass, mate_mass});
+    const Composite c = Combine(members);
+    const std::vector<phys::RigidState> split =
+        SplitStates(MixStructure(members, c, states), members, c, {true, false}, 0, _V(0, 0, 1));
+    ASSERT_EQ(split.size(), 2u);
+    mate = split[1];
+    shift -= 0.3 / 500;
+    capsule = SnappedState(mate, Inverse(*JoinedPose(capsule_port(shift), mate_port)), split[0]);
+  }
+  testing::ExpectRotation(capsule.R, 1e-13);
+  testing::ExpectRotation(mate.R, 1e-13);
+  const phys::RigidState end = mix();
+  ExpectVecNear(end.vel, start.vel, 1e-9);
+  ExpectVecNear(end.omega, start.omega, 1e-12);
+  // The mate's origin: turned about y onto the capsule's nose, 2 m behind the capsule's port at z = 3.228.
+  ExpectVecNear(PoseOf(capsule, mate).P, _V(0, 0, 5.228), 1e-9);
+}
+
+}  // namespace
+}  // namespace sim::links
