@@ -83,6 +83,11 @@ phys::RigidState SnappedState(const phys::RigidState &anchor, const RelPose &rel
   return s;
 }
 
+phys::RigidState MovedWith(const phys::RigidState &anchor_before, const phys::RigidState &anchor_after,
+                           const phys::RigidState &member) {
+  return SnappedState(anchor_after, PoseOf(anchor_before, member), member);
+}
+
 DockSnap WhoSnaps(unsigned mode, bool me_docked, bool target_docked) {
   if (mode == 2) return DockSnap::kMe;
   if (mode == 1) return DockSnap::kTarget;

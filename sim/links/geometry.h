@@ -58,6 +58,12 @@ phys::RigidState CarriedState(const phys::RigidState &anchor, const RelPose &rel
 // its velocity from before the undock back.
 phys::RigidState SnappedState(const phys::RigidState &anchor, const RelPose &rel, const phys::RigidState &own);
 
+// A vessel of a structure that is moved as a whole, from where `anchor_before` was to `anchor_after`: its
+// pose relative to the anchor is kept, and so is its motion (global velocity, ω in its own frame), as
+// SnappedState does for the anchor itself.
+phys::RigidState MovedWith(const phys::RigidState &anchor_before, const phys::RigidState &anchor_after,
+                           const phys::RigidState &member);
+
 // Which side of a Dock call is moved onto the other's docked pose.
 enum class DockSnap {
   kTarget,  // the target (with its structure) moves onto me

@@ -152,6 +152,37 @@ TEST(LinksCarriedState, MotionMatchesTheAnchorMovedOverAShortStep) {
   ExpectMatNear(s1.R, mul(s0.R, Turn(s0.omega, dt)), 1e-11);
 }
 
+TEST(LinksCarriedState, SnappedAndMovedVesselsKeepTheirOwnMotion) {
+  phys::RigidState anchor, own;
+  anchor.pos = _V(3, -4, 12);
+  anchor.R = rotm(unit(_V(1, 2, 3)), 0.7);
+  anchor.vel = _V(5, 6, 7);
+  anchor.omega = _V(0.1, 0.2, 0.3);
+  own.pos = _V(-100, 50, 20);
+  own.vel = _V(-1, 0.5, 2);
+  own.omega = _V(0, -0.05, 0);
+  const RelPose rel{rotm(unit(_V(0, 1, 1)), 2.5), _V(0, 0, 5.228)};
+  const phys::RigidState snapped = SnappedState(anchor, rel, own);
+  const phys::RigidState carried = CarriedState(anchor, rel);
+  ExpectVecNear(snapped.pos, carried.pos, kTol);
+  ExpectMatNear(snapped.R, carried.R, kTol);
+  ExpectVecNear(snapped.vel, own.vel, 0);
+  ExpectVecNear(snapped.omega, own.omega, 0);
+
+  // A member of the moved structure keeps its place on the anchor as the anchor is moved and turned.
+  phys::RigidState member;
+  member.pos = _V(1, 2, -3);
+  member.R = rotm(unit(_V(2, -1, 0)), 1.2);
+  member.vel = _V(0.25, 0, -4);
+  member.omega = _V(0.01, 0.02, 0);
+  const phys::RigidState moved = MovedWith(own, snapped, member);
+  const RelPose before = PoseOf(own, member), after = PoseOf(snapped, moved);
+  ExpectMatNear(after.R, before.R, kTol);
+  ExpectVecNear(after.P, before.P, 1e-11);
+  ExpectVecNear(moved.vel, member.vel, 0);
+  ExpectVecNear(moved.omega, member.omega, 0);
+}
+
 struct SnapCase {
   unsigned mode;
   bool me_docked, target_docked;
