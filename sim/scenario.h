@@ -1,7 +1,9 @@
-// Scenario files (.scn): the parts the stand-in reads so far. BEGIN_DESC and other blocks it has no use for
-// are skipped; BEGIN_ENVIRONMENT gives the date (Date MJD / JD / JE); BEGIN_FOCUS the focus vessel (Ship);
-// BEGIN_SHIPS ... END_SHIPS one block per vessel: a "name:class" line (the class is the name when there is
-// no ':'), its lines, END. Section headers are matched without regard to case, as prefixes.
+// Scenario files (.scn), their layout: BEGIN_DESC the description (kept to be written back);
+// BEGIN_ENVIRONMENT the planetary system (only Sol) and the date (Date MJD / JD / JE); BEGIN_FOCUS the focus
+// vessel (Ship); BEGIN_SHIPS ... END_SHIPS one block per vessel: a "name:class" line (the class is the name
+// when there is no ':'), its lines, END. Section headers are matched without regard to case, as prefixes;
+// other blocks (camera, panels, plugins) are skipped. What the vessel lines mean is Vessel::ParseScenarioLineEx
+// (sim/scenario_lines.cpp); the loading is World::LoadScenario (sim/scenario_load.cpp).
 #pragma once
 
 #include <optional>
@@ -21,14 +23,16 @@ struct ScenarioShip {
 
 struct Scenario {
   std::string label;          // the file it came from, for messages
-  std::optional<double> mjd;  // [days]
+  bool has_description = false;
+  std::vector<std::string> description;  // the lines between BEGIN_DESC and END_DESC, as they are
+  std::optional<double> mjd;             // [days]
   std::string focus;
   int focus_line = 0;
   std::vector<ScenarioShip> ships;
 };
 
 // Throws sim::Error "label:line: message" for a file that does not hold together: a block that never ends,
-// a vessel line without a name, a date that is no number.
+// a vessel line without a name, a date that is no number, a system other than Sol.
 Scenario ParseScenario(const File &f);
 
 }  // namespace sim

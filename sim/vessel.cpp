@@ -238,6 +238,14 @@ DEVMESHHANDLE Vessel::GetDevMesh(VISHANDLE vis, UINT idx) {
   return reinterpret_cast<DEVMESHHANDLE>(meshes_[idx].copy.get());
 }
 
+void Vessel::RenewDeviceMeshes() {
+  sim::MeshStore &store = world_.platform().meshes();
+  for (sim::VesselMesh &m : meshes_) {
+    if (m.deleted || !m.source || !store.FindMesh(m.source)) continue;
+    m.copy = store.Instance(m.source);
+  }
+}
+
 UINT Vessel::MeshGroupCount(UINT idx) const {
   return idx < meshes_.size() && meshes_[idx].copy ? meshes_[idx].copy->group_count : 0;
 }

@@ -226,6 +226,17 @@ struct Visual {
   ::Vessel *vessel;
 };
 
+// What a scenario says about a vessel that the stand-in keeps only to write it back: modes it does not
+// simulate and the radio lines of a vessel without radios.
+struct ScenarioExtras {
+  int rcs_mode = 1;          // RCSMODE: 0 off, 1 rotation, 2 translation
+  int afc_mode = 0;          // AFCMODE: bits of the aerodynamic control surfaces in use
+  std::string ids;           // IDS values as read
+  std::string navfreq;       // NAVFREQ values as read
+  std::string xpdr;          // XPDR value as read
+  bool flight_data = false;  // FLIGHTDATA
+};
+
 }  // namespace sim
 
 class Vessel {
@@ -268,8 +279,9 @@ class Vessel {
   const sim::Records<sim::AttachmentPoint> &Attachments() const { return attachments_; }
   sim::AttachmentPoint *ParentAttachment() const;  // my toparent point in use, if any
   VISHANDLE VisualHandle() const { return visual_.get(); }
-  // Scenario lines recognised but not applied yet (DOCKINFO, ATTACHED, ELEMENTS, ...) and unknown ones.
+  // Scenario lines handed to ParseScenarioLineEx that it does not know (or that only begin like a key).
   const std::vector<std::string> &UnappliedScenarioLines() const { return unapplied_lines_; }
+  const sim::ScenarioExtras &ScenarioExtras() const { return scenario_; }
   int NavModes() const { return navmodes_; }  // NAVBIT_* of the active modes
 
   // --- Physical configuration --------------------------------------------------------------------------
@@ -303,6 +315,9 @@ class Vessel {
   void SetMeshVisibilityMode(UINT idx, WORD mode);
   DEVMESHHANDLE GetDevMesh(VISHANDLE vis, UINT idx);
   UINT MeshGroupCount(UINT idx) const;  // 0 for a missing or deleted mesh
+  // New device meshes from the templates, as a visual that is created makes them: edits made to a template
+  // since (textures, materials) show, edits made to the device meshes of an earlier visual do not.
+  void RenewDeviceMeshes();
 
   // --- Animations --------------------------------------------------------------------------------------
   UINT CreateAnimation(double initial_state);
@@ -439,5 +454,6 @@ class Vessel {
   sim::Records<sim::AttachmentPoint> attachments_;
   std::unique_ptr<sim::Visual> visual_;
   std::vector<std::string> unapplied_lines_;
+  sim::ScenarioExtras scenario_;
   int navmodes_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "sim/class_config.h"
 #include "sim/files.h"
+#include "sim/flight.h"
 #include "sim/platform.h"
 #include "sim/scenario.h"
 #include "sim/vessel.h"
@@ -15,24 +16,9 @@ namespace {
 
 World *current_world = nullptr;
 
-// Bit values of VESSELSTATUS2::flag that a scenario load sets: tanks and thrusters not listed start empty
-// and off.
-constexpr DWORD kScenarioStatusFlags = 0x1F;
-
 std::filesystem::path LogPath(const WorldConfig &c) { return c.log_file.empty() ? c.root / "kq2sim.log" : c.log_file; }
 
 }  // namespace
-
-// Reads the vessels of a scenario into the World: all of them are created and loaded before any joins the
-// simulation, so that a scenario that fails half-way leaves nothing behind.
-class ScenarioLoader {
- public:
-  explicit ScenarioLoader(World &w) : w_(w) {}
-  void Load(const Scenario &sc);
-
- private:
-  World &w_;
-};
 
 World::World(const WorldConfig &config)
     : config_(config), modules_(config.root / "Modules", [this](const std::string &line) { Log(line); }) {
@@ -159,28 +145,15 @@ void World::CheckNewName(const std::string &name) const {
   return v;
 }
 
-void World::LoadState(::Vessel &v, File &block, VESSELSTATUS2 &vs2) {
-  scenario_block_ = &block;
-  scenario_errors_.clear();
-  BorrowFile(&block);
-  if (VESSEL2 *v2 = v.Interface2()) {
-    v2->clbkLoadStateEx(&block, &vs2);
-  } else {
-    while (char *line = block.NextLine()) v.ParseScenarioLineEx(line, &vs2);
-  }
-  CloseFile(&block);
-  scenario_block_ = nullptr;
-  if (!scenario_errors_.empty()) {
-    ForgetLists(&vs2);
-    throw Error(scenario_errors_.front());
-  }
-  v.SetStatus2(vs2);
-  ForgetLists(&vs2);
-}
-
 // The vessel joins the simulation.
 void World::Insert(::Vessel &v) {
-  AddEvent("created", v.Name() + " (" + v.ClassName() + ")");
+  Announce(v);
+  Welcome(v);
+}
+
+void World::Announce(::Vessel &v) { AddEvent("created", v.Name() + " (" + v.ClassName() + ")"); }
+
+void World::Welcome(::Vessel &v) {
   if (VESSEL2 *v2 = v.Interface2()) v2->clbkPostCreation();
   if (config_.auto_visuals) CreateVisual(v.Handle());
 }
@@ -208,77 +181,6 @@ OBJHANDLE World::CreateVessel(const std::string &name, const std::string &cls, c
   Insert(v);
   if (!Find(focus_) && v.Physical().focusable) SetFocus(v.Handle());
   return v.Handle();
-}
-
-OBJHANDLE World::CreateVesselFromScenario(const std::string &name, const std::string &cls,
-                                          const std::vector<std::string> &lines) {
-  std::string text = "BEGIN_SHIPS\n" + name + ":" + cls + "\n";
-  for (const std::string &line : lines) text += line + "\n";
-  text += "END\nEND_SHIPS\n";
-  LoadScenarioText(text, "<" + name + ">");
-  return Find(name);
-}
-
-void World::LoadScenario(const std::filesystem::path &scn) {
-  auto f = File::Read(scn, FILE_IN);
-  if (!f->found()) throw Error("cannot read scenario " + scn.string());
-  ScenarioLoader(*this).Load(ParseScenario(*f));
-}
-
-void World::LoadScenarioText(const std::string &text, const std::string &label) {
-  ScenarioLoader(*this).Load(ParseScenario(*File::FromText(text, label)));
-}
-
-void ScenarioLoader::Load(const Scenario &sc) {
-  if (sc.mjd) w_.mjd0_ = *sc.mjd - w_.simt_ / 86400.0;
-  std::vector<::Vessel *> created;
-  try {
-    for (const ScenarioShip &ship : sc.ships) {
-      ::Vessel *v = nullptr;
-      try {
-        v = &w_.Spawn(ship.name, ship.class_name);
-      } catch (const Error &e) {
-        throw Error(sc.label + ":" + std::to_string(ship.line) + ": " + e.what());
-      }
-      created.push_back(v);
-      auto block = File::Block(ship.lines, sc.label);
-      VESSELSTATUS2 vs2 = {};
-      vs2.version = 2;
-      vs2.flag = kScenarioStatusFlags;
-      vs2.rbody = w_.Earth();
-      w_.LoadState(*v, *block, vs2);
-    }
-  } catch (...) {
-    for (auto it = created.rbegin(); it != created.rend(); ++it) w_.Discard(**it);
-    throw;
-  }
-  for (::Vessel *v : created) w_.Insert(*v);
-
-  if (!sc.focus.empty()) {
-    ::Vessel *f = w_.Find(sc.focus);
-    if (f) {
-      w_.SetFocus(f->Handle());
-    } else {
-      w_.Log(sc.label + ":" + std::to_string(sc.focus_line) + ": focus vessel " + sc.focus + " is not in the scenario");
-    }
-  }
-  if (!w_.Find(w_.focus_)) {
-    for (::Vessel *v : created) {
-      if (v->Physical().focusable && w_.SetFocus(v->Handle())) break;
-    }
-  }
-}
-
-std::string World::ScenarioPosition() const {
-  if (!scenario_block_) return "";
-  return scenario_block_->label() + ":" + std::to_string(scenario_block_->line_number());
-}
-
-void World::ReportScenarioError(const std::string &message) {
-  const std::string where = ScenarioPosition();
-  const std::string line = where.empty() ? message : where + ": " + message;
-  Log(line);
-  if (scenario_block_) scenario_errors_.push_back(line);
 }
 
 // --- Deletion ----------------------------------------------------------------------------------------------
@@ -366,10 +268,18 @@ std::vector<::Vessel *> World::Snapshot() const {
 void World::Step() {
   const std::vector<::Vessel *> vessels = Snapshot();
   CallPreStep(vessels, simt_, Mjd());
-  UpdateThrusterLevels(vessels);
-  // Forces and integration join here with the flight physics.
-  simt_ = static_cast<double>(frames_ + 1) * dt_;
+  // A vessel made in the pre-step (a jettisoned part) moves from where it was put in this same step, so that
+  // it stays where its creator placed it relative to itself.
+  const std::vector<::Vessel *> moving = Snapshot();
+  UpdateThrusterLevels(moving);
+  const double simt0 = simt_;
+  const double simt1 = static_cast<double>(frames_ + 1) * dt_;
+  FlightEngine::Forces(moving, simt0, dt_);
+  FlightEngine::Integrate(moving, simt0, simt1, dt_);
+  simt_ = simt1;
   CallPostStep(vessels, simt_, Mjd());
+  FlightEngine::EndPostStep(moving);
+  FlightEngine::PostUpdate(Snapshot(), simt_, dt_);
   EndFrame(vessels);
   ++frames_;
 }
@@ -438,6 +348,7 @@ void World::CancelInputBox() { input_box_.reset(); }
 bool World::CreateVisual(OBJHANDLE h) {
   ::Vessel *v = Find(h);
   if (!v || v->visual_) return false;
+  v->RenewDeviceMeshes();
   v->visual_ = std::make_unique<Visual>(Visual{v});
   if (VESSEL2 *v2 = v->Interface2()) v2->clbkVisualCreated(v->visual_.get(), 1);
   return true;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -84,9 +85,9 @@ class World {
   static World *Current();
 
   // --- Running -----------------------------------------------------------------------------------------
-  // Reads a scenario file and creates its vessels (host-behaviour: BEGIN_ENVIRONMENT date, BEGIN_FOCUS,
-  // BEGIN_SHIPS). Throws sim::Error "file:line: ..." for a file it cannot read or a malformed one; the
-  // vessels of a scenario that fails to load are removed again.
+  // Reads a scenario file and creates its vessels (BEGIN_ENVIRONMENT date, BEGIN_FOCUS, BEGIN_SHIPS; the
+  // docked pairs of DOCKINFO and the ATTACHED children are joined at load). Throws sim::Error
+  // "file:line: ..." for a file it cannot read or a malformed one; then no vessel of it is left behind.
   void LoadScenario(const std::filesystem::path &scn);
   // The same from text in memory; `label` names it in messages.
   void LoadScenarioText(const std::string &text, const std::string &label = "<scenario>");
@@ -98,6 +99,13 @@ class World {
   // (without END), handed to clbkLoadStateEx.
   OBJHANDLE CreateVesselFromScenario(const std::string &name, const std::string &cls,
                                      const std::vector<std::string> &lines);
+  // Writes the whole simulation as a scenario file: the description of the last scenario that had one, the
+  // environment with the date now, the focus, and every live vessel with its clbkSaveState lines. The text
+  // depends on nothing but the simulation's state. The file is replaced only once it is complete; throws
+  // sim::Error when it cannot be written.
+  void SaveScenario(const std::filesystem::path &file);
+  // The BEGIN_DESC lines of the last scenario loaded that had them.
+  const std::vector<std::string> &Description() const { return description_; }
   // One fixed step of Dt(): pre-step callbacks, thruster levels, (flight physics to come), post-step
   // callbacks, end-of-frame work (redraw requests, deletions).
   void Step();
@@ -174,6 +182,15 @@ class World {
     std::vector<VESSELSTATUS2::THRUSTSPEC> thruster;
     std::vector<VESSELSTATUS2::DOCKINFOSPEC> dockinfo;
     std::vector<std::string> dock_mates;  // names of the DOCKINFO mates, parallel to dockinfo
+    std::vector<std::string> dock_where;  // "file:line" of each DOCKINFO entry, parallel to dockinfo
+    double eng_main = 0, eng_hovr = 0;    // ENGINE_MAIN (-1..1, below 0 the retro group), ENGINE_HOVR
+    bool has_eng_main = false, has_eng_hovr = false;
+    struct Attached {
+      DWORD child_point = 0, parent_point = 0;  // indices among the child's toparent / the parent's child points
+      std::string parent;
+      std::string where;  // "file:line"
+    };
+    std::optional<Attached> attached;  // the last ATTACHED line counts
   };
   StatusLists &ListsOf(const void *status) { return status_lists_[status]; }
   void ForgetLists(const void *status) { status_lists_.erase(status); }
@@ -192,8 +209,10 @@ class World {
 
   ::Vessel &Spawn(const std::string &name, const std::string &cls);
   void Configure(::Vessel &v);
-  void LoadState(::Vessel &v, File &block, VESSELSTATUS2 &vs2);
-  void Insert(::Vessel &v);
+  StatusLists LoadState(::Vessel &v, File &block, VESSELSTATUS2 &vs2);  // the side lists the lines filled
+  void Insert(::Vessel &v);    // Announce, then Welcome
+  void Announce(::Vessel &v);  // the "created" event
+  void Welcome(::Vessel &v);   // clbkPostCreation (and the visual when every vessel gets one)
   void Discard(::Vessel &v);
   void Destroy(::Vessel &v, bool teardown);
   void CheckNewName(const std::string &name) const;
@@ -229,6 +248,7 @@ class World {
   std::unordered_map<const void *, StatusLists> status_lists_;
   File *scenario_block_ = nullptr;  // the block clbkLoadStateEx is reading
   std::vector<std::string> scenario_errors_;
+  std::vector<std::string> description_;
 
   std::unique_ptr<InputBox> input_box_;
   Cockpit cockpit_;
