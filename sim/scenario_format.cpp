@@ -11,7 +11,11 @@ std::string Fixed(double v, int decimals) {
   // Fixed notation of the largest double needs 309 digits before the point.
   char buf[400];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("nan");
+  if (r.ec != std::errc()) return "nan";
+  std::string out(buf, r.ptr);
+  // A value that rounds to zero is written without a sign, whichever side of zero it came from.
+  if (out[0] == '-' && out.find_first_not_of("0.", 1) == std::string::npos) out.erase(0, 1);
+  return out;
 }
 
 std::string Fixed(const VECTOR3 &v, int decimals) {

@@ -11,7 +11,8 @@
 
 namespace sim {
 
-// `v` with `decimals` digits after the point ("-0.500" for -0.5 and 3); "nan"/"inf" for what is no number.
+// `v` with `decimals` digits after the point ("-0.500" for -0.5 and 3, "0.000" for -0.0001); "nan", "inf" or
+// "-inf" for what is no number.
 std::string Fixed(double v, int decimals);
 // "x y z", each with `decimals` digits.
 std::string Fixed(const VECTOR3 &v, int decimals);
