@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "Orbitersdk.h"
 
@@ -51,6 +52,7 @@ class kq2_capsule final : public VESSEL3 {
   void clbkPostCreation() override;
   void clbkPreStep(double simt, double simdt, double mjd) override;
   void clbkPostStep(double simt, double simdt, double mjd) override;
+  int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) override;
 
  private:
   // Tests read private state that has no visible effect yet through this friend; the module never defines it.
@@ -99,12 +101,65 @@ class kq2_capsule final : public VESSEL3 {
 
   // Aerodynamics (flight/aerodynamics.cpp)
   void CreateDragElements();
+  void CreateBodyLiftAirfoils();
+  void CreateMainsAirfoils(const VECTOR3 &ref, double chord, double area, double aspect);
+  void EditMainsAirfoils(const VECTOR3 &ref, double chord, double area, double aspect);
+  void SetDrogueInflatingAero();
+  void SetDrogueDeployedAero();
+  void SetMainsInflatingAero();
+  void SetMainsInflatedAero();
+  void SetMainsHangingAero();
+  void SetMainsCrossSections();
+  void SetTouchdownAero();
+  void DeleteMainsAirfoils();
+  void UpdateReentryAero(const FlightConditions &air);
+  void RestoreAero();
+
+  // Parachutes (flight/parachutes.cpp)
+  void ToggleChutesArmed();
+  void CheckChuteAltitudes(double altitude);
+  void UpdateDrogue(double altitude, double dt);
+  void UpdateMains(double altitude, double dt);
+  void UpdateMainChutes(double dt);
+  void UpdateSplash(double dt);
+  void JettisonDrogue();
+  void JettisonMains();
+  void RemoveChuteMeshes();
+
+  // Released parts: trunk and canopies (flight/jettison.cpp)
+  std::string PartName(const char *suffix);
+  void ReleasePart(const char *suffix, const char *cls, const VESSELSTATUS &vs);
+  VESSELSTATUS ReleaseStatus(const VECTOR3 &release_point, const VECTOR3 &dv);
+  void AlignCanopy(VESSELSTATUS &vs, const VECTOR3 &axis_local);
+
+  // Attitude and RCS modes (flight/attitude_modes.cpp)
+  void ToggleRcsReentryMode();
+  void MixReentryRcs();
+  void HoldAbortAttitude();
+  void ResetAttitudeGroups();
 
   // Docking port (mechanisms/docking_port.cpp)
   void CreateDockingPort();
 
   // Trunk and payload (mechanisms/trunk_payload.cpp)
   void CreateAttachmentPoints();
+  void UpdateMass();
+  void CountFreePayloadSlots();
+  void CommandBallast();
+  void CommandAddPayload();
+  void DetachPayload();
+  void JettisonTrunk();
+  void DeleteTrunkPayloads();
+  void RemoveJettisonedMeshes();
+  static bool BallastInputDone(void *id, char *text, void *usrdata);
+  static bool PayloadInputDone(void *id, char *text, void *usrdata);
+
+  // Trunk release (mechanisms/trunk_release.cpp)
+  void CommandTrunkRelease();
+  void StepTrunkRelease(double dt);
+
+  // Keys (crew/keys.cpp)
+  int ConsumePlainKey(DWORD key, char *kstate);
 
   // Lights (crew/lights.cpp)
   void CreateLights();

@@ -12,13 +12,25 @@ const double kDensityCeiling = 76000.0;  // [m]
 void kq2_capsule::clbkPostCreation() {
   // 3. A scenario that starts with the nose cone open needs the main engines back.
   if (nose_cone_state == MECH_OPEN) OpenMainEngines();
+  // 4. Parts that a loaded state says have gone lose their meshes.
+  RemoveChuteMeshes();
+  RemoveJettisonedMeshes();
+  UpdateMass();   // 5.
+  RestoreAero();  // 6.
 }
 
 void kq2_capsule::clbkPreStep(double /*simt*/, double simdt, double /*mjd*/) {
-  [[maybe_unused]] const FlightConditions air = ReadFlightConditions();  // 1.
-  step_dt = simdt;                                                       // 5.
-  HoldMainEngines();                                                     // 18.
-  UpdateContrailLevels();                                                // 21.
+  const FlightConditions air = ReadFlightConditions();    // 1.
+  if (rcs_reentry_mode == 1) MixReentryRcs();             // 2.
+  if (trunk_jettisoned == 1) UpdateReentryAero(air);      // 3.
+  if (payload_free_slots == -1) CountFreePayloadSlots();  // 4.
+  step_dt = simdt;                                        // 5.
+  if (trunk_jettisoned == 0) StepTrunkRelease(simdt);     // 8.
+  CheckChuteAltitudes(air.altitude);                      // 10.
+  HoldMainEngines();                                      // 18.
+  UpdateDrogue(air.altitude, simdt);                      // 19.
+  UpdateMains(air.altitude, simdt);                       // 20.
+  UpdateContrailLevels();                                 // 21.
 }
 
 void kq2_capsule::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {

@@ -40,6 +40,45 @@ struct kq2_capsule_inspector {
             c->tex_panel_d,      c->tex_panel_n, c->tex_vc_d,         c->tex_vc_n};
   }
   KQ2_READS_MODULE_OBJECT void set_nose_cone_state(int state) { c->nose_cone_state = state; }
+  // The descent's state: parachutes, aerodynamics, trunk, payload and attitude modes.
+  struct Descent {
+    int drogue_state, main_state, chutes_armed, landed;
+    double drogue_pos, main_pos, drogue_drag, main_open, main_area_factor;  // [0..1]
+    double mains_tilt;                                                      // [rad]
+    double mains_swing_x, mains_swing_y;
+    double splash_time;  // [s]
+    double splash_level, body_drag, reentry_level;
+    AIRFOILHANDLE af_body_v, af_body_h, af_mains_v, af_mains_h;
+    PSTREAM_HANDLE ps_splash;
+    int trunk_jettisoned, trunk_release_state;
+    double trunk_release_pos;
+    double payload_mass, ballast_mass;  // [kg]
+    int payload_free_slots, rcs_reentry_mode;
+  };
+  KQ2_READS_MODULE_OBJECT Descent descent() const {
+    return {c->drogue_state,     c->main_state,       c->chutes_armed,        c->landed,
+            c->drogue_pos,       c->main_pos,         c->drogue_drag,         c->main_open,
+            c->main_area_factor, c->mains_tilt,       c->mains_swing_x,       c->mains_swing_y,
+            c->splash_time,      c->splash_level,     c->body_drag,           c->reentry_level,
+            c->af_body_v,        c->af_body_h,        c->af_mains_v,          c->af_mains_h,
+            c->ps_splash,        c->trunk_jettisoned, c->trunk_release_state, c->trunk_release_pos,
+            c->payload_mass,     c->ballast_mass,     c->payload_free_slots,  c->rcs_reentry_mode};
+  }
+  KQ2_READS_MODULE_OBJECT UINT anim_drogue_inflate() const { return c->anim_drogue_inflate; }
+  KQ2_READS_MODULE_OBJECT UINT anim_main_inflate() const { return c->anim_main_inflate; }
+  KQ2_READS_MODULE_OBJECT UINT anim_mains_reveal() const { return c->anim_mains_reveal; }
+  KQ2_READS_MODULE_OBJECT UINT anim_mains_swing_x() const { return c->anim_mains_swing_x; }
+  KQ2_READS_MODULE_OBJECT UINT anim_trunk_release() const { return c->anim_trunk_release; }
+  KQ2_READS_MODULE_OBJECT void set_hull_tex_stage(int stage) { c->hull_tex_stage = stage; }
+  // What a loaded scenario would have put in place before post-creation.
+  KQ2_READS_MODULE_OBJECT void set_loaded_descent(int drogue_state, int main_state, int landed, int trunk_jettisoned,
+                                                  int drogue_cover_gone) {
+    c->drogue_state = drogue_state;
+    c->main_state = main_state;
+    c->landed = landed;
+    c->trunk_jettisoned = trunk_jettisoned;
+    c->drogue_cover_gone = drogue_cover_gone;
+  }
   // The 41 transform slots of the rig, ring first, then mechanisms, then panel.
   KQ2_READS_MODULE_OBJECT std::vector<MGROUP_TRANSFORM *> transforms() const {
     std::vector<MGROUP_TRANSFORM *> all(std::begin(c->ring_trans), std::end(c->ring_trans));

@@ -1,0 +1,52 @@
+// Keyboard commands: every buffered key of the capsule, mapped to the one operation of the part that owns it.
+// The input boxes hand their results back through the same callback, as private key codes.
+#include <cmath>
+#include <cstdio>
+
+#include "module/kq2_capsule.h"
+
+int kq2_capsule::clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) {
+  // The private codes carry a text, not a key-state array, and count whether the key is down or not.
+  if (key == KEY_SET_BALLAST) {
+    double value = 0;
+    if (kstate && std::sscanf(kstate, "%lf", &value) == 1 && std::isfinite(value)) ballast_mass = value;
+    return 1;
+  }
+  if (key == KEY_RECOUNT_PAYLOAD) {
+    payload_free_slots = -1;
+    return 1;
+  }
+  if (!down || !kstate) return 0;
+  // Every Shift combination, Control+Shift included, is the simulator's.
+  if (KEYMOD_SHIFT(kstate)) return 0;
+  // The Control table holds only the cockpit's panel commands, none of which this capsule has yet.
+  if (KEYMOD_CONTROL(kstate)) return 0;
+  return ConsumePlainKey(key, kstate);
+}
+
+// A key in the table is consumed even when its condition makes it do nothing.
+int kq2_capsule::ConsumePlainKey(DWORD key, char *kstate) {
+  switch (key) {
+    case OAPI_KEY_W:
+      CommandBallast();
+      return 1;
+    case OAPI_KEY_P:
+      CommandAddPayload();
+      return 1;
+    case OAPI_KEY_D:
+      ToggleRcsReentryMode();
+      return 1;
+    case OAPI_KEY_J:
+      DetachPayload();
+      return 1;
+    case OAPI_KEY_L:
+      kstate[OAPI_KEY_L] = 0;
+      ToggleChutesArmed();
+      return 1;
+    case OAPI_KEY_M:
+      CommandTrunkRelease();
+      return 1;
+    default:
+      return 0;
+  }
+}
