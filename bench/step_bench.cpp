@@ -1,0 +1,60 @@
+// Cost of the work done every frame: a whole simulation step with capsules in it (the capsule's pre- and
+// post-step plus the simulator's flight physics), and the physics pieces on their own.
+#include <benchmark/benchmark.h>
+
+#include <OrbiterAPI.h>
+
+#include <string>
+
+#include "sim/physics/atmosphere.h"
+#include "sim/physics/rigid_body.h"
+#include "sim/world.h"
+
+namespace {
+
+VESSELSTATUS CircularOrbit(double altitude) {
+  VESSELSTATUS vs = {};
+  const double r = 6371010.0 + altitude;
+  vs.rpos = _V(r, 0, 0);
+  vs.rvel = _V(0, 0, std::sqrt(sim::phys::kEarthGM / r));
+  return vs;
+}
+
+// One step of a world holding `n` capsules in orbit.
+void BM_WorldStepWithCapsules(benchmark::State &state) {
+  sim::WorldConfig config;
+  config.root = KQ2_ROOT_DIR;
+  config.log_file = "/dev/null";
+  sim::World world(config);
+  for (int i = 0; i < state.range(0); ++i) {
+    world.CreateVessel("KQ2-" + std::to_string(i), "KQ2/kq2_capsule", CircularOrbit(400e3 + 1000.0 * i));
+  }
+  for (auto _ : state) world.Step();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_WorldStepWithCapsules)->Arg(1)->Arg(4);
+
+void BM_Atmosphere(benchmark::State &state) {
+  double z = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sim::phys::Atmosphere(z));
+    z = z < 150e3 ? z + 7.3 : 0;
+  }
+}
+BENCHMARK(BM_Atmosphere);
+
+void BM_RigidBodyStep(benchmark::State &state) {
+  sim::phys::RigidState s;
+  const VESSELSTATUS vs = CircularOrbit(400e3);
+  s.pos = vs.rpos;
+  s.vel = vs.rvel;
+  s.omega = _V(0.01, 0.02, 0.0);
+  const sim::phys::MassProps mp{4900, _V(1.9, 1.9, 1.72)};
+  for (auto _ : state) {
+    s = sim::phys::StepRigidBody(s, mp, {}, 0.02);
+    benchmark::DoNotOptimize(s);
+  }
+}
+BENCHMARK(BM_RigidBodyStep);
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The runner's command line: timed keys, inputs, and the errors a person gets for what it cannot run.
+#include <gtest/gtest.h>
+
+#include <OrbiterAPI.h>
+
+#include <sstream>
+#include <vector>
+
+#include "options.h"
+
+namespace {
+
+using runner::Options;
+using runner::ParseOptions;
+using runner::UsageError;
+
+std::optional<Options> Parse(std::vector<const char *> args, std::ostream &out) {
+  args.insert(args.begin(), "kq2sim");
+  return ParseOptions(static_cast<int>(args.size()), args.data(), "/root-default", out);
+}
+
+Options Parse(std::vector<const char *> args) {
+  std::ostringstream out;
+  auto options = Parse(std::move(args), out);
+  EXPECT_TRUE(options.has_value());
+  return options.value_or(Options{});
+}
+
+TEST(RunnerOptions, DefaultsFlyTheDefaultMissionFromTheBuiltRoot) {
+  const Options o = Parse({});
+  EXPECT_EQ(o.root, "/root-default");
+  EXPECT_EQ(o.scenario, "Scenarios/KQ2/Orbit.scn");
+  EXPECT_DOUBLE_EQ(o.fixedstep, 0.02);
+  EXPECT_EQ(o.until, runner::Until::kTime);
+  EXPECT_TRUE(o.keys.empty());
+}
+
+struct KeyCase {
+  const char *arg;
+  double t;
+  DWORD code;
+  bool ctrl, shift;
+};
+
+TEST(RunnerOptions, NamesKeysWithTheirModifiers) {
+  const KeyCase cases[] = {
+      {"12:L", 12, OAPI_KEY_L, false, false},        {"0.5:m", 0.5, OAPI_KEY_M, false, false},
+      {"3:1", 3, OAPI_KEY_1, false, false},          {"3:0", 3, OAPI_KEY_0, false, false},
+      {"4:Ctrl+8", 4, OAPI_KEY_8, true, false},      {"4:Shift+K", 4, OAPI_KEY_K, false, true},
+      {"4:ctrl+shift+1", 4, OAPI_KEY_1, true, true}, {"7:F1", 7, OAPI_KEY_F1, false, false},
+      {"7:F10", 7, OAPI_KEY_F10, false, false},
+  };
+  for (const KeyCase &c : cases) {
+    SCOPED_TRACE(c.arg);
+    const runner::TimedKey k = runner::ParseTimedKey(c.arg);
+    EXPECT_DOUBLE_EQ(k.t, c.t);
+    EXPECT_EQ(k.code, c.code);
+    EXPECT_EQ(k.ctrl, c.ctrl);
+    EXPECT_EQ(k.shift, c.shift);
+  }
+}
+
+TEST(RunnerOptions, RefusesWhatItCannotRunWithOneLine) {
+  const std::vector<std::vector<const char *>> bad = {
+      {"--key", "L"},          {"--key", "x:L"},         {"--key", "5:"},         {"--key", "5:Ctrl+"},
+      {"--key", "5:F11"},      {"--key", "5:LL"},        {"--key", "-1:L"},       {"--input", "ballast"},
+      {"--until", "splash"},   {"--fixedstep", "0"},     {"--maxsimtime", "-3"},  {"--bogus"},
+  };
+  for (const auto &args : bad) {
+    SCOPED_TRACE(args.back());
+    std::ostringstream out;
+    try {
+      Parse(args, out);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError &e) {
+      const std::string message = e.what();
+      EXPECT_FALSE(message.empty());
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(RunnerOptions, TimedInputsKeepTheirTextAndComeInTimeOrder) {
+  const Options o = Parse({"--input", "30:Payload One", "--input", "10:250", "--key", "20:W", "--key", "5:L",
+                           "--until", "landed", "--focus", "KQ2-1", "--save", "out.scn", "--telemetry", "t.csv"});
+  ASSERT_EQ(o.inputs.size(), 2u);
+  EXPECT_DOUBLE_EQ(o.inputs[0].t, 10);
+  EXPECT_EQ(o.inputs[0].text, "250");
+  EXPECT_EQ(o.inputs[1].text, "Payload One");
+  ASSERT_EQ(o.keys.size(), 2u);
+  EXPECT_EQ(o.keys[0].code, static_cast<DWORD>(OAPI_KEY_L));
+  EXPECT_EQ(o.until, runner::Until::kLanded);
+  EXPECT_EQ(o.focus, "KQ2-1");
+  EXPECT_EQ(o.save, "out.scn");
+  EXPECT_EQ(o.telemetry, "t.csv");
+}
+
+TEST(RunnerOptions, HelpListsTheOptionsAndRunsNothing) {
+  std::ostringstream out;
+  EXPECT_FALSE(Parse({"--help"}, out).has_value());
+  for (const char *opt : {"--root", "--scenario", "--fixedstep", "--maxsimtime", "--until", "--focus", "--key",
+                          "--input", "--graphics-client", "--sound", "--save", "--telemetry"}) {
+    EXPECT_NE(out.str().find(opt), std::string::npos) << opt;
+  }
+}
+
+TEST(RunnerOptions, AMissingScenarioIsNamed) {
+  Options o = Parse({"--scenario", "Scenarios/None.scn", "--root", "/nonexistent"});
+  try {
+    runner::ResolveScenario(o);
+    ADD_FAILURE() << "found";
+  } catch (const UsageError &e) {
+    EXPECT_NE(std::string(e.what()).find("Scenarios/None.scn"), std::string::npos);
+  }
+}
+
+}  // namespace

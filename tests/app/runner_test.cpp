@@ -1,0 +1,83 @@
+// The runner's engine flying the shipped scenarios: what it prints, what it writes, and that it is
+// deterministic to the byte.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "options.h"
+#include "runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class RunnerFlight : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kq2_runner_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  runner::Options Orbit(double seconds) const {
+    runner::Options o;
+    o.root = KQ2_ROOT_DIR;
+    o.scenario = "Scenarios/KQ2/Orbit.scn";
+    o.maxsimtime = seconds;
+    return o;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(RunnerFlight, TwoRunsWriteTheSameScenarioAndTelemetryToTheByte) {
+  std::string saved[2], telemetry[2];
+  for (int run = 0; run < 2; ++run) {
+    runner::Options o = Orbit(30);
+    o.keys.push_back(runner::ParseTimedKey("5:L"));
+    o.save = dir_ / ("run" + std::to_string(run) + ".scn");
+    o.telemetry = dir_ / ("run" + std::to_string(run) + ".csv");
+    std::ostringstream out;
+    ASSERT_EQ(runner::Fly(o, out), 0) << out.str();
+    saved[run] = ReadFile(o.save);
+    telemetry[run] = ReadFile(o.telemetry);
+  }
+  EXPECT_NE(saved[0].find("KQ2-1:KQ2/kq2_capsule"), std::string::npos);
+  EXPECT_EQ(saved[0], saved[1]);
+  // A header and one row per step, the start included.
+  EXPECT_EQ(std::count(telemetry[0].begin(), telemetry[0].end(), '\n'), 2 + 30 / 0.02);
+  EXPECT_EQ(telemetry[0], telemetry[1]);
+}
+
+TEST_F(RunnerFlight, PrintsEventsAndSaysWhenTheUntilConditionIsNotMet) {
+  runner::Options o = Orbit(2);
+  o.until = runner::Until::kLanded;
+  o.inputs.push_back({1.0, "250"});
+  std::ostringstream out;
+  EXPECT_EQ(runner::Fly(o, out), 2);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("created: KQ2-1 (KQ2/kq2_capsule)"), std::string::npos) << text;
+  EXPECT_NE(text.find("no input box is open for \"250\""), std::string::npos) << text;
+  EXPECT_NE(text.find("has not landed"), std::string::npos) << text;
+}
+
+TEST_F(RunnerFlight, AnUnknownFocusVesselIsAnError) {
+  runner::Options o = Orbit(1);
+  o.focus = "Nobody";
+  std::ostringstream out;
+  EXPECT_THROW(runner::Fly(o, out), runner::UsageError);
+}
+
+}  // namespace
