@@ -99,6 +99,7 @@ void Vessel::ParseScenarioLineEx(char *line, void *status) {
   if (!line || !status) return;
   VESSELSTATUS2 &vs = *static_cast<VESSELSTATUS2 *>(status);
   const std::string text = sim::Trim(line);
+  if (text.empty()) return;
 
   // Keys are prefixes, tried in this order; a longer word that merely begins with one is swallowed by it
   // and, since its values then do not follow the key, comes to nothing.

@@ -169,6 +169,9 @@ TEST_F(ScenarioLines, AWordThatOnlyBeginsLikeAKeyIsSwallowedWithoutEffect) {
     EXPECT_EQ(vessel_->UnappliedScenarioLines().back(), line);
   }
   EXPECT_FALSE(coretest::LogHas(world_, "needs"));
+  const size_t kept = vessel_->UnappliedScenarioLines().size();
+  Parse("   ");
+  EXPECT_EQ(vessel_->UnappliedScenarioLines().size(), kept);  // a blank line is no line at all
 }
 
 // The state of a closed orbit, worked out from the geometry of its plane: the periapsis direction is the
