@@ -30,6 +30,8 @@ class Parachutes : public DescentFixture {
   UINT mi_capsule() const { return Inspect(*v_).mi_capsule(); }
   // Two metres below the mean radius every touchdown point is in contact, whatever the attitude.
   void StepOnGround(int n = 1) { StepAt(-2.0, n); }
+  // The pre-step alone, so that a canopy made in it is read as it was made, before any integration.
+  void PreStepOnly() { v_->Interface2()->clbkPreStep(world_->SimTime(), world_->Dt(), world_->Mjd()); }
 };
 
 // --- Arming and the drogue --------------------------------------------------------------------------------
@@ -305,7 +307,7 @@ TEST_F(Parachutes, CanopiesStartFromTheCapsulesStateInTheSimulatorsConvention) {
   const VECTOR3 omega = _V(0.01, 0.02, -0.03), air = _V(30, -60, 10);
   Place(*v_, 2900, air, R, omega);
   const sim::FlightState before = v_->State();
-  world_->Step();
+  PreStepOnly();
   ::Vessel *drogue = Part("_Drogue");
   ASSERT_NE(drogue, nullptr);
   const sim::FlightState &ds = drogue->State();
@@ -321,7 +323,7 @@ TEST_F(Parachutes, CanopiesStartFromTheCapsulesStateInTheSimulatorsConvention) {
   const VECTOR3 air2 = _V(5, -7, 2);
   Place(*v_, 0.0, air2, R2, omega);
   const sim::FlightState before2 = v_->State();
-  world_->Step();
+  PreStepOnly();
   ::Vessel *mains = Part("_MainChute");
   ASSERT_NE(mains, nullptr);
   const sim::FlightState &ms = mains->State();

@@ -269,27 +269,17 @@ TEST_F(TrunkPayload, StepsOfNoTimeHoldTheRelease) {
 }
 
 // The trunk leaves from its mesh offset, 0.3 m/s aft, with the capsule's attitude and spin; the capsule is
-// 1500 kg lighter and gets its body lift. A payload in the trunk goes with it, one further forward stays.
-TEST_F(TrunkPayload, JettisonReleasesTheTrunkAndDeletesThePayloadsInIt) {
-  ATTACHMENTHANDLE aft1 = AddSlot(-2.0), fwd = AddSlot(1.0), aft2 = AddSlot(-1.0);
-  OBJHANDLE a = New("InTrunk1", "cargo"), f = New("Forward", "cargo"), b = New("InTrunk2", "cargo");
-  Attach(a, aft1);
-  Attach(f, fwd);
-  Attach(b, aft2);
-  world_->Step();
-  EXPECT_EQ(EmptyMass(), kWithTrunk + 3 * kCargoMass);
-
-  // In free flight, so that the payloads ride along with the capsule from step to step.
-  const MATRIX3 R = kq2test::EulerRotation(0.4, 1.1, -0.6);
-  v_->MutableState().R = R;
+// 1500 kg lighter and gets its body lift.
+TEST_F(TrunkPayload, TrunkLeavesFromItsOffsetWithTheCapsulesStateAndAPushAft) {
+  Start(0.25, root_.path());
+  v_->MutableState().R = kq2test::EulerRotation(0.4, 1.1, -0.6);
   v_->MutableState().omega = _V(0.02, -0.01, 0.005);
-  world_->Step();
   Press(*world_, OAPI_KEY_M);
-  sim::FlightState before;
-  for (int i = 0; i < 100 && D().trunk_jettisoned == 0; ++i) {
-    before = v_->State();
-    world_->Step();
-  }
+  for (int i = 0; i < 4; ++i) world_->Step();
+  ASSERT_EQ(D().trunk_jettisoned, 0);
+  // The jettison step's pre-step alone, so that the trunk is read as it was made, before any integration.
+  const sim::FlightState before = v_->State();
+  v_->Interface2()->clbkPreStep(world_->SimTime(), world_->Dt(), world_->Mjd());
   ASSERT_EQ(D().trunk_jettisoned, 1);
   ::Vessel *trunk = Part("_Trunk");
   ASSERT_NE(trunk, nullptr);
@@ -305,9 +295,28 @@ TEST_F(TrunkPayload, JettisonReleasesTheTrunkAndDeletesThePayloadsInIt) {
   EXPECT_TRUE(v_->Meshes().at(Inspect(*v_).mi_capsule() + 5).deleted) << "trunk mesh";
   EXPECT_NE(D().af_body_v, nullptr);
   EXPECT_NE(D().af_body_h, nullptr);
+  EXPECT_EQ(EmptyMass(), 3602.0);
+}
 
+// A payload whose origin lies more than 0.6 m behind the capsule's is in the trunk and goes with it; one further
+// forward stays. All of them are found before any is deleted.
+TEST_F(TrunkPayload, JettisonDeletesThePayloadsInTheTrunk) {
+  ATTACHMENTHANDLE aft1 = AddSlot(-2.0), fwd = AddSlot(-0.5), aft2 = AddSlot(-1.0);
+  OBJHANDLE a = New("InTrunk1", "cargo"), f = New("Forward", "cargo"), b = New("InTrunk2", "cargo");
+  Attach(a, aft1);
+  Attach(f, fwd);
+  Attach(b, aft2);
+  // In free flight, so that the payloads ride along with the capsule from step to step.
+  v_->MutableState().R = kq2test::EulerRotation(0.4, 1.1, -0.6);
+  world_->Step();
+  EXPECT_EQ(EmptyMass(), kWithTrunk + 3 * kCargoMass);
+
+  Press(*world_, OAPI_KEY_M);
+  for (int i = 0; i < 100 && D().trunk_jettisoned == 0; ++i) world_->Step();
+  ASSERT_EQ(D().trunk_jettisoned, 1);
   EXPECT_EQ(world_->Find("InTrunk1"), nullptr);
   EXPECT_EQ(world_->Find("InTrunk2"), nullptr);
+  EXPECT_EQ(world_->DeletedVessels().size(), 2u);
   EXPECT_EQ(Child(fwd), f);
   EXPECT_EQ(D().payload_free_slots, -1);
   world_->Step();
