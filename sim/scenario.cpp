@@ -36,7 +36,8 @@ void ReadEnvironment(const File &f, const std::vector<File::Line> &lines, Scenar
     if (EqualsNoCase(key, "System")) {
       in >> value;
       if (!EqualsNoCase(value, "Sol")) {
-        Fail(f, line.number, "System " + (value.empty() ? std::string("needs a name") : value + ": the only system is Sol"));
+        Fail(f, line.number,
+             "System " + (value.empty() ? std::string("needs a name") : value + ": the only system is Sol"));
       }
       continue;
     }
@@ -129,4 +130,3 @@ Scenario ParseScenario(const File &f) {
 }
 
 }  // namespace sim
-

@@ -22,7 +22,7 @@ struct ScenarioShip {
 };
 
 struct Scenario {
-  std::string label;          // the file it came from, for messages
+  std::string label;  // the file it came from, for messages
   bool has_description = false;
   std::vector<std::string> description;  // the lines between BEGIN_DESC and END_DESC, as they are
   std::optional<double> mjd;             // [days]

@@ -19,13 +19,13 @@ std::string Fixed(const VECTOR3 &v, int decimals);
 
 // The osculating elements of an ELEMENTS line, angles already in radians.
 struct OrbitElements {
-  double a;      // [m] semi-major axis
-  double e;      // eccentricity
-  double i;      // [rad] inclination against the ecliptic plane (the global x-z plane)
-  double theta;  // [rad] longitude of the ascending node
-  double omegab; // [rad] longitude of the periapsis (node longitude plus argument of the periapsis)
-  double L;      // [rad] mean longitude at the epoch
-  double mjd;    // [days] epoch
+  double a;       // [m] semi-major axis
+  double e;       // eccentricity
+  double i;       // [rad] inclination against the ecliptic plane (the global x-z plane)
+  double theta;   // [rad] longitude of the ascending node
+  double omegab;  // [rad] longitude of the periapsis (node longitude plus argument of the periapsis)
+  double L;       // [rad] mean longitude at the epoch
+  double mjd;     // [days] epoch
 };
 
 struct OrbitState {

@@ -159,8 +159,8 @@ TEST_F(ScenarioLines, EachStandardLineFillsItsPartOfTheStatus) {
 TEST_F(ScenarioLines, AWordThatOnlyBeginsLikeAKeyIsSwallowedWithoutEffect) {
   // The real simulator hands such a line to the key it begins with, whose values then do not parse; a
   // module's own "POSITIONAL" line is lost to it either way.
-  for (const char *line : {"POSITIONAL 1 2", "ALTITUDE 5", "STATUSQUO", "FUELRESET 1", "RPOSX 1 2 3",
-                           "AROTATION 1 2 3", "IDSTRING abc", "CUSTOM 42"}) {
+  for (const char *line : {"POSITIONAL 1 2", "ALTITUDE 5", "STATUSQUO", "FUELRESET 1", "RPOSX 1 2 3", "AROTATION 1 2 3",
+                           "IDSTRING abc", "CUSTOM 42"}) {
     SCOPED_TRACE(line);
     Parse(line);
     VESSELSTATUS2 untouched = {};
@@ -189,9 +189,9 @@ TEST(ScenarioElements, GiveThePositionAndVelocityOnTheOrbit) {
   const VECTOR3 p = N * cos(w) + crossp(h, N) * sin(w);  // towards the periapsis
   struct Case {
     const char *what;
-    double epoch;    // [days] before the simulation's date, 51544.5
-    double radius;   // [m]
-    double sign;     // position along +p (periapsis) or -p (apoapsis)
+    double epoch;   // [days] before the simulation's date, 51544.5
+    double radius;  // [m]
+    double sign;    // position along +p (periapsis) or -p (apoapsis)
   };
   int n = 0;
   for (const Case &c : {Case{"at the periapsis", 51544.5, a * (1 - e), 1},

@@ -84,8 +84,8 @@ TEST(ScenarioLoad, ALandedAttitudeIsTakenOnlyFromAnArotLine) {
 }
 
 TEST_F(ScenarioOnBuiltRoot, TanksTheFileDoesNotListStartEmptyAndThrustersOff) {
-  world_.CreateVesselFromScenario("Full", "KQ2/kq2_capsule", {"STATUS Orbiting Earth", "RPOS 6771010 0 0",
-                                                               "RVEL 0 0 7672.6", "PRPLEVEL 0:0.75"});
+  world_.CreateVesselFromScenario("Full", "KQ2/kq2_capsule",
+                                  {"STATUS Orbiting Earth", "RPOS 6771010 0 0", "RVEL 0 0 7672.6", "PRPLEVEL 0:0.75"});
   world_.CreateVesselFromScenario("Dry", "KQ2/kq2_capsule", {"STATUS Orbiting Earth", "RPOS 0 6771010 0"});
   const ::Vessel &full = Get("Full"), &dry = Get("Dry");
   ASSERT_GE(full.Tanks().Count(), 1u);
@@ -224,7 +224,8 @@ TEST(ScenarioLoad, AFileThatDoesNotHoldTogetherNamesItsLineAndLeavesNothingBehin
       {"one port, two mates",
        "BEGIN_SHIPS\nA:dock1\n  DOCKINFO 0:0,B\nEND\nB:dock1\nEND\nC:dock1\n  DOCKINFO 0:0,B\nEND\nEND_SHIPS\n",
        "8: C: DOCKINFO docks port 0 of B to a second vessel"},
-      {"mates that disagree", "BEGIN_SHIPS\nA:dock2\n  DOCKINFO 0:0,B\nEND\nB:dock2\n  DOCKINFO 0:1,A\nEND\nEND_SHIPS\n",
+      {"mates that disagree",
+       "BEGIN_SHIPS\nA:dock2\n  DOCKINFO 0:0,B\nEND\nB:dock2\n  DOCKINFO 0:1,A\nEND\nEND_SHIPS\n",
        "6: B: DOCKINFO docks port 0 of B to a second vessel"},
       {"a ring", "BEGIN_SHIPS\nA:dock2\n  DOCKINFO 0:0,B 1:1,B\nEND\nB:dock2\nEND\nEND_SHIPS\n",
        "3: A: DOCKINFO docks A and B, which are docked already"},
@@ -234,8 +235,7 @@ TEST(ScenarioLoad, AFileThatDoesNotHoldTogetherNamesItsLineAndLeavesNothingBehin
        "3: A: ATTACHED needs point:point,parent"},
       {"a child point the child has not", "BEGIN_SHIPS\nA:child\n  ATTACHED 1:0,P\nEND\nP:parent\nEND\nEND_SHIPS\n",
        "3: A: ATTACHED names point 1 of A, which has 1 point to a parent"},
-      {"a parent point the parent has not",
-       "BEGIN_SHIPS\nA:child\n  ATTACHED 0:2,P\nEND\nP:parent\nEND\nEND_SHIPS\n",
+      {"a parent point the parent has not", "BEGIN_SHIPS\nA:child\n  ATTACHED 0:2,P\nEND\nP:parent\nEND\nEND_SHIPS\n",
        "3: A: ATTACHED names point 2 of P, which has 1 point for a child"},
       {"attached to itself", "BEGIN_SHIPS\nA:both\n  ATTACHED 0:0,A\nEND\nEND_SHIPS\n",
        "3: A: ATTACHED attaches the vessel to itself"},

@@ -76,12 +76,15 @@ TEST(ScenarioSave, FreeFlightLinesTheirThresholdAndTheStickyPrecision) {
       {"a spin over it", with({"VROT 0 0 0.0063025"}), {"  VROT 0.0000 0.0000 0.0063"}},
       // Values written without a precision of their own get the decimals set last: PRPLEVEL's six, else
       // AROT's three or VROT's four.
-      {"thruster levels after the tanks", with({"PRPLEVEL 0:0.5", "THLEVEL 0:0.123456 2:1"}),
+      {"thruster levels after the tanks",
+       with({"PRPLEVEL 0:0.5", "THLEVEL 0:0.123456 2:1"}),
        {"  PRPLEVEL 0:0.500000", "  THLEVEL 0:0.123456 2:1.000000"}},
       {"thruster levels after the attitude", with({"THLEVEL 0:0.123456"}), {"  THLEVEL 0:0.123"}},
-      {"thruster levels after the spin", with({"VROT 1 -2 3", "THLEVEL 0:0.123456"}),
+      {"thruster levels after the spin",
+       with({"VROT 1 -2 3", "THLEVEL 0:0.123456"}),
        {"  VROT 1.0000 -2.0000 3.0000", "  THLEVEL 0:0.1235"}},
-      {"modes and radio lines", with({"RCSMODE 2", "AFCMODE 7", "FLIGHTDATA", "XPDR 466", "NAVFREQ 402 94", "IDS 0:12 5"}),
+      {"modes and radio lines",
+       with({"RCSMODE 2", "AFCMODE 7", "FLIGHTDATA", "XPDR 466", "NAVFREQ 402 94", "IDS 0:12 5"}),
        {"  RCSMODE 2", "  AFCMODE 7", "  IDS 0:12 5", "  NAVFREQ 402 94", "  XPDR 466", "  FLIGHTDATA"}},
       {"the default modes are not written", with({"RCSMODE 1", "AFCMODE 0"}), {}},
   };
