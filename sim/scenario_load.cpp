@@ -174,7 +174,7 @@ void ScenarioLoader::CheckAttachments() const {
 }
 
 // Each group of docked vessels is built outward from the one that comes first in the file: it keeps its
-// pose, and every other vessel snaps onto the one through which it is reached.
+// pose and motion, and every other vessel snaps onto the one through which it is reached, moving with it.
 void ScenarioLoader::Dock(const std::vector<Pair> &pairs) {
   std::vector<bool> placed(loaded_.size(), false);
   for (size_t first = 0; first < loaded_.size(); ++first) {
@@ -195,10 +195,10 @@ void ScenarioLoader::Dock(const std::vector<Pair> &pairs) {
         if (placed[y]) continue;
         placed[y] = true;
         queue.push_back(y);
-        const int r = loaded_[x].v->Dock(loaded_[y].v->Handle(), port, other_port, 1);
+        const int r = loaded_[x].v->JoinDocked(loaded_[y].v->Handle(), port, other_port);
         if (r != 0) {
-          w_.Log("scenario: " + loaded_[x].v->Name() + " could not dock " + loaded_[y].v->Name() + " (Dock answered " +
-                 std::to_string(r) + ")");
+          w_.Log("scenario: " + loaded_[x].v->Name() + " could not dock " + loaded_[y].v->Name() +
+                 " (JoinDocked answered " + std::to_string(r) + ")");
         }
       }
     }
@@ -212,7 +212,7 @@ void ScenarioLoader::Attach() {
     ::Vessel *p = w_.Find(at->parent);
     if (!p) continue;
     if (!p->AttachChild(c.v->Handle(), p->GetAttachmentHandle(false, at->parent_point),
-                        c.v->GetAttachmentHandle(true, at->child_point))) {
+                        c.v->GetAttachmentHandle(true, at->child_point), false)) {
       w_.Log("scenario: " + p->Name() + " could not take " + c.v->Name() + " as its child");
     }
   }

@@ -18,11 +18,17 @@
 #include <vector>
 
 #include "sim/animation.h"
+#include "sim/links/capture.h"
+#include "sim/links/geometry.h"
+#include "sim/physics/ground.h"
+#include "sim/physics/loads.h"
+#include "sim/physics/rigid_body.h"
 
 namespace sim {
 
 class World;
 class File;
+class FlightEngine;
 struct Mesh;
 struct VesselModule;
 
@@ -165,6 +171,8 @@ struct DockPort {
   VECTOR3 pos, dir, rot;  // [m], unit, unit
   ::Vessel *mate = nullptr;
   DockPort *mate_port = nullptr;
+  links::RelPose mate_pose = {};    // the mate's frame in mine, fixed when the ports were joined
+  links::PortCapture capture = {};  // the automatic capture's mark while the port is free
   bool deleted = false;
 };
 
@@ -211,8 +219,8 @@ struct PhysicalConfig {
   bool focusable = true;
 };
 
-// Placeholder state until the flight physics is integrated: position and velocity relative to the central
-// body, which sits at the global origin and does not move.
+// Where a vessel is and how it moves: position and velocity relative to the central body (at the global
+// origin), on global axes. A landed vessel is fixed to the turning planet by its planet-local pose.
 struct FlightState {
   VECTOR3 rpos = {};                          // [m] global axes
   VECTOR3 rvel = {};                          // [m/s] global axes
@@ -220,6 +228,30 @@ struct FlightState {
   VECTOR3 omega = {};                         // [rad/s] vessel frame
   int status = 0;                             // 0 freeflight, 1 landed
   double lng = 0, lat = 0, heading = 0;       // [rad] while landed
+  VECTOR3 land_pos = {};                             // [m] while landed: the origin, planet-local frame
+  MATRIX3 land_rot = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};  // while landed: vessel -> planet-local
+
+  phys::RigidState Rigid() const { return {rpos, rvel, R, omega}; }
+  void SetRigid(const phys::RigidState &s) {
+    rpos = s.pos;
+    rvel = s.vel;
+    R = s.R;
+    omega = s.omega;
+  }
+};
+
+// A vessel's part in the flight physics (sim/flight.*), kept between steps and within one.
+struct FlightRecord {
+  FlightState pre_step;       // the state before the step: what pose queries give during clbkPostStep
+  bool in_post_step = false;  // between the integration and the end of the post-step callbacks
+  phys::LandedTest landed_test;
+  double last_undock = links::kNeverUndocked;  // [s]
+  links::ScanCursor scan;                      // which vessel the automatic capture looks at next
+  // Within a step: the loads of the own thrusters and aerodynamics (vessel frame, about the origin), whether
+  // any thruster pushed, and the mass at the step's start.
+  phys::Loads loads;
+  bool thrusting = false;
+  phys::MassProps mass;
 };
 
 struct Visual {
@@ -376,7 +408,12 @@ class Vessel {
   DOCKHANDLE GetDockHandle(UINT n) const { return docks_.At(n); }
   OBJHANDLE GetDockStatus(DOCKHANDLE hDock) const;
   int Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT mode);
+  // The join of a scenario's DOCKINFO line: the same answers as Dock, but I keep my pose and motion and the
+  // target's structure is put onto me moving with me (no momentum mixing); the dock event and clbkDockEvent
+  // on both follow as for Dock.
+  int JoinDocked(OBJHANDLE target, UINT n, UINT tgtn);
   bool Undock(UINT n, OBJHANDLE exclude);
+  bool Docked() const;  // some port of mine has a mate
 
   // --- Attachments -------------------------------------------------------------------------------------
   ATTACHMENTHANDLE CreateAttachment(bool toparent, const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot,
@@ -385,17 +422,26 @@ class Vessel {
   DWORD AttachmentCount(bool toparent) const;
   ATTACHMENTHANDLE GetAttachmentHandle(bool toparent, DWORD i) const;
   OBJHANDLE GetAttachmentStatus(ATTACHMENTHANDLE attachment) const;
-  bool AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMENTHANDLE child_attachment);
+  // `allow_loose` false (a scenario's ATTACHED line) snaps the child to the point even if the point is loose.
+  bool AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMENTHANDLE child_attachment,
+                   bool allow_loose = true);
   bool DetachChild(ATTACHMENTHANDLE attachment, double vel);
   // Moves every attached child (and its children) to its place on this vessel.
   void PlaceChildren();
 
-  // --- State (placeholders until the flight physics is integrated: sim/vessel_state.cpp) ---------------
+  // --- State and the queries on it (sim/vessel_state.cpp) ---------------------------------------------
+  // Pose queries (GetStatus, GetAngularVel, GlobalRot, Global2Local, Local2Rel, the attitude of
+  // HorizonInvRot, oapiGetGlobalPos) read Pose(): during clbkPostStep the state before the step. Surface
+  // queries (altitude, air data, airspeed, ground contact) always read the state as it is.
+  const sim::FlightState &Pose() const { return flight_.in_post_step ? flight_.pre_step : state_; }
+  const sim::FlightRecord &Flight() const { return flight_; }
+  bool Landed() const { return state_.status == 1; }
   void GetStatus(VESSELSTATUS &status) const;
   void SetStatus(const VESSELSTATUS &status);    // oapiCreateVessel
   void SetStatus2(const VESSELSTATUS2 &status);  // the default clbkSetStateEx
-  void GetAngularVel(VECTOR3 &avel) const { avel = state_.omega; }
-  void SetAngularVel(const VECTOR3 &avel) { state_.omega = avel; }
+  void GetAngularVel(VECTOR3 &avel) const { avel = Pose().omega; }
+  // Docked, the whole structure turns so that this vessel gets `avel`.
+  void SetAngularVel(const VECTOR3 &avel);
   bool GetAirspeedVector(REFFRAME frame, VECTOR3 &v) const;
   double GetAltitude() const;
   double GetAtmDensity() const;
@@ -405,7 +451,7 @@ class Vessel {
   void Global2Local(const VECTOR3 &global, VECTOR3 &local) const;
   void Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const;
   void HorizonInvRot(const VECTOR3 &rhorizon, VECTOR3 &rloc) const;
-  VECTOR3 GlobalPos() const { return state_.rpos; }
+  VECTOR3 GlobalPos() const { return Pose().rpos; }
   bool DeactivateNavmode(int mode);
 
   // --- Inputs ------------------------------------------------------------------------------------------
@@ -417,6 +463,7 @@ class Vessel {
 
  private:
   friend class sim::World;
+  friend class sim::FlightEngine;
 
   void Log(const std::string &what) const;
   void Warn(const char *fn, const std::string &what) const;
@@ -425,6 +472,11 @@ class Vessel {
   void RemoveGroup(sim::ThrusterGroup &g, bool delth);
   void Detach(sim::AttachmentPoint &parent_point, double vel);
   void UndockPort(sim::DockPort &port);
+  int CheckDock(const char *fn, OBJHANDLE target, UINT n, UINT tgtn, ::Vessel *&t, sim::DockPort *&mine,
+                sim::DockPort *&theirs);
+  void JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, const sim::links::RelPose &pose,
+                 bool i_move, bool mix);
+  void PlaceLanded(double lng, double lat, double heading, const MATRIX3 *planet_rot, double alt);
   void ReleaseEverything();
 
   sim::World &world_;
@@ -439,6 +491,7 @@ class Vessel {
   sim::PhysicalConfig phys_;
   sim::CameraSettings camera_;
   sim::FlightState state_;
+  sim::FlightRecord flight_;
   std::vector<sim::VesselMesh> meshes_;
   std::unique_ptr<sim::AnimationSet> anims_;
   sim::Records<sim::Tank> tanks_;

@@ -1,39 +1,19 @@
-// Docking ports and attachment points: the records, the links between two vessels, and the poses a link
-// puts the vessels in. Momentum mixing and the docked superstructure's dynamics come with the flight physics.
+// Docking ports and attachment points: the records, the links between two vessels, and what a link does to
+// their motion. Docked vessels move as one rigid body (sim/flight.h, Structure); an attached child is carried
+// by its parent with no motion of its own.
 #include <algorithm>
 #include <cmath>
-#include <deque>
-#include <unordered_set>
 
+#include "sim/flight.h"
+#include "sim/links/attachment.h"
+#include "sim/physics/frames.h"
 #include "sim/vessel.h"
 #include "sim/world.h"
 
 namespace {
 
-MATRIX3 Transpose(const MATRIX3 &m) { return _M(m.m11, m.m21, m.m31, m.m12, m.m22, m.m32, m.m13, m.m23, m.m33); }
-
-// Columns a, b, c.
-MATRIX3 FromColumns(const VECTOR3 &a, const VECTOR3 &b, const VECTOR3 &c) {
-  return _M(a.x, b.x, c.x, a.y, b.y, c.y, a.z, b.z, c.z);
-}
-
-// An orthonormal frame from a direction and a roughly perpendicular reference: (dir, rot', dir x rot').
-MATRIX3 Frame(const VECTOR3 &dir, const VECTOR3 &rot) {
-  VECTOR3 d = unit(dir);
-  VECTOR3 r = rot - d * dotp(rot, d);
-  r = unit(r);
-  return FromColumns(d, r, crossp(d, r));
-}
-
-// The rotation taking frame (dir_from, rot_from) to (dir_to, rot_to).
-MATRIX3 Align(const VECTOR3 &dir_from, const VECTOR3 &rot_from, const VECTOR3 &dir_to, const VECTOR3 &rot_to) {
-  return mul(Frame(dir_to, rot_to), Transpose(Frame(dir_from, rot_from)));
-}
-
-bool Usable(const VECTOR3 &dir, const VECTOR3 &rot) {
-  const double ld = length(dir), lr = length(rot);
-  return std::isfinite(ld) && std::isfinite(lr) && ld > 0 && lr > 0 && length(crossp(dir, rot)) > 1e-9 * ld * lr;
-}
+sim::links::PortFrame FrameOf(const sim::DockPort &p) { return {p.pos, p.dir, p.rot}; }
+sim::links::PortFrame FrameOf(const sim::AttachmentPoint &p) { return {p.pos, p.dir, p.rot}; }
 
 }  // namespace
 
@@ -68,76 +48,99 @@ OBJHANDLE Vessel::GetDockStatus(DOCKHANDLE hDock) const {
   return d->mate ? d->mate->Handle() : nullptr;
 }
 
-namespace {
-
-// Every vessel joined to `start` through docks, `start` included.
-std::vector<::Vessel *> Structure(::Vessel *start) {
-  std::vector<::Vessel *> out{start};
-  std::unordered_set<::Vessel *> seen{start};
-  for (size_t i = 0; i < out.size(); ++i) {
-    for (const sim::DockPort *p : out[i]->Docks().Live()) {
-      if (p->mate && seen.insert(p->mate).second) out.push_back(p->mate);
-    }
+bool Vessel::Docked() const {
+  for (const sim::DockPort *d : docks_.Live()) {
+    if (d->mate) return true;
   }
-  return out;
+  return false;
 }
 
-// Moves a whole structure rigidly so that `anchor` gets attitude R and position P.
-void MoveStructure(::Vessel *anchor, const MATRIX3 &R, const VECTOR3 &P, const VECTOR3 &V) {
-  const sim::FlightState old = anchor->State();
-  const MATRIX3 turn = mul(R, Transpose(old.R));
-  for (::Vessel *v : Structure(anchor)) {
-    sim::FlightState &s = v->MutableState();
-    s.rpos = P + mul(turn, s.rpos - old.rpos);
-    s.R = mul(turn, s.R);
-    s.rvel = V;
-    v->PlaceChildren();
-  }
-}
-
-}  // namespace
-
-int Vessel::Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT mode) {
-  ::Vessel *t = world_.Find(target);
-  sim::DockPort *mine = docks_.At(n);
+int Vessel::CheckDock(const char *fn, OBJHANDLE target, UINT n, UINT tgtn, ::Vessel *&t, sim::DockPort *&mine,
+                      sim::DockPort *&theirs) {
+  t = world_.Find(target);
+  mine = docks_.At(n);
   if (!mine || mine->mate) return 1;
   if (!t || t == this) {
-    Warn("Dock", "not another vessel");
+    Warn(fn, "not another vessel");
     return 2;
   }
-  sim::DockPort *theirs = t->docks_.At(tgtn);
+  theirs = t->docks_.At(tgtn);
   if (!theirs || theirs->mate) return 2;
-  const auto structure = Structure(this);
-  if (std::find(structure.begin(), structure.end(), t) != structure.end()) return 3;
-  if (!Usable(mine->dir, mine->rot) || !Usable(theirs->dir, theirs->rot)) {
-    Warn("Dock", "a port without a usable direction and rotation");
+  if (Docked() && sim::StructureOf(*this).IndexOf(t) >= 0) return 3;
+  // A carried vessel moves with its parent; it cannot also be a member of a rigid structure.
+  if (const sim::AttachmentPoint *up = ParentAttachment()) {
+    Warn(fn, "this vessel is attached to " + up->other->name_);
     return 1;
   }
+  if (const sim::AttachmentPoint *up = t->ParentAttachment()) {
+    Warn(fn, t->name_ + " is attached to " + up->other->name_);
+    return 2;
+  }
+  if (!sim::links::Usable(FrameOf(*mine)) || !sim::links::Usable(FrameOf(*theirs))) {
+    Warn(fn, "a port without a usable direction and rotation");
+    return 1;
+  }
+  return 0;
+}
 
-  // The target's attitude in my frame maps its port direction onto minus mine and its rotation onto mine.
-  const MATRIX3 rrel = Align(theirs->dir, theirs->rot, -mine->dir, mine->rot);
-  const VECTOR3 origin = mine->pos - mul(rrel, theirs->pos);  // [m] target origin, my frame
-  const bool target_in_structure =
-      std::any_of(t->docks_.All().begin(), t->docks_.All().end(), [](const auto &p) { return !p->deleted && p->mate; });
-  const bool me_in_structure = structure.size() > 1;
-  const bool i_move = mode == 2 || (mode == 0 && target_in_structure && !me_in_structure);
-  if (i_move) {
-    // My attitude in the target's frame is the inverse of rrel.
-    const MATRIX3 inv = Transpose(rrel);
-    const VECTOR3 my_origin = mul(inv, -origin);
-    MoveStructure(this, mul(t->state_.R, inv), t->state_.rpos + mul(t->state_.R, my_origin), t->state_.rvel);
-  } else {
-    MoveStructure(t, mul(state_.R, rrel), state_.rpos + mul(state_.R, origin), state_.rvel);
+int Vessel::Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT mode) {
+  ::Vessel *t = nullptr;
+  sim::DockPort *mine = nullptr, *theirs = nullptr;
+  if (const int refused = CheckDock("Dock", target, n, tgtn, t, mine, theirs)) return refused;
+  const auto pose = sim::links::JoinedPose(FrameOf(*mine), FrameOf(*theirs));
+  const bool i_move = sim::links::WhoSnaps(mode, Docked(), t->Docked()) == sim::links::DockSnap::kMe;
+  JoinPorts(*t, *mine, *theirs, *pose, i_move, true);
+  return 0;
+}
+
+int Vessel::JoinDocked(OBJHANDLE target, UINT n, UINT tgtn) {
+  ::Vessel *t = nullptr;
+  sim::DockPort *mine = nullptr, *theirs = nullptr;
+  if (const int refused = CheckDock("JoinDocked", target, n, tgtn, t, mine, theirs)) return refused;
+  JoinPorts(*t, *mine, *theirs, *sim::links::JoinedPose(FrameOf(*mine), FrameOf(*theirs)), false, false);
+  return 0;
+}
+
+// `pose` is the target's frame in mine with the two ports together. The side that moves (its whole
+// structure) is put onto the other with its own velocity and spin kept; the joined structure then takes the
+// momentum of both sides (`mix`), or, without mixing, my motion.
+void Vessel::JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, const sim::links::RelPose &pose,
+                       bool i_move, bool mix) {
+  ::Vessel &mover = i_move ? *this : t;
+  const ::Vessel &anchor = i_move ? t : *this;
+  const sim::links::RelPose rel = i_move ? sim::links::Inverse(pose) : pose;  // the mover in the anchor's frame
+  const sim::Structure moving = sim::StructureOf(mover);
+  const sim::phys::RigidState before = mover.state_.Rigid();
+  const sim::phys::RigidState after = sim::links::SnappedState(anchor.state_.Rigid(), rel, before);
+  for (::Vessel *v : moving.vessels) {
+    v->state_.SetRigid(v == &mover ? after : sim::links::MovedWith(before, after, v->state_.Rigid()));
   }
 
-  mine->mate = t;
-  mine->mate_port = theirs;
-  theirs->mate = this;
-  theirs->mate_port = mine;
-  world_.AddEvent("dock", name_ + ":" + std::to_string(n) + " - " + t->name_ + ":" + std::to_string(tgtn));
-  if (VESSEL2 *v2 = Interface2()) v2->clbkDockEvent(static_cast<int>(n), t->Handle());
-  if (VESSEL2 *v2 = t->Interface2()) v2->clbkDockEvent(static_cast<int>(tgtn), Handle());
-  return 0;
+  mine.mate = &t;
+  mine.mate_port = &theirs;
+  mine.mate_pose = pose;
+  theirs.mate = this;
+  theirs.mate_port = &mine;
+  theirs.mate_pose = sim::links::Inverse(pose);
+  mine.capture.Clear();
+  theirs.capture.Clear();
+
+  const sim::Structure s = sim::StructureOf(*this);
+  sim::phys::RigidState body;
+  if (mix) {
+    std::vector<sim::phys::RigidState> states;
+    for (const ::Vessel *v : s.vessels) states.push_back(v->state_.Rigid());
+    body = sim::links::MixStructure(s.members, s.composite, states);
+  } else {
+    body = sim::BodyState(s, static_cast<size_t>(s.IndexOf(&anchor)));
+  }
+  sim::FollowBody(s, body);
+  for (::Vessel *v : s.vessels) v->flight_.landed_test.Reset();
+
+  const UINT n = static_cast<UINT>(docks_.IndexOf(&mine)), tgtn = static_cast<UINT>(t.docks_.IndexOf(&theirs));
+  world_.AddEvent("dock", name_ + ":" + std::to_string(n) + " - " + t.name_ + ":" + std::to_string(tgtn));
+  if (VESSEL2 *v2 = Interface2()) v2->clbkDockEvent(static_cast<int>(n), t.Handle());
+  if (VESSEL2 *v2 = t.Interface2()) v2->clbkDockEvent(static_cast<int>(tgtn), Handle());
 }
 
 bool Vessel::Undock(UINT n, OBJHANDLE exclude) {
@@ -162,19 +165,29 @@ void Vessel::UndockPort(sim::DockPort &port) {
   sim::DockPort *mate_port = port.mate_port;
   const int my_index = docks_.IndexOf(&port);
   const int mate_index = mate->docks_.IndexOf(mate_port);
+  const sim::Structure before = sim::StructureOf(*this);
+  const sim::phys::RigidState body = sim::BodyState(before);
+
   port.mate = nullptr;
   port.mate_port = nullptr;
   mate_port->mate = nullptr;
   mate_port->mate_port = nullptr;
+  port.capture.Clear();
+  mate_port->capture.Clear();
 
-  // The two part at 0.2 m/s along my port direction, sharing the push by mass.
-  const double vsep = 0.2;  // [m/s]
-  const double m_me = GetMass(), m_mate = mate->GetMass();
-  const double vs = vsep * m_me / (m_me + m_mate);
-  const VECTOR3 sepdir = mul(state_.R, unit(port.dir));
-  const VECTOR3 v = state_.rvel;
-  for (::Vessel *part : Structure(this)) part->state_.rvel = v - sepdir * (vsep - vs);
-  for (::Vessel *part : Structure(mate)) part->state_.rvel = v + sepdir * vs;
+  // The two sides part at 0.2 m/s along my port direction, sharing the push by their masses.
+  const sim::Structure mine = sim::StructureOf(*this);
+  std::vector<bool> my_side;
+  for (const ::Vessel *v : before.vessels) my_side.push_back(mine.IndexOf(v) >= 0);
+  std::vector<sim::phys::RigidState> states = sim::links::SplitStates(
+      body, before.members, before.composite, my_side, static_cast<size_t>(before.IndexOf(this)), port.dir);
+  if (states.empty()) {
+    Warn("Undock", "the port has no direction; the two part without a push");
+    states = sim::links::MemberStates(body, before.members, before.composite);
+  }
+  for (size_t i = 0; i < before.vessels.size(); ++i) before.vessels[i]->state_.SetRigid(states[i]);
+  for (::Vessel *v : before.vessels) v->PlaceChildren();
+  flight_.last_undock = mate->flight_.last_undock = world_.SimTime();
 
   world_.AddEvent("undock",
                   name_ + ":" + std::to_string(my_index) + " - " + mate->name_ + ":" + std::to_string(mate_index));
@@ -238,7 +251,8 @@ sim::AttachmentPoint *Vessel::ParentAttachment() const {
   return nullptr;
 }
 
-bool Vessel::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMENTHANDLE child_attachment) {
+bool Vessel::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMENTHANDLE child_attachment,
+                         bool allow_loose) {
   ::Vessel *c = world_.Find(child);
   sim::AttachmentPoint *mine = attachments_.Find(attachment);
   if (!c || c == this) {
@@ -268,19 +282,30 @@ bool Vessel::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMEN
       return false;
     }
   }
-  if (!Usable(mine->dir, mine->rot) || !Usable(theirs->dir, theirs->rot)) {
+  // A docked vessel moves with its structure; it cannot also be carried.
+  if (c->Docked()) {
+    Warn("AttachChild", c->name_ + " is docked");
+    return false;
+  }
+  const sim::links::PortFrame parent_point = FrameOf(*mine), child_point = FrameOf(*theirs);
+  if (!sim::links::Usable(parent_point) || !sim::links::Usable(child_point)) {
     Warn("AttachChild", "a point without a usable direction and rotation");
     return false;
   }
   if (sim::AttachmentPoint *old = c->ParentAttachment()) old->other->Detach(*old->other_point, 0);
 
-  theirs->rrel =
-      mine->loose ? mul(Transpose(state_.R), c->state_.R) : Align(theirs->dir, theirs->rot, -mine->dir, mine->rot);
-  theirs->rpos = mine->pos - mul(theirs->rrel, theirs->pos);
+  const sim::links::RelPose rel =
+      mine->loose && allow_loose
+          ? sim::links::LooseAttachedPose(parent_point, child_point, state_.R, c->state_.R)
+          : *sim::links::AttachedPose(parent_point, child_point);
+  theirs->rrel = rel.R;
+  theirs->rpos = rel.P;
   mine->other = c;
   mine->other_point = theirs;
   theirs->other = this;
   theirs->other_point = mine;
+  c->flight_.landed_test.Reset();
+  for (sim::DockPort *d : c->docks_.Live()) d->capture.Clear();
   PlaceChildren();
   world_.AddEvent("attach", c->name_ + " to " + name_ + " (" + mine->id + ")");
   return true;
@@ -289,20 +314,23 @@ bool Vessel::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMEN
 bool Vessel::DetachChild(ATTACHMENTHANDLE attachment, double vel) {
   sim::AttachmentPoint *a = attachments_.Find(attachment);
   if (!a || a->toparent || !a->other) return false;
-  Detach(*a, std::isfinite(vel) ? vel : 0);
+  Detach(*a, vel);
   return true;
 }
 
 void Vessel::Detach(sim::AttachmentPoint &point, double vel) {
   ::Vessel *c = point.other;
   sim::AttachmentPoint *theirs = point.other_point;
-  // The child leaves with the velocity of its place on me plus `vel` along the point's direction.
-  const VECTOR3 spin = mul(state_.R, crossp(theirs->rpos, state_.omega));
-  c->state_.rvel = state_.rvel + spin + mul(state_.R, unit(point.dir)) * vel;
+  // The child leaves with the velocity of its place on me plus `vel` along the point's direction, in free
+  // flight; I feel nothing of it.
+  c->state_.rvel = sim::links::DetachVelocity(state_.Rigid(), {theirs->rrel, theirs->rpos}, FrameOf(point), vel);
+  c->state_.status = 0;
+  c->flight_.landed_test.Reset();
   point.other = nullptr;
   point.other_point = nullptr;
   theirs->other = nullptr;
   theirs->other_point = nullptr;
+  c->PlaceChildren();
   world_.AddEvent("detach", c->name_ + " from " + name_ + " (" + point.id + ")");
 }
 
@@ -310,12 +338,18 @@ void Vessel::PlaceChildren() {
   for (sim::AttachmentPoint *a : attachments_.Live()) {
     if (a->toparent || !a->other) continue;
     ::Vessel *c = a->other;
-    const sim::AttachmentPoint *theirs = a->other_point;
-    c->state_.rpos = state_.rpos + mul(state_.R, theirs->rpos);
-    c->state_.R = mul(state_.R, theirs->rrel);
-    c->state_.rvel = state_.rvel;
-    c->state_.omega = tmul(theirs->rrel, state_.omega);
-    c->state_.status = state_.status;
+    const sim::links::RelPose rel{a->other_point->rrel, a->other_point->rpos};
+    sim::FlightState &cs = c->state_;
+    cs.SetRigid(sim::links::SlavedChild(state_.Rigid(), rel));
+    cs.status = state_.status;
+    if (cs.status == 1) {
+      cs.land_rot = mul(state_.land_rot, rel.R);
+      cs.land_pos = state_.land_pos + mul(state_.land_rot, rel.P);
+      const sim::phys::Geo geo = sim::phys::PlanetLocalToGeo(cs.land_pos);
+      cs.lng = geo.lng;
+      cs.lat = geo.lat;
+      cs.heading = sim::phys::Attitude(cs.R, sim::PlanetRotationAt(world_.SimTime()), cs.rpos).heading;
+    }
     c->PlaceChildren();
   }
 }

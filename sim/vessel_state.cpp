@@ -1,117 +1,84 @@
-// The vessel's state and the queries on it. These are placeholders for the flight-physics integration that
-// follows: the central body sits still at the global origin, its planet-local frame turns about the global
-// +y axis with its sidereal period from simulation time 0, there is no atmosphere and no terrain, and the
-// World does not move vessels. Frames and Euler angles follow the real simulator's conventions (left-handed
-// frames; R maps vessel-local to global; AROT gives R = Rx(a) Ry(b) Rz(g)).
+// The vessel's state and the queries on it. The central body sits at the global origin and turns about the
+// global +y axis (sim/physics/earth.h); frames and Euler angles follow the real simulator's conventions
+// (left-handed frames; R maps vessel-local to global; AROT gives R = Rx(a) Ry(b) Rz(g)).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "sim/flight.h"
+#include "sim/physics/frames.h"
 #include "sim/vessel.h"
 #include "sim/world.h"
 
 namespace {
 
-MATRIX3 Transpose(const MATRIX3 &m) { return _M(m.m11, m.m21, m.m31, m.m12, m.m22, m.m32, m.m13, m.m23, m.m33); }
+bool Finite(const VECTOR3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-MATRIX3 RotationFromEuler(const VECTOR3 &arot) {
-  const double ca = cos(arot.x), sa = sin(arot.x), cb = cos(arot.y), sb = sin(arot.y), cg = cos(arot.z),
-               sg = sin(arot.z);
-  const MATRIX3 rx = _M(1, 0, 0, 0, ca, sa, 0, -sa, ca);
-  const MATRIX3 ry = _M(cb, 0, -sb, 0, 1, 0, sb, 0, cb);
-  const MATRIX3 rz = _M(cg, sg, 0, -sg, cg, 0, 0, 0, 1);
-  return mul(mul(rx, ry), rz);
-}
+// Bit values of VESSELSTATUS2::flag.
+constexpr DWORD kFuelReset = 0x01, kFuelList = 0x02, kThrustReset = 0x04, kThrustList = 0x08;
 
-VECTOR3 EulerFromRotation(const MATRIX3 &r) {
-  return _V(atan2(r.m23, r.m33), -asin(std::clamp(r.m13, -1.0, 1.0)), atan2(r.m12, r.m11));
-}
-
-// Planet-local to global: the planet has turned by `angle` about +y, east longitude from +x toward +z.
-MATRIX3 PlanetRotation(double angle) {
-  const double c = cos(angle), s = sin(angle);
-  return _M(c, 0, -s, 0, 1, 0, s, 0, c);
-}
-
-// Planet-local to local horizon: rows east, up, north.
-MATRIX3 HorizonOf(double lng, double lat) {
-  const double sl = sin(lng), cl = cos(lng), sp = sin(lat), cp = cos(lat);
-  return _M(-sl, 0, cl, cp * cl, sp, cp * sl, -sp * cl, cp, -sp * sl);
-}
-
-}  // namespace
-
-namespace {
-
-struct Place {
-  double lng, lat, radius;
-};
-
-Place PlaceOf(const VECTOR3 &local) {
-  const double r = length(local);
-  return {atan2(local.z, local.x), r > 0 ? asin(std::clamp(local.y / r, -1.0, 1.0)) : 0.0, r};
-}
-
-// Turn of the planet-local frame at the current simulation time.
-double PlanetAngle(const sim::World &w) { return 2 * PI * w.SimTime() / w.EarthBody().rotation_period; }
+// A landed attitude in a VESSELSTATUS2 is used only when its arot.x is at most this ("STATUS Landed" sets 10
+// as "unset").
+constexpr double kLandedArotUnset = 4.0;
 
 }  // namespace
 
 void Vessel::GetStatus(VESSELSTATUS &status) const {
+  const sim::FlightState &s = Pose();
   std::memset(&status, 0, sizeof status);
   status.rbody = world_.Earth();
-  status.rpos = state_.rpos;
-  status.rvel = state_.rvel;
-  status.vrot = state_.omega;
-  status.arot = EulerFromRotation(state_.R);
+  status.rpos = s.rpos;
+  status.rvel = s.rvel;
+  status.vrot = s.omega;
+  status.arot = sim::phys::MatrixToEuler(s.R);
   if (const sim::Tank *t = tanks_.At(0)) status.fuel = t->max_mass > 0 ? t->mass / t->max_mass : 0;
   status.eng_main = GetThrusterGroupLevel(THGROUP_MAIN) - GetThrusterGroupLevel(THGROUP_RETRO);
   status.eng_hovr = GetThrusterGroupLevel(THGROUP_HOVER);
-  status.status = state_.status;
-  if (state_.status == 1) {
+  status.status = s.status;
+  if (s.status == 1) {
     // Landed: the attitude relative to the planet-local frame, and the altitude in vrot.x.
-    status.arot = EulerFromRotation(mul(Transpose(PlanetRotation(PlanetAngle(world_))), state_.R));
-    status.vrot = _V(GetAltitude(), 0, 0);
-    status.vdata[0] = _V(state_.lng, state_.lat, state_.heading);
+    status.arot = sim::phys::MatrixToEuler(s.land_rot);
+    status.vrot = _V(length(s.rpos) - sim::phys::kEarthRadius, 0, 0);
+    status.vdata[0] = _V(s.lng, s.lat, s.heading);
   }
 }
 
-namespace {
-
-// The attitude of a vessel standing on the surface at (lng, lat) with its nose toward `heading`.
-MATRIX3 LandedAttitude(double lng, double lat, double heading, double planet_angle) {
-  const MATRIX3 to_global = mul(PlanetRotation(planet_angle), Transpose(HorizonOf(lng, lat)));
-  const VECTOR3 east = mul(to_global, _V(1, 0, 0)), up = mul(to_global, _V(0, 1, 0)),
-                north = mul(to_global, _V(0, 0, 1));
-  const VECTOR3 nose = north * cos(heading) + east * sin(heading);
-  const VECTOR3 right = east * cos(heading) - north * sin(heading);
-  return _M(right.x, up.x, nose.x, right.y, up.y, nose.y, right.z, up.z, nose.z);
+// At rest on the planet at (lng, lat): either on the touchdown points with the nose toward `heading`, or,
+// when the attitude is given (vessel -> planet-local), with the origin `alt` above the mean radius.
+void Vessel::PlaceLanded(double lng, double lat, double heading, const MATRIX3 *planet_rot, double alt) {
+  MATRIX3 rot;
+  double height = alt;  // [m]
+  if (planet_rot) {
+    rot = *planet_rot;
+  } else {
+    const sim::phys::TouchdownFrame frame = sim::phys::MakeTouchdownFrame(phys_.touchdown);
+    rot = mul(sim::phys::Transpose(sim::phys::HorizonMatrix(lng, lat)),
+              sim::phys::RestingHorizonRotation(frame, heading));
+    height = frame.height;
+  }
+  const VECTOR3 pos =
+      sim::phys::GeoToPlanetLocal({lng, lat, 1.0}) * (sim::phys::kEarthRadius + (std::isfinite(height) ? height : 0));
+  for (sim::DockPort *d : docks_.Live()) d->capture.Clear();
+  sim::FlightEngine::Land(*this, pos, rot, world_.SimTime());
 }
-
-}  // namespace
 
 void Vessel::SetStatus(const VESSELSTATUS &vs) {
   if (vs.rbody && !world_.IsEarth(vs.rbody)) Log("status: reference body is not the central body; taken as Earth");
-  const double radius = world_.EarthBody().radius;
+  flight_.landed_test.Reset();
   if (vs.status == 1) {
-    const double lng = vs.vdata[0].x, lat = vs.vdata[0].y, hdg = vs.vdata[0].z;
-    const double angle = PlanetAngle(world_);
-    const VECTOR3 local = _V(cos(lat) * cos(lng), sin(lat), cos(lat) * sin(lng)) * radius;
-    state_.rpos = mul(PlanetRotation(angle), local);
-    const double w = 2 * PI / world_.EarthBody().rotation_period;  // [rad/s]
-    state_.rvel = _V(-state_.rpos.z, 0, state_.rpos.x) * w;
-    state_.R = LandedAttitude(lng, lat, hdg, angle);
-    state_.omega = _V(0, 0, 0);
-    state_.status = 1;
-    state_.lng = lng;
-    state_.lat = lat;
-    state_.heading = hdg;
+    if (!Finite(vs.vdata[0])) Log("status: landed position is not a number; taken as 0");
+    const VECTOR3 d = Finite(vs.vdata[0]) ? vs.vdata[0] : _V(0, 0, 0);
+    PlaceLanded(d.x, d.y, d.z, nullptr, 0);
   } else {
-    state_.rpos = vs.rpos;
-    if (length(state_.rpos) < radius) state_.rpos = _V(0, 0, 1.1 * radius);
-    state_.rvel = vs.rvel;
-    state_.R = RotationFromEuler(vs.arot);
-    state_.omega = vs.vrot;
+    if (!Finite(vs.rpos) || !Finite(vs.rvel) || !Finite(vs.arot) || !Finite(vs.vrot)) {
+      Log("status: a position, velocity or attitude that is not a number is taken as 0");
+    }
+    auto finite = [](const VECTOR3 &v) { return Finite(v) ? v : _V(0, 0, 0); };
+    state_.rpos = finite(vs.rpos);
+    if (!(length(state_.rpos) >= sim::phys::kEarthRadius)) state_.rpos = _V(0, 0, 1.1 * sim::phys::kEarthRadius);
+    state_.rvel = finite(vs.rvel);
+    state_.R = sim::phys::EulerToMatrix(finite(vs.arot));
+    state_.omega = finite(vs.vrot);
     state_.status = 0;
   }
   if (vs.flag[0] & 1) {
@@ -139,13 +106,13 @@ void Vessel::SetStatus2(const VESSELSTATUS2 &vs) {
   v1.status = vs.status;
   v1.vdata[0] = _V(vs.surf_lng, vs.surf_lat, vs.surf_hdg);
   SetStatus(v1);
-  if (vs.status == 1 && vs.arot.x <= 4) {
-    // A landed attitude given in the scenario, relative to the planet-local frame.
-    state_.R = mul(PlanetRotation(PlanetAngle(world_)), RotationFromEuler(vs.arot));
+  if (vs.status == 1 && vs.arot.x <= kLandedArotUnset && Finite(vs.arot)) {
+    // A saved landed state: the attitude relative to the planet-local frame, the altitude in vrot.x.
+    const MATRIX3 rot = sim::phys::EulerToMatrix(vs.arot);
+    PlaceLanded(state_.lng, state_.lat, 0, &rot, vs.vrot.x);
+    PlaceChildren();
   }
 
-  // Bit values of VESSELSTATUS2::flag.
-  constexpr DWORD kFuelReset = 0x01, kFuelList = 0x02, kThrustReset = 0x04, kThrustList = 0x08;
   if (vs.flag & kFuelReset) {
     for (sim::Tank *t : tanks_.Live()) t->mass = 0;
   }
@@ -174,53 +141,60 @@ void Vessel::SetStatus2(const VESSELSTATUS2 &vs) {
   }
 }
 
+void Vessel::SetAngularVel(const VECTOR3 &avel) {
+  if (!Finite(avel)) return Warn("SetAngularVel", "refused an angular velocity that is not a number");
+  if (!Docked()) {
+    state_.omega = avel;
+    PlaceChildren();
+    return;
+  }
+  const sim::Structure s = sim::StructureOf(*this);
+  const int k = s.IndexOf(this);
+  sim::phys::RigidState body = sim::BodyState(s, static_cast<size_t>(k));
+  body.omega = mul(s.members[k].pose.R, avel);
+  sim::FollowBody(s, body);
+}
+
 bool Vessel::GetAirspeedVector(REFFRAME frame, VECTOR3 &v) const {
-  // The atmosphere turns with the planet.
-  const double w = 2 * PI / world_.EarthBody().rotation_period;  // [rad/s]
-  const VECTOR3 air = state_.rvel - _V(-state_.rpos.z, 0, state_.rpos.x) * w;
-  const MATRIX3 rp = PlanetRotation(PlanetAngle(world_));
+  const sim::phys::Airspeed a = sim::SurfaceData(state_, world_.SimTime()).airspeed;
   switch (frame) {
     case FRAME_GLOBAL:
-      v = air;
+      v = a.global;
       return true;
     case FRAME_LOCAL:
-      v = tmul(state_.R, air);
+      v = a.local;
       return true;
     case FRAME_REFLOCAL:
-      v = tmul(rp, air);
+      v = a.planet;
       return true;
-    case FRAME_HORIZON: {
-      const VECTOR3 local = tmul(rp, state_.rpos);
-      const Place p = PlaceOf(local);
-      v = mul(HorizonOf(p.lng, p.lat), tmul(rp, air));
+    case FRAME_HORIZON:
+      v = a.horizon;
       return true;
-    }
   }
   return false;
 }
 
-double Vessel::GetAltitude() const { return length(state_.rpos) - world_.EarthBody().radius; }
+double Vessel::GetAltitude() const { return length(state_.rpos) - sim::phys::kEarthRadius; }
 
-double Vessel::GetAtmDensity() const { return 0; }
+double Vessel::GetAtmDensity() const { return sim::phys::Atmosphere(GetAltitude()).density; }
 
-double Vessel::GetMachNumber() const { return 0; }
+double Vessel::GetMachNumber() const { return sim::SurfaceData(state_, world_.SimTime()).mach; }
 
 bool Vessel::GroundContact() const {
-  if (state_.status == 1) return true;
-  const double radius = world_.EarthBody().radius;
-  if (phys_.touchdown.empty()) return GetAltitude() < 0;
-  return std::any_of(phys_.touchdown.begin(), phys_.touchdown.end(),
-                     [&](const TOUCHDOWNVTX &t) { return length(mul(state_.R, t.pos) + state_.rpos) < radius; });
+  return state_.status == 1 || sim::phys::SurfaceContact(phys_.touchdown, state_.Rigid(), phys_.size);
 }
 
-void Vessel::GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const { rglob = mul(state_.R, rloc); }
+void Vessel::GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const { rglob = mul(Pose().R, rloc); }
 
-void Vessel::Global2Local(const VECTOR3 &global, VECTOR3 &local) const { local = tmul(state_.R, global - state_.rpos); }
+void Vessel::Global2Local(const VECTOR3 &global, VECTOR3 &local) const {
+  local = tmul(Pose().R, global - Pose().rpos);
+}
 
-void Vessel::Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const { rel = mul(state_.R, local) + state_.rpos; }
+// The central body is the gravity reference and sits at the origin: relative and global positions share
+// their axes and differ by nothing.
+void Vessel::Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const { rel = mul(Pose().R, local) + Pose().rpos; }
 
 void Vessel::HorizonInvRot(const VECTOR3 &rhorizon, VECTOR3 &rloc) const {
-  const MATRIX3 rp = PlanetRotation(PlanetAngle(world_));
-  const Place p = PlaceOf(tmul(rp, state_.rpos));
-  rloc = tmul(state_.R, mul(rp, tmul(HorizonOf(p.lng, p.lat), rhorizon)));
+  const sim::phys::FlightData sp = sim::SurfaceData(state_, world_.SimTime());
+  rloc = sim::phys::HorizonInvRot(sim::phys::HorizonMatrix(sp.geo.lng, sp.geo.lat), sp.rp, Pose().R, rhorizon);
 }

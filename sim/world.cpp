@@ -5,6 +5,7 @@
 
 #include "sim/class_config.h"
 #include "sim/files.h"
+#include "sim/flight.h"
 #include "sim/platform.h"
 #include "sim/scenario.h"
 #include "sim/vessel.h"
@@ -267,10 +268,18 @@ std::vector<::Vessel *> World::Snapshot() const {
 void World::Step() {
   const std::vector<::Vessel *> vessels = Snapshot();
   CallPreStep(vessels, simt_, Mjd());
-  UpdateThrusterLevels(vessels);
-  // Forces and integration join here with the flight physics.
-  simt_ = static_cast<double>(frames_ + 1) * dt_;
+  // A vessel made in the pre-step (a jettisoned part) moves from where it was put in this same step, so that
+  // it stays where its creator placed it relative to itself.
+  const std::vector<::Vessel *> moving = Snapshot();
+  UpdateThrusterLevels(moving);
+  const double simt0 = simt_;
+  const double simt1 = static_cast<double>(frames_ + 1) * dt_;
+  FlightEngine::Forces(moving, simt0, dt_);
+  FlightEngine::Integrate(moving, simt0, simt1, dt_);
+  simt_ = simt1;
   CallPostStep(vessels, simt_, Mjd());
+  FlightEngine::EndPostStep(moving);
+  FlightEngine::PostUpdate(Snapshot(), simt_, dt_);
   EndFrame(vessels);
   ++frames_;
 }

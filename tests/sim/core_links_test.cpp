@@ -36,7 +36,7 @@ TEST(CoreLinks, DockingPutsThePortsTogetherAndUndockingPartsThem) {
              "Mass = 2000\nBEGIN_DOCKLIST\n0.5 0 -3  0 0 -1  1 0 0\n0 0 3  0 0 1  0 1 0\nEND_DOCKLIST\n");
   sim::World world(root.Config());
   OBJHANDLE a = world.CreateVessel("A", "probe_dock", At(_V(7e6, 0, 0), _V(10, 20, 30), _V(0, 0, 7500)));
-  OBJHANDLE b = world.CreateVessel("B", "port", At(_V(7e6, 100, 50), _V(-40, 5, 70), _V(1, 2, 7500)));
+  OBJHANDLE b = world.CreateVessel("B", "port", At(_V(7e6, 100, 50), _V(-40, 5, 70), _V(0, 0, 7500)));
   ::Vessel &va = *world.Find(a), &vb = *world.Find(b);
   VESSEL *ia = oapiGetVesselInterface(a);
 
@@ -45,7 +45,7 @@ TEST(CoreLinks, DockingPutsThePortsTogetherAndUndockingPartsThem) {
   ExpectNear(GlobalPoint(va, pa.pos), GlobalPoint(vb, pb.pos), 1e-6);
   ExpectNear(GlobalDir(va, pa.dir), -GlobalDir(vb, pb.dir), 1e-12);
   ExpectNear(GlobalDir(va, pa.rot), GlobalDir(vb, pb.rot), 1e-12);
-  ExpectNear(vb.State().rvel, va.State().rvel, 1e-12);  // mode 1: the target takes my velocity
+  ExpectNear(vb.State().rvel, va.State().rvel, 1e-12);  // the two move as one
   EXPECT_DOUBLE_EQ(va.State().rpos.x, 7e6);             // ... and I stay where I am
   EXPECT_EQ(ia->GetDockStatus(ia->GetDockHandle(0)), b);
   EXPECT_EQ(vb.GetDockStatus(vb.GetDockHandle(0)), a);

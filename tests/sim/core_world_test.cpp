@@ -141,8 +141,9 @@ TEST(CoreWorld, AVesselMadeDuringAStepJoinsAtTheNextStep) {
   step = CallsSince(world, before);
   ASSERT_EQ(step.size(), 4u);
   EXPECT_EQ(step[1].rfind("P-child clbkPreStep 0.02 ", 0), 0u);
-  // The child took its place from the parent's status.
-  EXPECT_DOUBLE_EQ(world.Find("P-child")->State().rpos.x, 6771010);
+  // The child took its place from the parent's status and has moved with it since the step it was made in.
+  EXPECT_DOUBLE_EQ(world.Find("P-child")->State().rpos.x, world.Find("P")->State().rpos.x);
+  EXPECT_DOUBLE_EQ(world.Find("P-child")->State().rpos.z, world.Find("P")->State().rpos.z);
 }
 
 TEST(CoreWorld, BufferedKeysGoStraightToTheModule) {

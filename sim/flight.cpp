@@ -1,0 +1,348 @@
+#include "sim/flight.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "sim/links/capture.h"
+#include "sim/links/geometry.h"
+#include "sim/physics/frames.h"
+#include "sim/world.h"
+
+namespace sim {
+
+MATRIX3 PlanetRotationAt(double simt) { return phys::PlanetRotationMatrix(phys::PlanetRotationAngle(simt)); }
+
+phys::FlightData SurfaceData(const FlightState &s, double simt) {
+  static const phys::FlightModel kEarthOnly;  // the planet and its surface, nothing of a vessel
+  return phys::Sense(kEarthOnly, s.Rigid(), simt);
+}
+
+// --- The flight model of a vessel --------------------------------------------------------------------------
+
+ModelBinding BindModel(const ::Vessel &v) {
+  ModelBinding b;
+  phys::FlightModel &m = b.model;
+  const PhysicalConfig &pc = v.Physical();
+  m.empty_mass = pc.empty_mass;
+  m.pmi = pc.pmi;
+  m.aero.cs = pc.cross_sections;
+  m.aero.cw_z_pos = pc.cw_z_pos;
+  m.aero.cw_z_neg = pc.cw_z_neg;
+  m.aero.cw_x = pc.cw_x;
+  m.aero.cw_y = pc.cw_y;
+  m.aero.rot_drag = pc.rot_drag;
+  m.aero.wing_aspect = pc.wing_aspect;
+  m.aero.wing_effectiveness = pc.wing_effectiveness;
+  m.aero.size = pc.size;
+  m.touchdown = pc.touchdown;
+
+  b.tanks = v.Tanks().Live();
+  for (const Tank *t : b.tanks) m.tanks.push_back({t->max_mass, t->mass, t->efficiency});
+  b.thrusters = v.Thrusters().Live();
+  for (const Thruster *t : b.thrusters) {
+    phys::Thruster th;
+    th.pos = t->pos;
+    th.dir = t->dir;
+    th.maxth0 = t->max_thrust;
+    th.isp0 = t->isp;
+    th.isp_ref = t->isp_ref;
+    th.p_ref = t->p_ref;
+    const auto tank = std::find(b.tanks.begin(), b.tanks.end(), t->tank);
+    th.tank = tank == b.tanks.end() ? -1 : static_cast<int>(tank - b.tanks.begin());
+    th.level_permanent = t->level_permanent;
+    th.level_override = t->level_override;
+    m.thrusters.push_back(th);
+  }
+  for (const Airfoil *a : v.Airfoils().Live()) {
+    phys::Airfoil af;
+    af.align = a->align;
+    af.ref = a->ref;
+    af.cf = a->cf;
+    af.cf_ex = a->cf_ex;
+    af.owner = v.Interface();
+    af.context = a->context;
+    af.c = a->c;
+    af.S = a->S;
+    af.A = a->A;
+    m.airfoils.push_back(af);
+  }
+  for (const DragElement *d : v.DragElements().Live()) m.drag_elements.push_back({d->level, d->factor, d->ref});
+  return b;
+}
+
+void WriteBack(const ModelBinding &b) {
+  for (size_t i = 0; i < b.tanks.size(); ++i) b.tanks[i]->mass = b.model.tanks[i].mass;
+  for (size_t i = 0; i < b.thrusters.size(); ++i) {
+    Thruster &t = *b.thrusters[i];
+    const phys::Thruster &th = b.model.thrusters[i];
+    t.level_permanent = th.level_permanent;
+    t.level_override = th.level_override;
+    if (th.level_permanent == 0 && th.level_override == 0) t.level = 0;
+  }
+}
+
+// --- Superstructures ---------------------------------------------------------------------------------------
+
+int Structure::IndexOf(const ::Vessel *v) const {
+  const auto it = std::find(vessels.begin(), vessels.end(), v);
+  return it == vessels.end() ? -1 : static_cast<int>(it - vessels.begin());
+}
+
+namespace {
+
+// Every vessel joined to `start` through docks, `start` first.
+std::vector<::Vessel *> Joined(::Vessel &start) {
+  std::vector<::Vessel *> out{&start};
+  std::unordered_set<const ::Vessel *> seen{&start};
+  for (size_t i = 0; i < out.size(); ++i) {
+    for (const DockPort *p : out[i]->Docks().Live()) {
+      if (p->mate && seen.insert(p->mate).second) out.push_back(p->mate);
+    }
+  }
+  return out;
+}
+
+phys::MassProps OwnMass(const ::Vessel &v) { return {v.GetMass(), v.Physical().pmi}; }
+
+}  // namespace
+
+Structure StructureOf(::Vessel &v) {
+  Structure s;
+  std::vector<::Vessel *> joined = Joined(v);
+  ::Vessel *first = &v;
+  if (joined.size() > 1) {
+    const std::vector<OBJHANDLE> order = v.world().Vessels();
+    size_t best = order.size();
+    for (::Vessel *m : joined) {
+      const size_t i = static_cast<size_t>(std::find(order.begin(), order.end(), m->Handle()) - order.begin());
+      if (i < best) {
+        best = i;
+        first = m;
+      }
+    }
+  }
+  // Poses outward from the first member along the links, each composed with the pose fixed at docking.
+  s.vessels.push_back(first);
+  s.members.push_back({OwnMass(*first), links::RelPose{}});
+  for (size_t i = 0; i < s.vessels.size(); ++i) {
+    for (const DockPort *p : s.vessels[i]->Docks().Live()) {
+      if (!p->mate || s.IndexOf(p->mate) >= 0) continue;
+      s.vessels.push_back(p->mate);
+      s.members.push_back({OwnMass(*p->mate), links::Compose(s.members[i].pose, p->mate_pose)});
+    }
+  }
+  s.composite = links::Combine(s.members);
+  return s;
+}
+
+phys::RigidState BodyState(const Structure &s, size_t k) {
+  const phys::RigidState own = s.vessels[k]->State().Rigid();
+  const links::RelPose &pose = s.members[k].pose;
+  phys::RigidState body;
+  body.R = phys::Orthonormalise(mul(own.R, phys::Transpose(pose.R)));
+  body.omega = mul(pose.R, own.omega);
+  // The structure origin, then the centre of mass and its velocity as a point of the body.
+  const VECTOR3 origin = own.pos - mul(body.R, pose.P);
+  body.pos = origin + mul(body.R, s.composite.cg);
+  body.vel = own.vel + mul(body.R, crossp(s.composite.cg - pose.P, body.omega));
+  return body;
+}
+
+void FollowBody(const Structure &s, const phys::RigidState &body) {
+  const std::vector<phys::RigidState> states = links::MemberStates(body, s.members, s.composite);
+  for (size_t i = 0; i < s.vessels.size(); ++i) {
+    FlightState &st = s.vessels[i]->MutableState();
+    st.SetRigid(states[i]);
+    st.status = 0;
+  }
+  for (::Vessel *v : s.vessels) v->PlaceChildren();
+}
+
+// --- The step ----------------------------------------------------------------------------------------------
+
+void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, double dt) {
+  for (::Vessel *v : vessels) {
+    FlightRecord &f = v->flight_;
+    f.mass = OwnMass(*v);
+    ModelBinding b = BindModel(*v);
+    const phys::RigidState s = v->state_.Rigid();
+    const phys::FlightData air = phys::Sense(b.model, s, simt);
+    const phys::ThrustStepResult thrust =
+        phys::ThrustStep(b.model.thrusters, b.model.tanks, air.atm.pressure, dt, b.model.limited_fuel);
+    f.loads = thrust.loads;
+    f.thrusting = thrust.thrusting;
+    const bool carried = v->ParentAttachment() != nullptr;
+    if (!carried && !v->Landed() && air.altitude < phys::kAtmosphereTop) {
+      phys::AeroInput in;
+      in.v = air.airspeed.local;
+      in.omega = s.omega;
+      in.density = air.atm.density;
+      in.speed_of_sound = air.atm.speed_of_sound;
+      in.mass = f.mass.mass;
+      in.pmi = f.mass.pmi;
+      in.dt = dt;
+      f.loads += phys::AeroLoads(b.model.aero, b.model.airfoils, b.model.drag_elements, in).loads;
+    }
+    WriteBack(b);
+  }
+}
+
+void FlightEngine::Integrate(const std::vector<::Vessel *> &vessels, double simt, double simt1, double dt) {
+  (void)simt;
+  for (::Vessel *v : vessels) {
+    v->flight_.pre_step = v->state_;
+    v->flight_.in_post_step = true;
+  }
+  std::unordered_set<const ::Vessel *> done;
+  for (::Vessel *v : vessels) {
+    if (done.count(v) || !v->Docked()) continue;
+    Structure s = StructureOf(*v);
+    for (::Vessel *m : s.vessels) done.insert(m);
+    IntegrateStructure(s, dt);
+  }
+  for (::Vessel *v : vessels) {
+    if (done.count(v) || v->ParentAttachment()) continue;
+    IntegrateFree(*v, simt1, dt);
+    v->PlaceChildren();
+  }
+}
+
+void FlightEngine::IntegrateFree(::Vessel &v, double simt1, double dt) {
+  FlightRecord &f = v.flight_;
+  FlightState &st = v.state_;
+  if (st.status == 1) {
+    if (!f.thrusting) {
+      st.SetRigid(phys::CoRotatingState(st.land_pos, st.land_rot, PlanetRotationAt(simt1)));
+      return;
+    }
+    // Pushed off the ground: from the resting state, which turns with the planet, into free flight.
+    st.status = 0;
+    f.landed_test.Reset();
+  }
+  const phys::RigidState s = st.Rigid();
+  const std::vector<TOUCHDOWNVTX> &points = v.phys_.touchdown;
+  int substeps = 1;
+  phys::StageLoads contact;
+  if (!points.empty()) {
+    substeps = phys::ContactSubsteps(points, s, f.mass, dt);
+    contact = [&points, &f](const phys::RigidState &stage, double h) {
+      return phys::TouchdownLoads(points, stage, f.mass, h).loads;
+    };
+  }
+  st.SetRigid(phys::StepRigidBody(s, f.mass, f.loads, dt, contact, substeps));
+}
+
+void FlightEngine::IntegrateStructure(Structure &s, double dt) {
+  // The masses of the step's start, before the thrusters took their propellant.
+  std::vector<phys::Loads> own;
+  for (size_t i = 0; i < s.vessels.size(); ++i) {
+    s.members[i].mp = s.vessels[i]->flight_.mass;
+    own.push_back(s.vessels[i]->flight_.loads);
+  }
+  s.composite = links::Combine(s.members);
+  const phys::RigidState body = BodyState(s);
+  const phys::Loads loads = links::StructureLoads(s.members, s.composite, own);
+  const phys::MassProps mp = links::AsMassProps(s.composite);
+
+  // Every member's touchdown points, about the centre of mass on the structure axes.
+  std::vector<TOUCHDOWNVTX> points;
+  for (size_t i = 0; i < s.vessels.size(); ++i) {
+    for (TOUCHDOWNVTX p : s.vessels[i]->phys_.touchdown) {
+      p.pos = mul(s.members[i].pose.R, p.pos) + s.members[i].pose.P - s.composite.cg;
+      points.push_back(p);
+    }
+  }
+  int substeps = 1;
+  phys::StageLoads contact;
+  if (!points.empty()) {
+    substeps = phys::ContactSubsteps(points, body, mp, dt);
+    contact = [&points, &mp](const phys::RigidState &stage, double h) {
+      return phys::TouchdownLoads(points, stage, mp, h).loads;
+    };
+  }
+  FollowBody(s, phys::StepRigidBody(body, mp, loads, dt, contact, substeps));
+}
+
+void FlightEngine::EndPostStep(const std::vector<::Vessel *> &vessels) {
+  for (::Vessel *v : vessels) v->flight_.in_post_step = false;
+}
+
+void FlightEngine::PostUpdate(const std::vector<::Vessel *> &vessels, double simt, double dt) {
+  Capture(vessels, simt);
+  LandedTests(vessels, simt, dt);
+}
+
+namespace {
+
+bool FreeFlying(const ::Vessel &v) { return !v.Landed() && !v.ParentAttachment() && !v.DeleteRequested(); }
+
+VECTOR3 GlobalPoint(const FlightState &s, const VECTOR3 &p) { return mul(s.R, p) + s.rpos; }
+
+}  // namespace
+
+void FlightEngine::Capture(const std::vector<::Vessel *> &vessels, double simt) {
+  for (size_t i = 0; i < vessels.size(); ++i) {
+    ::Vessel &me = *vessels[i];
+    FlightRecord &f = me.flight_;
+    if (!FreeFlying(me) || !links::MayScan(true, me.DockCount(), simt, f.last_undock)) continue;
+    const size_t j = f.scan.Next(vessels.size(), i);
+    if (j == links::ScanCursor::npos) continue;
+    ::Vessel &other = *vessels[j];
+    if (!FreeFlying(other) || other.DockCount() == 0) continue;
+    const FlightState &a = me.State(), &b = other.State();
+    if (!links::CandidateInRange(length(b.rpos - a.rpos), me.GetSize(), other.GetSize())) continue;
+    if (me.Docked() && StructureOf(me).IndexOf(&other) >= 0) continue;
+
+    bool docked = false;
+    const std::vector<DockPort *> mine = me.Docks().Live(), theirs = other.Docks().Live();
+    for (size_t p = 0; p < mine.size() && !docked; ++p) {
+      if (mine[p]->mate) continue;
+      for (size_t q = 0; q < theirs.size() && !docked; ++q) {
+        if (theirs[q]->mate) continue;
+        links::CaptureSample sample;
+        sample.port_me = GlobalPoint(a, mine[p]->pos);
+        sample.port_target = GlobalPoint(b, theirs[q]->pos);
+        sample.vel_me = a.rvel;
+        sample.vel_target = b.rvel;
+        sample.dir_me = mul(a.R, mine[p]->dir);
+        if (mine[p]->capture.Check(other.Handle(), static_cast<unsigned>(q), sample) == links::Verdict::kDock) {
+          me.Dock(other.Handle(), static_cast<UINT>(p), static_cast<UINT>(q), 0);
+          docked = true;
+        }
+      }
+    }
+  }
+}
+
+void FlightEngine::LandedTests(const std::vector<::Vessel *> &vessels, double simt, double dt) {
+  const MATRIX3 rp = PlanetRotationAt(simt);
+  for (::Vessel *v : vessels) {
+    FlightRecord &f = v->flight_;
+    if (v->Landed() || v->ParentAttachment() || v->Docked() || v->DeleteRequested()) {
+      f.landed_test.Reset();
+      continue;
+    }
+    const phys::RigidState s = v->state_.Rigid();
+    const bool contact = phys::SurfaceContact(v->phys_.touchdown, s, v->GetSize());
+    const VECTOR3 planet_pos = tmul(rp, s.pos);
+    const MATRIX3 planet_rot = mul(phys::Transpose(rp), s.R);
+    if (f.landed_test.Update(contact, f.thrusting, planet_pos, planet_rot, dt)) Land(*v, planet_pos, planet_rot, simt);
+  }
+}
+
+void FlightEngine::Land(::Vessel &v, const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt) {
+  FlightState &st = v.state_;
+  const MATRIX3 rp = PlanetRotationAt(simt);
+  st.status = 1;
+  st.land_pos = planet_pos;
+  st.land_rot = planet_rot;
+  st.SetRigid(phys::CoRotatingState(planet_pos, planet_rot, rp));
+  const phys::Geo geo = phys::PlanetLocalToGeo(planet_pos);
+  st.lng = geo.lng;
+  st.lat = geo.lat;
+  st.heading = phys::Attitude(st.R, rp, st.rpos).heading;
+  v.flight_.landed_test.Reset();
+  v.PlaceChildren();
+}
+
+}  // namespace sim

@@ -1,0 +1,152 @@
+// Ground contact as the World runs it: a body settles on its touchdown points at the height its springs
+// hold it at, turns landed and stays put with the planet; dropped at 10 m/s it does not bounce away.
+#include <algorithm>
+#include <cmath>
+
+#include "tests/sim/flight_test_support.h"
+
+namespace {
+
+using flighttest::kGM;
+using flighttest::kRadius;
+
+// Three points 2 m below the origin, spread evenly round it, so each carries a third of the weight. With
+// the three-point form each gets k = 20 m_empty = 40 kN/m and c = 4 kN s/m.
+constexpr double kMass = 2000;      // [kg]
+constexpr double kPointDrop = 2.0;  // [m] the points' depth below the origin
+const char *const kLander =
+    "Mass = 2000\nSize = 3\nTouchdownPoints = 0 -2 2  -1.7320508 -2 -1  1.7320508 -2 -1\n";
+
+// Above the north pole the radial direction is the global +y axis and the ground under the vessel does not
+// move: gravity is GM/r^2 with nothing of the planet's rotation in it.
+VESSELSTATUS AbovePole(double height, double vertical_speed) {
+  return flighttest::Free(_V(0, kRadius + height, 0), _V(0, vertical_speed, 0));
+}
+
+// Static deflection of the three springs, k = 20 m each: m g = 3 k d.
+double RestingHeight() {
+  const double g = kGM / (kRadius * kRadius);
+  return kPointDrop - kMass * g / (3 * 20 * kMass);
+}
+
+TEST(FlightGround, ABodyRestsOnItsTouchdownPointsAndTurnsLanded) {
+  coretest::TempRoot root;
+  root.Write("Config/Vessels/lander.cfg", kLander);
+  sim::World world(root.Config());
+  OBJHANDLE h = world.CreateVessel("L", "lander", AbovePole(kPointDrop + 0.05, 0));
+  ::Vessel &v = *world.Find(h);
+  EXPECT_FALSE(v.GroundContact());
+
+  double landed_at = -1;
+  while (world.SimTime() < 30) {
+    world.Step();
+    if (landed_at < 0 && v.Landed()) landed_at = world.SimTime();
+  }
+  // The heave mode (ω = sqrt(3k/m) = 7.7 rad/s, ζ = 0.39) has died away long before: the height is the
+  // static one. The five still seconds of the landed test follow the first second of settling.
+  EXPECT_NEAR(v.GetAltitude(), RestingHeight(), 1e-6);
+  EXPECT_GT(landed_at, 5.0);
+  EXPECT_LT(landed_at, 8.0);
+  EXPECT_TRUE(v.GroundContact());
+  VESSELSTATUS vs;
+  v.GetStatus(vs);
+  EXPECT_EQ(vs.status, 1);
+  EXPECT_NEAR(vs.vrot.x, RestingHeight(), 1e-6);  // a landed status carries the altitude
+  EXPECT_NEAR(vs.vdata[0].y, PI / 2, 1e-9);        // latitude
+
+  // Landed, it turns with the planet and keeps its place on it.
+  const VECTOR3 p0 = v.State().rpos;
+  for (int i = 0; i < 5000; ++i) world.Step();
+  EXPECT_TRUE(v.Landed());
+  EXPECT_NEAR(v.GetAltitude(), RestingHeight(), 1e-6);
+  flighttest::ExpectVecNear(v.State().rpos, p0, 1e-6);
+  // ... with the planet's spin in its own frame, and no speed against the air that turns with it.
+  VECTOR3 air;
+  ASSERT_TRUE(v.GetAirspeedVector(FRAME_GLOBAL, air));
+  EXPECT_LT(length(air), 1e-9);
+  flighttest::ExpectVecNear(mul(v.State().R, v.State().omega), _V(0, flighttest::kOmegaEarth, 0), 1e-15);
+
+  // A thruster that pushes takes it off the ground again.
+  PROPELLANT_HANDLE tank = oapiGetVesselInterface(h)->CreatePropellantResource(100);
+  THRUSTER_HANDLE up = oapiGetVesselInterface(h)->CreateThruster(_V(0, 0, 0), _V(0, 1, 0), 3 * kMass * 9.82, tank);
+  oapiGetVesselInterface(h)->SetThrusterLevel(up, 1.0);
+  for (int i = 0; i < 50; ++i) world.Step();
+  EXPECT_FALSE(v.Landed());
+  EXPECT_GT(v.GetAltitude(), kPointDrop + 1.0);
+}
+
+TEST(FlightGround, LandingAtTenMetresPerSecondDoesNotBounceAway) {
+  coretest::TempRoot root;
+  root.Write("Config/Vessels/lander.cfg", kLander);
+  sim::World world(root.Config());
+  // The points 1 m above the ground, coming down at 10 m/s.
+  OBJHANDLE h = world.CreateVessel("L", "lander", AbovePole(kPointDrop + 1.0, -10));
+  ::Vessel &v = *world.Find(h);
+
+  double lowest = 1e9, rebound = -1e9;  // [m] altitude of the origin
+  bool touched = false;
+  while (world.SimTime() < 30) {
+    world.Step();
+    const double alt = v.GetAltitude();
+    touched = touched || v.GroundContact();
+    if (!touched) continue;
+    lowest = std::min(lowest, alt);
+    if (alt > lowest + 1e-3) rebound = std::max(rebound, alt);
+  }
+  // Measured at 0.02 s: the origin dips to 1.03 m, the points 0.97 m deep, just short of where the springs
+  // stop pushing harder; the rebound lifts it to 2.28 m, 0.45 m above its resting height, with the points
+  // 0.28 m clear of the ground for a moment; then it settles and lands well within the 30 s.
+  EXPECT_GT(lowest, kPointDrop - 1.0);
+  EXPECT_LT(lowest, RestingHeight() - 0.5);
+  EXPECT_LT(rebound, RestingHeight() + 0.6);
+  EXPECT_TRUE(v.Landed());
+  EXPECT_NEAR(v.GetAltitude(), RestingHeight(), 1e-6);
+}
+
+TEST(FlightGround, ALandedStatusPutsTheVesselOnItsPointsFacingItsHeading) {
+  coretest::TempRoot root;
+  root.Write("Config/Vessels/lander.cfg",
+             std::string(kLander) + "PropellantResource1 = 100\nMaxMainThrust = 1000\n");
+  sim::World world(root.Config());
+  const double lng = 30 * RAD, lat = 45 * RAD, heading = 60 * RAD;
+  VESSELSTATUS vs = {};
+  vs.status = 1;
+  vs.vdata[0] = _V(lng, lat, heading);
+  vs.flag[0] = 3;  // engine levels and the first tank's level from the status
+  vs.eng_main = 0.25;
+  vs.fuel = 0.5;
+  OBJHANDLE h = world.CreateVessel("L", "lander", vs);
+  ::Vessel &v = *world.Find(h);
+  ASSERT_TRUE(v.Landed());
+  EXPECT_DOUBLE_EQ(v.GetThrusterGroupLevel(THGROUP_MAIN), 0.25);
+  EXPECT_DOUBLE_EQ(v.Tanks().At(0)->mass, 50);
+
+  // At time 0 the planet-local frame is the global one. The points stand on the ground, unloaded.
+  const VECTOR3 up = _V(std::cos(lat) * std::cos(lng), std::sin(lat), std::cos(lat) * std::sin(lng));
+  const VECTOR3 east = _V(-std::sin(lng), 0, std::cos(lng));
+  const VECTOR3 north = _V(-std::sin(lat) * std::cos(lng), std::cos(lat), -std::sin(lat) * std::sin(lng));
+  flighttest::ExpectVecNear(v.State().rpos, up * (kRadius + kPointDrop), 1e-6, "position");
+  const VECTOR3 nose = mul(v.State().R, _V(0, 0, 1)), top = mul(v.State().R, _V(0, 1, 0));
+  EXPECT_NEAR(dotp(nose, north), std::cos(heading), 1e-12);
+  EXPECT_NEAR(dotp(nose, east), std::sin(heading), 1e-12);
+  flighttest::ExpectVecNear(top, up, 1e-12, "up");
+  VESSELSTATUS back;
+  v.GetStatus(back);
+  EXPECT_EQ(back.status, 1);
+  flighttest::ExpectVecNear(back.vdata[0], vs.vdata[0], 1e-12, "lng, lat, heading");
+  EXPECT_NEAR(back.vrot.x, kPointDrop, 1e-6);
+
+  // With the engine off it stays there while the planet turns: 100 s later it has turned by Ω t about +y.
+  oapiGetVesselInterface(h)->SetThrusterGroupLevel(THGROUP_MAIN, 0);
+  for (int i = 0; i < 5000; ++i) world.Step();
+  EXPECT_TRUE(v.Landed());
+  const double a = flighttest::kOmegaEarth * world.SimTime();
+  const VECTOR3 p0 = up * (kRadius + kPointDrop);
+  flighttest::ExpectVecNear(v.State().rpos,
+                            _V(p0.x * std::cos(a) - p0.z * std::sin(a), p0.y, p0.x * std::sin(a) + p0.z * std::cos(a)),
+                            1e-6, "turned with the planet");
+  v.GetStatus(back);
+  flighttest::ExpectVecNear(back.vdata[0], vs.vdata[0], 1e-9, "still the same place and heading");
+}
+
+}  // namespace
