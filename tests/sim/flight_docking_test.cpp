@@ -1,0 +1,209 @@
+// Docking in flight: two ports that pass within half a metre are captured and farther ones are not; the
+// joined vessels keep the momentum they had and then move as one rigid body under the thrust of one of
+// them; an undock parts them at 0.2 m/s with the momentum kept.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/sim/flight_test_support.h"
+
+namespace {
+
+using flighttest::ExpectVecNear;
+using flighttest::GlobalPoint;
+
+MATRIX3 Transpose(const MATRIX3 &m) { return _M(m.m11, m.m21, m.m31, m.m12, m.m22, m.m32, m.m13, m.m23, m.m33); }
+
+// --- Capture ---------------------------------------------------------------------------------------------
+
+struct CaptureCase {
+  const char *name;
+  double miss;  // [m] how far the ports pass each other
+  bool docks;
+};
+
+void PrintTo(const CaptureCase &c, std::ostream *os) { *os << c.name; }
+
+class FlightCapture : public ::testing::TestWithParam<CaptureCase> {};
+
+// Two docking targets of the built root folder, port to port along the orbit, the second one closing at
+// 0.1 m/s with its port passing the first one's at `miss` to the side.
+TEST_P(FlightCapture, PortsPassingWithinHalfAMetreAreCaptured) {
+  const CaptureCase &c = GetParam();
+  sim::World world(flighttest::BuiltRoot());
+  const double r0 = flighttest::kRadius + 400e3, v0 = flighttest::CircularSpeed(r0);
+  // A's port is 6 m ahead of it along +z; B is turned round (its +z to global -z), so its port lies 6 m
+  // behind its origin; the ports start 0.3 m apart along the track.
+  OBJHANDLE a = world.CreateVessel("A", "KQ2/docking_target", flighttest::Free(_V(r0, 0, 0), _V(0, 0, v0)));
+  OBJHANDLE b = world.CreateVessel(
+      "B", "KQ2/docking_target", flighttest::Free(_V(r0, c.miss, 12.3), _V(0, 0, v0 - 0.1), _V(0, PI, 0)));
+  ::Vessel &va = *world.Find(a), &vb = *world.Find(b);
+  const sim::DockPort &pa = *va.Docks().At(0), &pb = *vb.Docks().At(0);
+
+  double closest = 1e9;  // [m]
+  while (world.SimTime() < 10 && !va.Docked()) {
+    world.Step();
+    if (!va.Docked()) closest = std::min(closest, length(GlobalPoint(vb, pb.pos) - GlobalPoint(va, pa.pos)));
+  }
+  EXPECT_NEAR(closest, c.miss, 0.01);
+  EXPECT_EQ(va.Docked(), c.docks);
+  EXPECT_EQ(vb.Docked(), c.docks);
+  const long docks = std::count_if(world.Events().begin(), world.Events().end(),
+                                   [](const sim::Event &e) { return e.kind == "dock"; });
+  EXPECT_EQ(docks, c.docks ? 1 : 0);
+  if (!c.docks) return;
+  // Captured in the first frame after the closest approach (3 s in), and snapped port to port.
+  EXPECT_NEAR(world.SimTime(), 3.0, 0.05);
+  EXPECT_EQ(va.GetDockStatus(va.GetDockHandle(0)), b);
+  ExpectVecNear(GlobalPoint(vb, pb.pos), GlobalPoint(va, pa.pos), 1e-6, "ports together");
+  ExpectVecNear(mul(vb.State().R, pb.dir), -mul(va.State().R, pa.dir), 1e-12, "facing");
+  ExpectVecNear(mul(vb.State().R, pb.rot), mul(va.State().R, pa.rot), 1e-12, "rotation references");
+}
+
+INSTANTIATE_TEST_SUITE_P(Miss, FlightCapture,
+                         ::testing::Values(CaptureCase{"HeadOn", 0.0, true}, CaptureCase{"By30cm", 0.3, true},
+                                           CaptureCase{"By48cm", 0.48, true}, CaptureCase{"By52cm", 0.52, false},
+                                           CaptureCase{"By1m", 1.0, false}),
+                         [](const ::testing::TestParamInfo<CaptureCase> &info) { return std::string(info.param.name); });
+
+// --- Joined vessels ------------------------------------------------------------------------------------------
+
+// A station with a port on its +z end and a tug with one port, engines and attitude thrusters of its own.
+const char *const kStation = "Mass = 20000\nSize = 8\nInertia = 12 12 6\nBEGIN_DOCKLIST\n0 0 6  0 0 1  0 1 0\nEND_DOCKLIST\n";
+const char *const kTug =
+    "Mass = 2000\nSize = 2\nInertia = 4 4 2\nPropellantResource1 = 100\nIsp = 1e6\nMaxMainThrust = 1000\n"
+    "MaxAttitudeThrust = 50\nBEGIN_DOCKLIST\n0 0 2  0 0 1  0 1 0\nEND_DOCKLIST\n";
+
+// The station turned round onto the tug's port: its origin 8 m ahead of the tug's.
+const VECTOR3 kStationOnTug = _V(0, 0, 8);
+const VECTOR3 kTurnedRound = _V(0, PI, 0);
+
+class FlightJoined : public ::testing::Test {
+ protected:
+  FlightJoined() {
+    root_.Write("Config/Vessels/station.cfg", kStation);
+    root_.Write("Config/Vessels/tug.cfg", kTug);
+    world_ = std::make_unique<sim::World>(root_.Config());
+  }
+  coretest::TempRoot root_;
+  std::unique_ptr<sim::World> world_;
+};
+
+// Linear momentum and angular momentum about the common centre of mass, global axes. A point mass moving
+// with v = cross(r, Ω) carries m cross(v, r) (so that the sum over a rigid body is I Ω); a body's own spin
+// adds R (m I ω).
+struct Momentum {
+  VECTOR3 linear, angular;
+};
+Momentum MomentumOf(const std::vector<const ::Vessel *> &vs) {
+  double m = 0;
+  VECTOR3 cg = _V(0, 0, 0), p = _V(0, 0, 0);
+  for (const ::Vessel *v : vs) {
+    m += v->GetMass();
+    cg += v->State().rpos * v->GetMass();
+    p += v->State().rvel * v->GetMass();
+  }
+  cg /= m;
+  const VECTOR3 vcg = p / m;
+  VECTOR3 l = _V(0, 0, 0);
+  for (const ::Vessel *v : vs) {
+    const sim::FlightState &s = v->State();
+    const VECTOR3 &I = v->Physical().pmi;
+    l += mul(s.R, _V(I.x * s.omega.x, I.y * s.omega.y, I.z * s.omega.z)) * v->GetMass();
+    l += crossp(s.rvel - vcg, s.rpos - cg) * v->GetMass();
+  }
+  return {p, l};
+}
+
+TEST_F(FlightJoined, DockingKeepsTheMomentumOfBothVessels) {
+  // The station put exactly where the tug's port will take it, but moving and spinning on its own.
+  const VECTOR3 at = flighttest::DeepSpace();
+  OBJHANDLE t = world_->CreateVessel("T", "tug", flighttest::Free(at, _V(0, 0, 0), _V(0, 0, 0), _V(0.01, 0, 0.02)));
+  OBJHANDLE s = world_->CreateVessel(
+      "S", "station", flighttest::Free(at + kStationOnTug, _V(0.03, -0.02, 0.05), kTurnedRound, _V(0, 0.01, -0.03)));
+  ::Vessel &vt = *world_->Find(t), &vs = *world_->Find(s);
+  const Momentum before = MomentumOf({&vt, &vs});
+  ASSERT_EQ(vt.Dock(s, 0, 0, 1), 0);
+  const Momentum after = MomentumOf({&vt, &vs});
+  ExpectVecNear(after.linear, before.linear, 1e-9 * length(before.linear), "linear momentum");
+  // The two centres lie on the structure's z axis, so its inertia is diagonal and the mixing exact.
+  ExpectVecNear(after.angular, before.angular, 1e-9 * length(before.angular), "angular momentum");
+  // And they turn as one: the same spin on global axes.
+  ExpectVecNear(mul(vs.State().R, vs.State().omega), mul(vt.State().R, vt.State().omega), 1e-15, "spin");
+}
+
+TEST_F(FlightJoined, TheStructureMovesAsOneUnderOneMembersThrust) {
+  const VECTOR3 at = flighttest::DeepSpace();
+  OBJHANDLE t = world_->CreateVessel("T", "tug", flighttest::Free(at, _V(0, 0, 0)));
+  OBJHANDLE s = world_->CreateVessel("S", "station", flighttest::Free(at + _V(5, 3, 40), _V(0, 0, 0)));
+  ::Vessel &vt = *world_->Find(t), &vs = *world_->Find(s);
+  ASSERT_EQ(vt.Dock(s, 0, 0, 1), 0);
+  const sim::DockPort &pt = *vt.Docks().At(0), &ps = *vs.Docks().At(0);
+  ExpectVecNear(GlobalPoint(vs, ps.pos), GlobalPoint(vt, pt.pos), 1e-6, "ports together");
+  VESSEL *tug = oapiGetVesselInterface(t);
+  const double m = vt.GetMass() + vs.GetMass();  // [kg] 22100
+
+  // The tug's main engine pushes both: Δv = F t / M along the tug's +z, the same for both, no turn.
+  tug->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
+  const VECTOR3 vt0 = vt.State().rvel, vs0 = vs.State().rvel;
+  for (int i = 0; i < 500; ++i) world_->Step();
+  tug->SetThrusterGroupLevel(THGROUP_MAIN, 0.0);
+  const double dv = 1000 * 10.0 / m;  // [m/s] (the 0.01 kg of propellant it burns changes it by 5e-7)
+  EXPECT_NEAR(vt.State().rvel.z - vt0.z, dv, 1e-6 * dv);
+  ExpectVecNear(vs.State().rvel - vs0, vt.State().rvel - vt0, 1e-12, "same velocity change");
+  EXPECT_LT(length(vt.State().omega), 1e-12);
+  ExpectVecNear(GlobalPoint(vs, ps.pos), GlobalPoint(vt, pt.pos), 1e-6, "ports still together");
+
+  // Its pitch couple turns both about their common centre: ω = M t / I, with I by the parallel-axis rule.
+  const sim::ThrusterGroup *pitch = vt.GroupOfType(THGROUP_ATT_PITCHUP);
+  ASSERT_NE(pitch, nullptr);
+  VECTOR3 moment = _V(0, 0, 0);
+  for (const sim::Thruster *th : pitch->members) moment += crossp(th->dir * th->max_thrust, th->pos);
+  const double mt = vt.GetMass(), ms = vs.GetMass();
+  const double cg = ms * 8 / (mt + ms);  // [m] along the tug's z axis
+  const double ix = mt * (4 + cg * cg) + ms * (12 + (8 - cg) * (8 - cg));  // [kg m^2]
+  tug->SetThrusterGroupLevel(THGROUP_ATT_PITCHUP, 1.0);
+  for (int i = 0; i < 100; ++i) world_->Step();
+  EXPECT_GT(vt.State().omega.x, 0.0);  // pitching up
+  EXPECT_NEAR(vt.State().omega.x, moment.x * 2.0 / ix, 1e-3 * moment.x * 2.0 / ix);
+  ExpectVecNear(mul(vs.State().R, vs.State().omega), mul(vt.State().R, vt.State().omega), 1e-15, "one spin");
+  ExpectVecNear(GlobalPoint(vs, ps.pos), GlobalPoint(vt, pt.pos), 1e-6, "ports together while turning");
+  // The centre of mass does not move sideways while the structure turns about it.
+  const VECTOR3 cg_vel = (vt.State().rvel * mt + vs.State().rvel * ms) / (mt + ms);
+  EXPECT_NEAR(cg_vel.y, vt0.y, 1e-6);
+}
+
+TEST_F(FlightJoined, UndockingPartsThemAtTwentyCentimetresASecond) {
+  const VECTOR3 at = flighttest::DeepSpace();
+  OBJHANDLE t = world_->CreateVessel("T", "tug", flighttest::Free(at, _V(1, 2, 3)));
+  OBJHANDLE s = world_->CreateVessel("S", "station", flighttest::Free(at + kStationOnTug, _V(1, 2, 3), kTurnedRound));
+  ::Vessel &vt = *world_->Find(t), &vs = *world_->Find(s);
+  ASSERT_EQ(vt.Dock(s, 0, 0, 1), 0);
+  world_->Step();
+  const Momentum before = MomentumOf({&vt, &vs});
+  const VECTOR3 v0 = vt.State().rvel;
+  ASSERT_TRUE(oapiGetVesselInterface(t)->Undock(0));
+  EXPECT_FALSE(vt.Docked());
+
+  // Along the tug's port direction (+z): the tug loses vv, the station gains vs = 0.2 m_tug / M.
+  const double mt = vt.GetMass(), ms = vs.GetMass();
+  const double vs_gain = 0.2 * mt / (mt + ms);
+  ExpectVecNear(vs.State().rvel - vt.State().rvel, _V(0, 0, 0.2), 1e-12, "relative velocity");
+  ExpectVecNear(vs.State().rvel, v0 + _V(0, 0, vs_gain), 1e-12, "station");
+  const Momentum after = MomentumOf({&vt, &vs});
+  ExpectVecNear(after.linear, before.linear, 1e-9 * length(before.linear), "momentum");
+
+  // They drift apart and the ports, separating, are not captured again.
+  for (int i = 0; i < 1000; ++i) world_->Step();
+  EXPECT_FALSE(vt.Docked());
+  const sim::DockPort &pt = *vt.Docks().At(0), &ps = *vs.Docks().At(0);
+  EXPECT_NEAR(length(GlobalPoint(vs, ps.pos) - GlobalPoint(vt, pt.pos)), 0.2 * 20.0, 1e-6);
+  const long undocks = std::count_if(world_->Events().begin(), world_->Events().end(),
+                                     [](const sim::Event &e) { return e.kind == "undock"; });
+  EXPECT_EQ(undocks, 1);
+}
+
+}  // namespace
