@@ -11,7 +11,11 @@ namespace runner {
 
 namespace {
 
-const char *const kDefaultScenario = "Scenarios/KQ2/Orbit.scn";
+// The default mission: from a few minutes before entry interface to splash-down, with the trunk released and
+// the chutes armed before entry.
+const char *const kDefaultScenario = "Scenarios/KQ2/Descent.scn";
+const char *const kDefaultMissionKeys[] = {"1:M", "2:L"};
+const double kDefaultMissionTime = 3000;  // [s] bound of the flight to splash-down
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -85,7 +89,9 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
   options.scenario = kDefaultScenario;
 
   CLI::App app{"kq2sim: flies a scenario in the headless stand-in simulator and reports what happened.\n"
-               "With no arguments it flies the default mission from the built root folder.\n"
+               "Without --scenario it flies the default mission from the built root folder: Scenarios/KQ2/Descent.scn,\n"
+               "the trunk released (key M at 1 s) and the chutes armed (key L at 2 s), until landed, for at most\n"
+               "3000 s; --key, --until and --maxsimtime given on the command line take the place of these.\n"
                "Exit status: 0 when the flight ran (and --until was met), 1 for input it cannot fly,\n"
                "2 when the --until condition was not met within --maxsimtime.",
                "kq2sim"};
@@ -94,15 +100,15 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
   std::vector<std::string> keys, inputs;
   app.add_option("--root", root, "simulator root folder (Config/, Scenarios/, Meshes/, Textures/, Modules/)")
       ->capture_default_str();
-  app.add_option("--scenario", scenario, "scenario file, relative to the root folder or its Scenarios/ folder")
+  CLI::Option *scenario_opt = app.add_option("--scenario", scenario, "scenario file, relative to the root folder or its Scenarios/ folder")
       ->capture_default_str();
   app.add_option("--fixedstep", options.fixedstep, "length of every simulation step [s]")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
-  app.add_option("--maxsimtime", options.maxsimtime, "simulation time to fly at most [s]")
+  CLI::Option *maxsimtime_opt = app.add_option("--maxsimtime", options.maxsimtime, "simulation time to fly at most [s]")
       ->capture_default_str()
       ->check(CLI::NonNegativeNumber);
-  app.add_option("--until", until, "stop at the end of the time (time), or once the focus vessel has landed or docked")
+  CLI::Option *until_opt = app.add_option("--until", until, "stop at the end of the time (time), or once the focus vessel has landed or docked")
       ->capture_default_str()
       ->check(CLI::IsMember({"time", "landed", "docked"}));
   app.add_option("--focus", options.focus, "vessel that takes the focus (keys, input boxes, telemetry)");
@@ -126,6 +132,11 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
     return std::nullopt;
   } catch (const CLI::ParseError &e) {
     throw UsageError(e.what());
+  }
+  if (!scenario_opt->count()) {
+    if (keys.empty()) keys.assign(std::begin(kDefaultMissionKeys), std::end(kDefaultMissionKeys));
+    if (!until_opt->count()) until = "landed";
+    if (!maxsimtime_opt->count()) options.maxsimtime = kDefaultMissionTime;
   }
   options.root = root;
   options.scenario = scenario;
