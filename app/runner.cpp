@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "Orbitersdk.h"
@@ -65,6 +66,7 @@ class Flight {
       ApplyInputsDue();
       world_.Step();
       ReportEvents();
+      WatchGroundContact();
       RecordTelemetry();
       if (options_.until != Until::kTime && UntilMet()) {
         met = true;
@@ -134,6 +136,27 @@ class Flight {
     }
   }
 
+  // The first ground contact of every vessel, with its sink rate, and its coming to rest (landed).
+  void WatchGroundContact() {
+    for (OBJHANDLE h : world_.Vessels()) {
+      VESSEL *v = world_.Find(h)->Interface();
+      Contact &c = contact_[h];
+      if (!c.touched && v->GroundContact()) {
+        c.touched = true;
+        VECTOR3 air;
+        v->GetAirspeedVector(FRAME_HORIZON, air);
+        char line[160];
+        std::snprintf(line, sizeof line, "touchdown: %s at %.2f m/s down, %.2f m/s along the ground\n", v->GetName(),
+                      -air.y, std::hypot(air.x, air.z));
+        out_ << Stamp(world_.SimTime()) << line;
+      }
+      if (!c.landed && Landed(v)) {
+        c.landed = true;
+        out_ << Stamp(world_.SimTime()) << "landed: " << v->GetName() << "\n";
+      }
+    }
+  }
+
   bool UntilMet() const {
     VESSEL *v = FocusVessel();
     if (!v) return false;
@@ -179,13 +202,14 @@ class Flight {
   void PrintSummary() {
     out_ << Stamp(world_.SimTime()) << "end of the flight, " << world_.Vessels().size() << " vessel(s)\n";
     for (OBJHANDLE h : world_.Vessels()) {
-      VESSEL *v = world_.Find(h)->Interface();
-      VESSELSTATUS vs;
-      v->GetStatus(vs);
+      const Vessel *v = world_.Find(h);
+      VESSEL *iface = v->Interface();
+      VECTOR3 air;
+      iface->GetAirspeedVector(FRAME_LOCAL, air);
       char line[256];
-      std::snprintf(line, sizeof line, "  %-20s %-22s mass %9.1f kg  altitude %11.1f m  speed %8.2f m/s%s\n",
-                    v->GetName(), world_.Find(h)->ClassName().c_str(), v->GetMass(), v->GetAltitude(ALTMODE_GROUND),
-                    length(vs.rvel), vs.status == 1 ? "  landed" : "");
+      std::snprintf(line, sizeof line, "  %-20s %-22s mass %9.1f kg  altitude %11.1f m  airspeed %8.2f m/s%s\n",
+                    v->Name().c_str(), v->ClassName().c_str(), iface->GetMass(), iface->GetAltitude(ALTMODE_GROUND),
+                    length(air), Landed(iface) ? "  landed" : "");
       out_ << line;
     }
   }
@@ -195,6 +219,10 @@ class Flight {
   sim::World world_;
   size_t reported_ = 0;
   size_t next_key_ = 0, next_input_ = 0;
+  struct Contact {
+    bool touched = false, landed = false;
+  };
+  std::map<OBJHANDLE, Contact> contact_;
   std::ofstream telemetry_;
   double next_row_ = 0;  // [s]
 };
