@@ -145,9 +145,8 @@ void ScenarioLoader::CheckAttachments() const {
                           ", which has " + std::to_string(nc) + (nc == 1 ? " point" : " points") + " to a parent");
     }
     if (at->parent_point >= np) {
-      Fail(at->where, vc->Name() + ": ATTACHED names point " + std::to_string(at->parent_point) + " of " +
-                          vp->Name() + ", which has " + std::to_string(np) + (np == 1 ? " point" : " points") +
-                          " for a child");
+      Fail(at->where, vc->Name() + ": ATTACHED names point " + std::to_string(at->parent_point) + " of " + vp->Name() +
+                          ", which has " + std::to_string(np) + (np == 1 ? " point" : " points") + " for a child");
     }
     for (auto [v, h] : {std::pair{vc, vc->GetAttachmentHandle(true, at->child_point)},
                         std::pair{vp, vp->GetAttachmentHandle(false, at->parent_point)}}) {

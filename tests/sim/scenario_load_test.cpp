@@ -111,40 +111,53 @@ TEST(ScenarioLoad, EngineLinesSetTheMainRetroAndHoverGroups) {
 }
 
 // The scenario of a capsule docked to the target, in either order; the vessel that comes first keeps the pose
-// the file gives it.
-std::string DockedScenario(bool target_first) {
+// and motion the file gives it.
+std::string DockedScenario(bool target_first, const std::string &target_spin) {
   const std::string target =
-      "T:KQ2/docking_target\n  STATUS Orbiting Earth\n  RPOS 6771010 0 0\n  RVEL 0 0 7672.6\n  AROT 10 20 30\n"
-      "  DOCKINFO 0:0,C\nEND\n";
+      "T:KQ2/docking_target\n  STATUS Orbiting Earth\n  RPOS 6771010 0 0\n  RVEL 0 0 7672.6\n"
+      "  AROT 10 20 30\n" +
+      target_spin + "  DOCKINFO 0:0,C\nEND\n";
   const std::string capsule =
       "C:KQ2/kq2_capsule\n  STATUS Orbiting Earth\n  RPOS 6771000 5 -3\n  RVEL 1 2 7670\n  AROT -5 0 80\n"
       "  PRPLEVEL 0:1\n  DOCKINFO 0:0,T\nEND\n";
   return "BEGIN_SHIPS\n" + (target_first ? target + capsule : capsule + target) + "END_SHIPS\n";
 }
 
-TEST_F(ScenarioOnBuiltRoot, DockinfoDocksThePairAndTheFirstKeepsItsPose) {
-  for (bool target_first : {true, false}) {
-    SCOPED_TRACE(target_first ? "target first" : "capsule first");
+TEST_F(ScenarioOnBuiltRoot, DockinfoDocksThePairAndTheFirstKeepsItsPoseAndMotion) {
+  struct Case {
+    const char *what;
+    bool target_first;
+    const char *spin;  // the target's VROT line
+  };
+  for (const Case &k : {Case{"target first", true, ""}, Case{"capsule first", false, ""},
+                        Case{"a spinning target first", true, "  VROT 0.5 -1 2\n"}}) {
+    SCOPED_TRACE(k.what);
     sim::World &w = world_;
     for (OBJHANDLE h : w.Vessels()) w.RequestDelete(h);
     w.Step();
     const size_t events_before = w.Events().size();
-    w.LoadScenarioText(DockedScenario(target_first), "docked.scn");
+    w.LoadScenarioText(DockedScenario(k.target_first, k.spin), "docked.scn");
     ::Vessel &t = Get("T"), &c = Get("C");
-    ::Vessel &first = target_first ? t : c, &second = target_first ? c : t;
+    const ::Vessel &first = k.target_first ? t : c, &second = k.target_first ? c : t;
 
-    // The first is where the file puts it, at rest in its attitude.
-    const VECTOR3 rpos = target_first ? _V(6771010, 0, 0) : _V(6771000, 5, -3);
-    const VECTOR3 rvel = target_first ? _V(0, 0, 7672.6) : _V(1, 2, 7670);
+    // The first is where and how the file puts it.
+    const VECTOR3 rpos = k.target_first ? _V(6771010, 0, 0) : _V(6771000, 5, -3);
+    const VECTOR3 rvel = k.target_first ? _V(0, 0, 7672.6) : _V(1, 2, 7670);
+    const VECTOR3 omega = *k.spin ? _V(0.5, -1, 2) * kRad : _V(0, 0, 0);
     ExpectNear(first.State().rpos, rpos, 1e-9);
     ExpectNear(first.State().rvel, rvel, 1e-9);
+    ExpectNear(first.State().omega, omega, 1e-12);
     // The second's port meets the first's: same point, opposite directions, same rotation reference.
     const sim::DockPort &pt = *t.Docks().At(0), &pc = *c.Docks().At(0);
     ExpectNear(Global(t, pt.pos), Global(c, pc.pos), 1e-6);
     ExpectNear(GlobalDir(t, pt.dir), -GlobalDir(c, pc.dir), 1e-9);
     ExpectNear(GlobalDir(t, pt.rot), GlobalDir(c, pc.rot), 1e-9);
-    // Moving with the first, which turns not at all: no mixing of momenta.
-    ExpectNear(second.State().rvel, rvel, 1e-9);
+    // No mixing of momenta: the second moves rigidly with the first, v = V + R cross(r, w) for its origin r
+    // in the first's frame, and turns with the first's spin, seen in its own frame.
+    const MATRIX3 &R = first.State().R;
+    const VECTOR3 r = tmul(R, second.State().rpos - first.State().rpos);
+    ExpectNear(second.State().rvel, rvel + mul(R, crossp(r, omega)), 1e-9);
+    ExpectNear(second.State().omega, tmul(second.State().R, mul(R, omega)), 1e-12);
     EXPECT_EQ(t.GetDockStatus(t.GetDockHandle(0)), c.Handle());
     EXPECT_EQ(c.GetDockStatus(c.GetDockHandle(0)), t.Handle());
 
