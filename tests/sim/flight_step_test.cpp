@@ -1,0 +1,121 @@
+// The order of a step as a module sees it, and its repeatability: in clbkPostStep the surface parameters are
+// already those after the step while the pose is still the one before it; two runs of the same flight give
+// the same states bit for bit.
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/sim/flight_test_support.h"
+
+namespace {
+
+struct Report {
+  std::string when;
+  double simt, altitude, gpos_y, status_y, air_y;
+};
+
+std::vector<Report> Reports(const sim::World &w) {
+  std::vector<Report> out;
+  for (const std::string &line : w.LogLines()) {
+    if (line.rfind("flightprobe: ", 0) != 0) continue;
+    std::istringstream in(line.substr(13));
+    std::string name;
+    Report r;
+    in >> name >> r.when >> r.simt >> r.altitude >> r.gpos_y >> r.status_y >> r.air_y;
+    out.push_back(r);
+  }
+  return out;
+}
+
+TEST(FlightStep, PostStepSeesTheSurfaceAfterTheStepAndThePoseBeforeIt) {
+  coretest::TempRoot root;
+  std::filesystem::create_symlink(std::filesystem::path(KQ2_FIXTURE_DIR) / "flight_probe_module.so",
+                                  root.path() / "Modules" / "flight_probe_module.so");
+  root.Write("Config/Vessels/fprobe.cfg", "Module = flight_probe_module\n");
+  sim::World world(root.Config());
+  // Falling over the north pole: altitude, position and the airspeed's y all change in every step.
+  const double y0 = flighttest::kRadius + 100e3;
+  OBJHANDLE h = world.CreateVessel("F", "fprobe", flighttest::Free(_V(0, y0, 0), _V(0, -100, 0)));
+  const ::Vessel &v = *world.Find(h);
+
+  world.Step();
+  const sim::FlightState after = v.State();
+  const std::vector<Report> r = Reports(world);
+  ASSERT_EQ(r.size(), 2u);
+  const Report &pre = r[0], &post = r[1];
+  EXPECT_EQ(pre.when, "pre");
+  EXPECT_EQ(post.when, "post");
+  EXPECT_DOUBLE_EQ(pre.simt, 0.0);
+  EXPECT_DOUBLE_EQ(post.simt, 0.02);
+  // Before the step everything is the starting state.
+  EXPECT_DOUBLE_EQ(pre.gpos_y, y0);
+  EXPECT_DOUBLE_EQ(pre.status_y, y0);
+  EXPECT_DOUBLE_EQ(pre.altitude, 100e3);
+  EXPECT_DOUBLE_EQ(pre.air_y, -100);
+  // After it: altitude and airspeed are the new state's, position and status still the old one's.
+  EXPECT_LT(after.rpos.y, y0 - 1.9);
+  EXPECT_DOUBLE_EQ(post.altitude, after.rpos.y - flighttest::kRadius);
+  EXPECT_DOUBLE_EQ(post.air_y, after.rvel.y);
+  EXPECT_DOUBLE_EQ(post.gpos_y, y0);
+  EXPECT_DOUBLE_EQ(post.status_y, y0);
+  // Outside the callback the queries give the new state.
+  VECTOR3 gpos;
+  oapiGetGlobalPos(h, &gpos);
+  EXPECT_DOUBLE_EQ(gpos.y, after.rpos.y);
+}
+
+// Everything that moves in the step, as bytes.
+std::vector<unsigned char> Snapshot(const sim::World &w) {
+  std::vector<unsigned char> out;
+  auto put = [&](const void *p, size_t n) {
+    const unsigned char *b = static_cast<const unsigned char *>(p);
+    out.insert(out.end(), b, b + n);
+  };
+  for (OBJHANDLE h : w.Vessels()) {
+    const ::Vessel &v = *w.Find(h);
+    const sim::FlightState &s = v.State();
+    put(&s.rpos, sizeof s.rpos);
+    put(&s.rvel, sizeof s.rvel);
+    put(&s.R, sizeof s.R);
+    put(&s.omega, sizeof s.omega);
+    put(&s.status, sizeof s.status);
+    for (const sim::Tank *t : v.Tanks().Live()) put(&t->mass, sizeof t->mass);
+  }
+  return out;
+}
+
+// A capsule firing its thrusters while a tug brings a docking target to it, and a launcher on the pad with a
+// capsule on top: 20 s of the World.
+std::vector<unsigned char> Fly() {
+  sim::World world(flighttest::BuiltRoot());
+  const double r0 = flighttest::kRadius + 400e3, v0 = flighttest::CircularSpeed(r0);
+  OBJHANDLE c = world.CreateVessel("C", "KQ2/kq2_capsule", flighttest::Free(_V(r0, 0, 0), _V(0, 0, v0)));
+  OBJHANDLE a = world.CreateVessel("A", "KQ2/docking_target", flighttest::Free(_V(r0, 30, 0), _V(0, 0, v0)));
+  world.CreateVessel("B", "KQ2/docking_target",
+                     flighttest::Free(_V(r0, 30.2, 12.5), _V(0, 0, v0 - 0.2), _V(0, PI, 0), _V(0.001, 0, 0)));
+  VESSELSTATUS pad = {};
+  pad.status = 1;
+  pad.vdata[0] = _V(-80.6 * RAD, 28.6 * RAD, 90 * RAD);
+  OBJHANDLE l = world.CreateVessel("L", "KQ2/launcher", pad);
+  OBJHANDLE top = world.CreateVessel("T", "KQ2/kq2_capsule", flighttest::Free(_V(r0, 0, 500), _V(0, 0, v0)));
+  VESSEL *launcher = oapiGetVesselInterface(l);
+  EXPECT_TRUE(launcher->AttachChild(top, launcher->GetAttachmentHandle(false, 0),
+                                    oapiGetVesselInterface(top)->GetAttachmentHandle(true, 0)));
+  oapiGetVesselInterface(c)->SetThrusterGroupLevel(THGROUP_ATT_PITCHUP, 1.0);
+  oapiGetVesselInterface(c)->SetThrusterGroupLevel(THGROUP_ATT_FORWARD, 0.5);
+  for (int i = 0; i < 1000; ++i) world.Step();
+  EXPECT_TRUE(world.Find(a)->Docked());
+  return Snapshot(world);
+}
+
+TEST(FlightStep, TwoRunsOfTheSameFlightAreTheSameBitForBit) {
+  const std::vector<unsigned char> first = Fly();
+  const std::vector<unsigned char> second = Fly();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.size(), second.size());
+  EXPECT_TRUE(first == second);
+}
+
+}  // namespace
