@@ -146,7 +146,8 @@ TEST(ScenarioSave, AFileThatCannotBeWrittenIsAnErrorAndLeavesNoPart) {
   EXPECT_FALSE(std::filesystem::exists(root.path() / "Scenarios/taken.scn.part"));
 }
 
-// A capsule on its launcher and a second capsule docked to the target, with some spin and a tank part full.
+// A capsule on its launcher and a second capsule docked to the target, with some spin and a tank part full,
+// and a launcher standing on the ground.
 const char *const kRoundTrip =
     "BEGIN_DESC\nRound trip\nEND_DESC\n"
     "BEGIN_ENVIRONMENT\n  System Sol\n  Date MJD 60310.5\nEND_ENVIRONMENT\n"
@@ -158,6 +159,7 @@ const char *const kRoundTrip =
     "T:KQ2/docking_target\n  STATUS Orbiting Earth\n  RPOS 6771010 100 -2000\n  RVEL 0 1 7672.6\n"
     "  AROT -20 35 100\nEND\n"
     "C2:KQ2/kq2_capsule\n  STATUS Orbiting Earth\n  RPOS 6771010 100 -2010\n  PRPLEVEL 0:0.3\n  DOCKINFO 0:0,T\nEND\n"
+    "G:KQ2/launcher\n  STATUS Landed Earth\n  POS -80.6 28.5\n  HEADING 75\nEND\n"
     "END_SHIPS\n";
 
 struct Snapshot {
@@ -208,6 +210,7 @@ TEST(ScenarioSave, AScenarioSavedAndReadAgainGivesTheSameVesselsAndStates) {
   EXPECT_EQ(world.Find(world.Focus())->Name(), "C1");
   EXPECT_NEAR(world.Mjd(), mjd, 1e-10);  // ten decimals of a day
   ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(before.back().s.status, 1) << before.back().name << " stands on the ground";
   for (size_t i = 0; i < before.size(); ++i) {
     const Snapshot &b = before[i], &a = after[i];
     SCOPED_TRACE(b.name);
@@ -219,12 +222,19 @@ TEST(ScenarioSave, AScenarioSavedAndReadAgainGivesTheSameVesselsAndStates) {
     // Written with 3 decimals of a metre, 4 of a m/s, 3 of a degree and 4 of a degree per second. A vessel
     // put onto its mate or parent also carries the mate's rounding, and its attitude's over a lever arm of
     // at most 30 m (5e-4 deg is 2.6e-4 m there): 1e-3 m, 1e-4 m/s and 2e-5 per matrix element cover both.
-    for (int k = 0; k < 3; ++k) {
-      EXPECT_NEAR(a.s.rpos.data[k], b.s.rpos.data[k], 1e-3);
-      EXPECT_NEAR(a.s.rvel.data[k], b.s.rvel.data[k], 1e-4);
-      EXPECT_NEAR(a.s.omega.data[k], b.s.omega.data[k], 1e-6);  // 5e-5 deg/s is 8.7e-7 rad/s
+    if (b.s.status == 1) {
+      // Landed: the place on the turning planet, from POS (7 decimals of a degree, 6 mm), ALT (3 decimals)
+      // and the attitude against the planet (AROT, 3 decimals).
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.s.land_pos.data[k], b.s.land_pos.data[k], 1e-2);
+      for (int k = 0; k < 9; ++k) EXPECT_NEAR(a.s.land_rot.data[k], b.s.land_rot.data[k], 2e-5);
+    } else {
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(a.s.rpos.data[k], b.s.rpos.data[k], 1e-3);
+        EXPECT_NEAR(a.s.rvel.data[k], b.s.rvel.data[k], 1e-4);
+        EXPECT_NEAR(a.s.omega.data[k], b.s.omega.data[k], 1e-6);  // 5e-5 deg/s is 8.7e-7 rad/s
+      }
+      for (int k = 0; k < 9; ++k) EXPECT_NEAR(a.s.R.data[k], b.s.R.data[k], 2e-5);
     }
-    for (int k = 0; k < 9; ++k) EXPECT_NEAR(a.s.R.data[k], b.s.R.data[k], 2e-5);
     ASSERT_EQ(a.tanks.size(), b.tanks.size());
     for (size_t k = 0; k < a.tanks.size(); ++k) EXPECT_NEAR(a.tanks[k], b.tanks[k], 5e-7);  // six decimals
   }
