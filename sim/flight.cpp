@@ -104,6 +104,20 @@ std::vector<::Vessel *> Joined(::Vessel &start) {
 
 phys::MassProps OwnMass(const ::Vessel &v) { return {v.GetMass(), v.Physical().pmi}; }
 
+// Whether some touchdown point can reach the ground within the step: from its height, the speed of descent,
+// gravity and the held loads pulling it down, with a metre to spare. Far from the ground the contact loads
+// are left out of the step's stages, where they would only find every point in the air.
+bool MayTouchGround(const std::vector<TOUCHDOWNVTX> &points, const phys::RigidState &s, const phys::MassProps &mp,
+                    const phys::Loads &held, double dt) {
+  const double r = length(s.pos);
+  if (!(r > 0)) return true;
+  double reach = 0;  // [m]
+  for (const TOUCHDOWNVTX &p : points) reach = std::max(reach, length(p.pos));
+  const double sink = std::max(0.0, -dotp(s.vel - phys::SurfaceVelocity(s.pos), s.pos / r));  // [m/s]
+  const double pull = phys::kEarthGM / (r * r) + (mp.mass > 0 ? length(held.force) / mp.mass : 0);  // [m/s^2]
+  return !(phys::SurfaceAltitude(s) - reach > sink * dt + 0.5 * pull * dt * dt + 1.0);
+}
+
 }  // namespace
 
 Structure StructureOf(::Vessel &v) {
@@ -223,7 +237,7 @@ void FlightEngine::IntegrateFree(::Vessel &v, double simt1, double dt) {
   const std::vector<TOUCHDOWNVTX> &points = v.phys_.touchdown;
   int substeps = 1;
   phys::StageLoads contact;
-  if (!points.empty()) {
+  if (!points.empty() && MayTouchGround(points, s, f.mass, f.loads, dt)) {
     substeps = phys::ContactSubsteps(points, s, f.mass, dt);
     contact = [&points, &f](const phys::RigidState &stage, double h) {
       return phys::TouchdownLoads(points, stage, f.mass, h).loads;
@@ -254,7 +268,7 @@ void FlightEngine::IntegrateStructure(Structure &s, double dt) {
   }
   int substeps = 1;
   phys::StageLoads contact;
-  if (!points.empty()) {
+  if (!points.empty() && MayTouchGround(points, body, mp, loads, dt)) {
     substeps = phys::ContactSubsteps(points, body, mp, dt);
     contact = [&points, &mp](const phys::RigidState &stage, double h) {
       return phys::TouchdownLoads(points, stage, mp, h).loads;
@@ -274,7 +288,8 @@ void FlightEngine::PostUpdate(const std::vector<::Vessel *> &vessels, double sim
 
 namespace {
 
-bool FreeFlying(const ::Vessel &v) { return !v.Landed() && !v.ParentAttachment() && !v.DeleteRequested(); }
+// A carried vessel moves with its parent and cannot join a structure (Dock refuses it).
+bool Joinable(const ::Vessel &v) { return !v.ParentAttachment() && !v.DeleteRequested(); }
 
 VECTOR3 GlobalPoint(const FlightState &s, const VECTOR3 &p) { return mul(s.R, p) + s.rpos; }
 
@@ -284,11 +299,11 @@ void FlightEngine::Capture(const std::vector<::Vessel *> &vessels, double simt) 
   for (size_t i = 0; i < vessels.size(); ++i) {
     ::Vessel &me = *vessels[i];
     FlightRecord &f = me.flight_;
-    if (!FreeFlying(me) || !links::MayScan(true, me.DockCount(), simt, f.last_undock)) continue;
+    if (!Joinable(me) || !links::MayScan(!me.Landed(), me.DockCount(), simt, f.last_undock)) continue;
     const size_t j = f.scan.Next(vessels.size(), i);
     if (j == links::ScanCursor::npos) continue;
     ::Vessel &other = *vessels[j];
-    if (!FreeFlying(other) || other.DockCount() == 0) continue;
+    if (!Joinable(other) || other.DockCount() == 0) continue;
     const FlightState &a = me.State(), &b = other.State();
     if (!links::CandidateInRange(length(b.rpos - a.rpos), me.GetSize(), other.GetSize())) continue;
     if (me.Docked() && StructureOf(me).IndexOf(&other) >= 0) continue;

@@ -106,8 +106,8 @@ class World {
   void SaveScenario(const std::filesystem::path &file);
   // The BEGIN_DESC lines of the last scenario loaded that had them.
   const std::vector<std::string> &Description() const { return description_; }
-  // One fixed step of Dt(): pre-step callbacks, thruster levels, (flight physics to come), post-step
-  // callbacks, end-of-frame work (redraw requests, deletions).
+  // One fixed step of Dt(): pre-step callbacks, thruster levels, forces and integration (sim/flight.h),
+  // post-step callbacks, docking capture and the landed test, end-of-frame work (redraw requests, deletions).
   void Step();
 
   double SimTime() const { return simt_; }  // [s]

@@ -36,14 +36,15 @@ TEST(FlightOrbit, CircularOrbitStaysCircularOverThreeOrbitsAtTheDefaultStep) {
       max_de = std::max(max_de, std::fabs((0.5 * length2(s.rvel) - kGM / length(s.rpos) - e0) / e0));
     }
   }
-  // The RK4 step's truncation error is far below rounding at 0.02 s (docs/physics.md: 1.6e-6 m over five
-  // orbits); 1 mm still tells a wrong constant or frame, which would be off by metres to kilometres.
-  EXPECT_LT(max_dr, 1e-3);
-  EXPECT_LT(max_de, 1e-10);
-  EXPECT_NEAR(b.GetAltitude(), 400e3, 1e-3);
-  // Where the analytic orbit is at the same time: the phase is right to within a millimetre as well.
+  // At 0.02 s the RK4 step's truncation error is far below rounding: measured 6.5e-7 m and 6e-14 over the
+  // three orbits. The bounds leave a hundredfold for rounding elsewhere and still tell a wrong constant or
+  // frame, which would be off by metres to kilometres.
+  EXPECT_LT(max_dr, 1e-4);
+  EXPECT_LT(max_de, 1e-12);
+  EXPECT_NEAR(b.GetAltitude(), 400e3, 1e-4);
+  // Where the analytic orbit is at the same time (measured 1.7e-6 m off): the phase is right as well.
   const double t = world.SimTime();
-  flighttest::ExpectVecNear(b.State().rpos, (e1 * std::cos(n * t) + e2 * std::sin(n * t)) * r0, 1e-3, "position");
+  flighttest::ExpectVecNear(b.State().rpos, (e1 * std::cos(n * t) + e2 * std::sin(n * t)) * r0, 1e-4, "position");
   flighttest::ExpectVecNear(b.State().rvel, (e2 * std::cos(n * t) - e1 * std::sin(n * t)) * v0, 1e-6, "velocity");
 }
 
