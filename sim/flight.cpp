@@ -1,6 +1,7 @@
 #include "sim/flight.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "sim/links/capture.h"
@@ -104,6 +105,9 @@ std::vector<::Vessel *> Joined(::Vessel &start) {
 
 phys::MassProps OwnMass(const ::Vessel &v) { return {v.GetMass(), v.Physical().pmi}; }
 
+bool Finite(const VECTOR3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const phys::Loads &l) { return Finite(l.force) && Finite(l.torque); }
+
 // Whether some touchdown point can reach the ground within the step: from its height, the speed of descent,
 // gravity and the held loads pulling it down, with a metre to spare. Far from the ground the contact loads
 // are left out of the step's stages, where they would only find every point in the air.
@@ -113,7 +117,7 @@ bool MayTouchGround(const std::vector<TOUCHDOWNVTX> &points, const phys::RigidSt
   if (!(r > 0)) return true;
   double reach = 0;  // [m]
   for (const TOUCHDOWNVTX &p : points) reach = std::max(reach, length(p.pos));
-  const double sink = std::max(0.0, -dotp(s.vel - phys::SurfaceVelocity(s.pos), s.pos / r));  // [m/s]
+  const double sink = std::max(0.0, -dotp(s.vel - phys::SurfaceVelocity(s.pos), s.pos / r));        // [m/s]
   const double pull = phys::kEarthGM / (r * r) + (mp.mass > 0 ? length(held.force) / mp.mass : 0);  // [m/s^2]
   return !(phys::SurfaceAltitude(s) - reach > sink * dt + 0.5 * pull * dt * dt + 1.0);
 }
@@ -195,14 +199,21 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
       in.mass = f.mass.mass;
       in.pmi = f.mass.pmi;
       in.dt = dt;
-      f.loads += phys::AeroLoads(b.model.aero, b.model.airfoils, b.model.drag_elements, in).loads;
+      const phys::Loads aero = phys::AeroLoads(b.model.aero, b.model.airfoils, b.model.drag_elements, in).loads;
+      // A coefficient callback that answers with something that is not a number would spoil the state for
+      // good; its step goes without aerodynamics instead.
+      if (Finite(aero)) {
+        f.loads += aero;
+      } else if (!f.bad_aero_logged) {
+        f.bad_aero_logged = true;
+        v->Warn("aerodynamics", "loads that are not numbers (an airfoil's coefficients?) left out of the step");
+      }
     }
     WriteBack(b);
   }
 }
 
-void FlightEngine::Integrate(const std::vector<::Vessel *> &vessels, double simt, double simt1, double dt) {
-  (void)simt;
+void FlightEngine::Integrate(const std::vector<::Vessel *> &vessels, double simt1, double dt) {
   for (::Vessel *v : vessels) {
     v->flight_.pre_step = v->state_;
     v->flight_.in_post_step = true;

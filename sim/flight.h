@@ -58,10 +58,10 @@ class FlightEngine {
   // start `simt`; the loads are held for the integration. Attached children burn propellant too, but their
   // loads are discarded.
   static void Forces(const std::vector<::Vessel *> &vessels, double simt, double dt);
-  // Superstructures, then free vessels, each followed by its attached children, from `simt` to `simt1`.
+  // Superstructures, then free vessels, each followed by its attached children, over `dt` to `simt1`.
   // Landed vessels stay fixed to the planet unless a thruster pushes them. From here until EndPostStep the
   // pose queries give the state before the step.
-  static void Integrate(const std::vector<::Vessel *> &vessels, double simt, double simt1, double dt);
+  static void Integrate(const std::vector<::Vessel *> &vessels, double simt1, double dt);
   static void EndPostStep(const std::vector<::Vessel *> &vessels);
   // After the step at `simt`: automatic capture of free docking ports, then the landed test.
   static void PostUpdate(const std::vector<::Vessel *> &vessels, double simt, double dt);

@@ -222,12 +222,12 @@ struct PhysicalConfig {
 // Where a vessel is and how it moves: position and velocity relative to the central body (at the global
 // origin), on global axes. A landed vessel is fixed to the turning planet by its planet-local pose.
 struct FlightState {
-  VECTOR3 rpos = {};                          // [m] global axes
-  VECTOR3 rvel = {};                          // [m/s] global axes
-  MATRIX3 R = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};  // vessel -> global
-  VECTOR3 omega = {};                         // [rad/s] vessel frame
-  int status = 0;                             // 0 freeflight, 1 landed
-  double lng = 0, lat = 0, heading = 0;       // [rad] while landed
+  VECTOR3 rpos = {};                                 // [m] global axes
+  VECTOR3 rvel = {};                                 // [m/s] global axes
+  MATRIX3 R = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};         // vessel -> global
+  VECTOR3 omega = {};                                // [rad/s] vessel frame
+  int status = 0;                                    // 0 freeflight, 1 landed
+  double lng = 0, lat = 0, heading = 0;              // [rad] while landed
   VECTOR3 land_pos = {};                             // [m] while landed: the origin, planet-local frame
   MATRIX3 land_rot = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};  // while landed: vessel -> planet-local
 
@@ -252,6 +252,7 @@ struct FlightRecord {
   phys::Loads loads;
   bool thrusting = false;
   phys::MassProps mass;
+  bool bad_aero_logged = false;  // aerodynamic loads that were not numbers have been reported
 };
 
 struct Visual {
@@ -474,8 +475,8 @@ class Vessel {
   void UndockPort(sim::DockPort &port);
   int CheckDock(const char *fn, OBJHANDLE target, UINT n, UINT tgtn, ::Vessel *&t, sim::DockPort *&mine,
                 sim::DockPort *&theirs);
-  void JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, const sim::links::RelPose &pose,
-                 bool i_move, bool mix);
+  void JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, const sim::links::RelPose &pose, bool i_move,
+                 bool mix);
   void PlaceLanded(double lng, double lat, double heading, const MATRIX3 *planet_rot, double alt);
   void ReleaseEverything();
 

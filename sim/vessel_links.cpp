@@ -294,10 +294,9 @@ bool Vessel::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMEN
   }
   if (sim::AttachmentPoint *old = c->ParentAttachment()) old->other->Detach(*old->other_point, 0);
 
-  const sim::links::RelPose rel =
-      mine->loose && allow_loose
-          ? sim::links::LooseAttachedPose(parent_point, child_point, state_.R, c->state_.R)
-          : *sim::links::AttachedPose(parent_point, child_point);
+  const sim::links::RelPose rel = mine->loose && allow_loose
+                                      ? sim::links::LooseAttachedPose(parent_point, child_point, state_.R, c->state_.R)
+                                      : *sim::links::AttachedPose(parent_point, child_point);
   theirs->rrel = rel.R;
   theirs->rpos = rel.P;
   mine->other = c;

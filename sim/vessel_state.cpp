@@ -186,9 +186,7 @@ bool Vessel::GroundContact() const {
 
 void Vessel::GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const { rglob = mul(Pose().R, rloc); }
 
-void Vessel::Global2Local(const VECTOR3 &global, VECTOR3 &local) const {
-  local = tmul(Pose().R, global - Pose().rpos);
-}
+void Vessel::Global2Local(const VECTOR3 &global, VECTOR3 &local) const { local = tmul(Pose().R, global - Pose().rpos); }
 
 // The central body is the gravity reference and sits at the origin: relative and global positions share
 // their axes and differ by nothing.

@@ -275,7 +275,7 @@ void World::Step() {
   const double simt0 = simt_;
   const double simt1 = static_cast<double>(frames_ + 1) * dt_;
   FlightEngine::Forces(moving, simt0, dt_);
-  FlightEngine::Integrate(moving, simt0, simt1, dt_);
+  FlightEngine::Integrate(moving, simt1, dt_);
   simt_ = simt1;
   CallPostStep(vessels, simt_, Mjd());
   FlightEngine::EndPostStep(moving);

@@ -3,6 +3,7 @@
 // angle of attack, and its lift pushes up at a positive angle and down at a negative one; a variable drag
 // element acts through its live level.
 #include <cmath>
+#include <string>
 
 #include "tests/sim/flight_test_support.h"
 
@@ -138,6 +139,25 @@ TEST(FlightAero, AVariableDragElementActsThroughItsLiveLevel) {
   const VECTOR3 flow = v.State().rvel;
   const double drag = 0.5 * 2.0 * 0.5 * Troposphere(v.GetAltitude()).density * length2(flow);  // [N]
   flighttest::ExpectVecNear(ForceOfOneStep(world, v), flow * (-drag / length(flow)), 1e-4 * drag, "drag");
+}
+
+// Coefficients that are not numbers (a module's division by zero) must not poison the vessel's state.
+void NotANumber(VESSEL *, double, double, double, void *, double *cl, double *cm, double *cd) {
+  *cl = *cm = *cd = std::nan("");
+}
+
+TEST(FlightAero, CoefficientsThatAreNotNumbersAreLeftOutAndReportedOnce) {
+  coretest::TempRoot root;
+  root.Write("Config/Vessels/glider.cfg", "Mass = 1000\n");
+  sim::World world(root.Config());
+  OBJHANDLE h = world.CreateVessel("G", "glider", flighttest::Free(OverPole(1000), _V(0, -1, 100)));
+  oapiGetVesselInterface(h)->CreateAirfoil3(LIFT_VERTICAL, _V(0, 0, 0), NotANumber, nullptr, 1, 1, 1);
+  for (int i = 0; i < 10; ++i) world.Step();
+  const sim::FlightState &s = world.Find(h)->State();
+  EXPECT_TRUE(std::isfinite(length(s.rpos)) && std::isfinite(length(s.rvel)) && std::isfinite(length(s.omega)));
+  int reports = 0;
+  for (const std::string &line : world.LogLines()) reports += line.find("not numbers") != std::string::npos;
+  EXPECT_EQ(reports, 1);
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ class FlightCarried : public ::testing::Test {
   // The launcher at `status`, the capsule somewhere else, then hung on the launcher's point.
   void Start(const VESSELSTATUS &status) {
     l_ = world_.CreateVessel("L", "KQ2/launcher", status);
-    c_ = world_.CreateVessel("C", "KQ2/kq2_capsule", flighttest::Free(flighttest::DeepSpace() + _V(500, 0, 0), _V(0, 5, 0)));
+    c_ = world_.CreateVessel("C", "KQ2/kq2_capsule",
+                             flighttest::Free(flighttest::DeepSpace() + _V(500, 0, 0), _V(0, 5, 0)));
     parent_point_ = Launcher().GetAttachmentHandle(false, 0);
     child_point_ = PointToParent(C(), "T7");
     ASSERT_NE(child_point_, nullptr);

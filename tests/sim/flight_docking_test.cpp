@@ -38,8 +38,8 @@ TEST_P(FlightCapture, PortsPassingWithinHalfAMetreAreCaptured) {
   // A's port is 6 m ahead of it along +z; B is turned round (its +z to global -z), so its port lies 6 m
   // behind its origin; the ports start 0.3 m apart along the track.
   OBJHANDLE a = world.CreateVessel("A", "KQ2/docking_target", flighttest::Free(_V(r0, 0, 0), _V(0, 0, v0)));
-  OBJHANDLE b = world.CreateVessel(
-      "B", "KQ2/docking_target", flighttest::Free(_V(r0, c.miss, 12.3), _V(0, 0, v0 - 0.1), _V(0, PI, 0)));
+  OBJHANDLE b = world.CreateVessel("B", "KQ2/docking_target",
+                                   flighttest::Free(_V(r0, c.miss, 12.3), _V(0, 0, v0 - 0.1), _V(0, PI, 0)));
   ::Vessel &va = *world.Find(a), &vb = *world.Find(b);
   const sim::DockPort &pa = *va.Docks().At(0), &pb = *vb.Docks().At(0);
 
@@ -51,8 +51,8 @@ TEST_P(FlightCapture, PortsPassingWithinHalfAMetreAreCaptured) {
   EXPECT_NEAR(closest, c.miss, 0.01);
   EXPECT_EQ(va.Docked(), c.docks);
   EXPECT_EQ(vb.Docked(), c.docks);
-  const long docks = std::count_if(world.Events().begin(), world.Events().end(),
-                                   [](const sim::Event &e) { return e.kind == "dock"; });
+  const long docks =
+      std::count_if(world.Events().begin(), world.Events().end(), [](const sim::Event &e) { return e.kind == "dock"; });
   EXPECT_EQ(docks, c.docks ? 1 : 0);
   if (!c.docks) return;
   // Captured in the first frame after the closest approach (3 s in), and snapped port to port.
@@ -67,12 +67,15 @@ INSTANTIATE_TEST_SUITE_P(Miss, FlightCapture,
                          ::testing::Values(CaptureCase{"HeadOn", 0.0, true}, CaptureCase{"By30cm", 0.3, true},
                                            CaptureCase{"By48cm", 0.48, true}, CaptureCase{"By52cm", 0.52, false},
                                            CaptureCase{"By1m", 1.0, false}),
-                         [](const ::testing::TestParamInfo<CaptureCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CaptureCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 // --- Joined vessels ------------------------------------------------------------------------------------------
 
 // A station with a port on its +z end and a tug with one port, engines and attitude thrusters of its own.
-const char *const kStation = "Mass = 20000\nSize = 8\nInertia = 12 12 6\nBEGIN_DOCKLIST\n0 0 6  0 0 1  0 1 0\nEND_DOCKLIST\n";
+const char *const kStation =
+    "Mass = 20000\nSize = 8\nInertia = 12 12 6\nBEGIN_DOCKLIST\n0 0 6  0 0 1  0 1 0\nEND_DOCKLIST\n";
 const char *const kTug =
     "Mass = 2000\nSize = 2\nInertia = 4 4 2\nPropellantResource1 = 100\nIsp = 1e6\nMaxMainThrust = 1000\n"
     "MaxAttitudeThrust = 50\nBEGIN_DOCKLIST\n0 0 2  0 0 1  0 1 0\nEND_DOCKLIST\n";
@@ -163,7 +166,7 @@ TEST_F(FlightJoined, TheStructureMovesAsOneUnderOneMembersThrust) {
   VECTOR3 moment = _V(0, 0, 0);
   for (const sim::Thruster *th : pitch->members) moment += crossp(th->dir * th->max_thrust, th->pos);
   const double mt = vt.GetMass(), ms = vs.GetMass();
-  const double cg = ms * 8 / (mt + ms);  // [m] along the tug's z axis
+  const double cg = ms * 8 / (mt + ms);                                    // [m] along the tug's z axis
   const double ix = mt * (4 + cg * cg) + ms * (12 + (8 - cg) * (8 - cg));  // [kg m^2]
   tug->SetThrusterGroupLevel(THGROUP_ATT_PITCHUP, 1.0);
   for (int i = 0; i < 100; ++i) world_->Step();

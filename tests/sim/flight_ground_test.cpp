@@ -14,8 +14,7 @@ using flighttest::kRadius;
 // the three-point form each gets k = 20 m_empty = 40 kN/m and c = 4 kN s/m.
 constexpr double kMass = 2000;      // [kg]
 constexpr double kPointDrop = 2.0;  // [m] the points' depth below the origin
-const char *const kLander =
-    "Mass = 2000\nSize = 3\nTouchdownPoints = 0 -2 2  -1.7320508 -2 -1  1.7320508 -2 -1\n";
+const char *const kLander = "Mass = 2000\nSize = 3\nTouchdownPoints = 0 -2 2  -1.7320508 -2 -1  1.7320508 -2 -1\n";
 
 // Above the north pole the radial direction is the global +y axis and the ground under the vessel does not
 // move: gravity is GM/r^2 with nothing of the planet's rotation in it.
@@ -52,7 +51,7 @@ TEST(FlightGround, ABodyRestsOnItsTouchdownPointsAndTurnsLanded) {
   v.GetStatus(vs);
   EXPECT_EQ(vs.status, 1);
   EXPECT_NEAR(vs.vrot.x, RestingHeight(), 1e-6);  // a landed status carries the altitude
-  EXPECT_NEAR(vs.vdata[0].y, PI / 2, 1e-9);        // latitude
+  EXPECT_NEAR(vs.vdata[0].y, PI / 2, 1e-9);       // latitude
 
   // Landed, it turns with the planet and keeps its place on it.
   const VECTOR3 p0 = v.State().rpos;
@@ -105,8 +104,7 @@ TEST(FlightGround, LandingAtTenMetresPerSecondDoesNotBounceAway) {
 
 TEST(FlightGround, ALandedStatusPutsTheVesselOnItsPointsFacingItsHeading) {
   coretest::TempRoot root;
-  root.Write("Config/Vessels/lander.cfg",
-             std::string(kLander) + "PropellantResource1 = 100\nMaxMainThrust = 1000\n");
+  root.Write("Config/Vessels/lander.cfg", std::string(kLander) + "PropellantResource1 = 100\nMaxMainThrust = 1000\n");
   sim::World world(root.Config());
   const double lng = 30 * RAD, lat = 45 * RAD, heading = 60 * RAD;
   VESSELSTATUS vs = {};

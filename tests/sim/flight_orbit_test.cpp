@@ -16,15 +16,15 @@ TEST(FlightOrbit, CircularOrbitStaysCircularOverThreeOrbitsAtTheDefaultStep) {
   root.Write("Config/Vessels/ball.cfg", "Mass = 1000\nCW = 0 0 0 0\n");
   sim::World world(root.Config());
   ASSERT_DOUBLE_EQ(world.Dt(), 0.02);
-  const double r0 = kRadius + 400e3;                   // [m]
-  const double incl = 30 * RAD;                        // [rad]
+  const double r0 = kRadius + 400e3;  // [m]
+  const double incl = 30 * RAD;       // [rad]
   const VECTOR3 e1 = _V(1, 0, 0), e2 = _V(0, std::sin(incl), std::cos(incl));
-  const double v0 = flighttest::CircularSpeed(r0);     // [m/s]
+  const double v0 = flighttest::CircularSpeed(r0);  // [m/s]
   OBJHANDLE h = world.CreateVessel("B", "ball", flighttest::Free(e1 * r0, e2 * v0));
   const ::Vessel &b = *world.Find(h);
 
   const double n = std::sqrt(kGM / (r0 * r0 * r0));  // [rad/s] mean motion
-  const double period = 2 * PI / n;                   // [s]
+  const double period = 2 * PI / n;                  // [s]
   const long steps = std::lround(3 * period / world.Dt());
   const double e0 = 0.5 * v0 * v0 - kGM / r0;  // [J/kg]
   double max_dr = 0, max_de = 0;

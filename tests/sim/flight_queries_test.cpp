@@ -115,8 +115,9 @@ TEST_F(FlightQueries, AfterTheStepsTheFramesHaveTurnedWithThePlanet) {
 }
 
 TEST_F(FlightQueries, SettingTheSpinOfADockedVesselTurnsItsWholeStructure) {
-  root_.Write("Config/Vessels/pod.cfg",
-              "Mass = 1000\nInertia = 2 2 1\nBEGIN_DOCKLIST\n0 0 1  0 0 1  0 1 0\n0 0 -1  0 0 -1  0 1 0\nEND_DOCKLIST\n");
+  root_.Write(
+      "Config/Vessels/pod.cfg",
+      "Mass = 1000\nInertia = 2 2 1\nBEGIN_DOCKLIST\n0 0 1  0 0 1  0 1 0\n0 0 -1  0 0 -1  0 1 0\nEND_DOCKLIST\n");
   OBJHANDLE a = world_->CreateVessel("A", "pod", flighttest::Free(flighttest::DeepSpace(), _V(0, 0, 0)));
   OBJHANDLE b = world_->CreateVessel("B", "pod", flighttest::Free(flighttest::DeepSpace() + _V(0, 0, 50), _V(0, 0, 0)));
   VESSEL &ia = *oapiGetVesselInterface(a), &ib = *oapiGetVesselInterface(b);

@@ -16,9 +16,9 @@
 
 namespace flighttest {
 
-constexpr double kGM = 3.986004418e14;        // [m^3/s^2] Earth, IERS 2010
-constexpr double kRadius = 6371010.0;         // [m] mean radius
-constexpr double kSiderealDay = 86164.10;     // [s]
+constexpr double kGM = 3.986004418e14;                                 // [m^3/s^2] Earth, IERS 2010
+constexpr double kRadius = 6371010.0;                                  // [m] mean radius
+constexpr double kSiderealDay = 86164.10;                              // [s]
 constexpr double kOmegaEarth = 6.28318530717958647693 / kSiderealDay;  // [rad/s]
 
 // The built root folder (the capsule module, the shipped class files), with the simulator log in a file of
@@ -53,8 +53,6 @@ inline void ExpectVecNear(const VECTOR3 &actual, const VECTOR3 &expected, double
 }
 
 // Global position of a vessel-frame point.
-inline VECTOR3 GlobalPoint(const ::Vessel &v, const VECTOR3 &local) {
-  return mul(v.State().R, local) + v.State().rpos;
-}
+inline VECTOR3 GlobalPoint(const ::Vessel &v, const VECTOR3 &local) { return mul(v.State().R, local) + v.State().rpos; }
 
 }  // namespace flighttest

@@ -50,7 +50,7 @@ TEST_P(FlightCapsuleGroup, AtLevelOneMovesTheCapsuleTheWayItsNameSays) {
   const sim::FlightState &s = v.State();
   // Less gravity's share, which out here hardly changes over the 0.1 m the capsule moves.
   const VECTOR3 gravity = s0.rpos * (-flighttest::kGM / std::pow(length(s0.rpos), 3));  // [m/s^2]
-  const VECTOR3 dv = tmul(s0.R, s.rvel - s0.rvel - gravity * t);                       // [m/s] vessel frame
+  const VECTOR3 dv = tmul(s0.R, s.rvel - s0.rvel - gravity * t);                        // [m/s] vessel frame
   if (length(g.push) == 0) {
     // A couple: no push, and ω = M t / (m I) about the axis the name says (the propellant used changes the
     // mass by a few parts in 1e5).
@@ -78,19 +78,18 @@ TEST_P(FlightCapsuleGroup, AtLevelOneMovesTheCapsuleTheWayItsNameSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Capsule, FlightCapsuleGroup,
-    ::testing::Values(
-        GroupCase{"PitchUp", THGROUP_ATT_PITCHUP, _V(0, 0, 1), _V(0, 1, 0), _V(1, 0, 0), {}},
-        GroupCase{"PitchDown", THGROUP_ATT_PITCHDOWN, _V(0, 0, 1), _V(0, -1, 0), _V(-1, 0, 0), {}},
-        GroupCase{"YawLeft", THGROUP_ATT_YAWLEFT, _V(0, 0, 1), _V(-1, 0, 0), _V(0, 1, 0), {}},
-        GroupCase{"YawRight", THGROUP_ATT_YAWRIGHT, _V(0, 0, 1), _V(1, 0, 0), _V(0, -1, 0), {}},
-        GroupCase{"BankRight", THGROUP_ATT_BANKRIGHT, _V(1, 0, 0), _V(0, -1, 0), _V(0, 0, 1), {}},
-        GroupCase{"BankLeft", THGROUP_ATT_BANKLEFT, _V(1, 0, 0), _V(0, 1, 0), _V(0, 0, -1), {}},
-        GroupCase{"Forward", THGROUP_ATT_FORWARD, {}, {}, {}, _V(0, 0, 1)},
-        GroupCase{"Back", THGROUP_ATT_BACK, {}, {}, {}, _V(0, 0, -1)},
-        GroupCase{"Up", THGROUP_ATT_UP, {}, {}, {}, _V(0, 1, 0)},
-        GroupCase{"Down", THGROUP_ATT_DOWN, {}, {}, {}, _V(0, -1, 0)},
-        GroupCase{"Right", THGROUP_ATT_RIGHT, {}, {}, {}, _V(1, 0, 0)},
-        GroupCase{"Left", THGROUP_ATT_LEFT, {}, {}, {}, _V(-1, 0, 0)}),
+    ::testing::Values(GroupCase{"PitchUp", THGROUP_ATT_PITCHUP, _V(0, 0, 1), _V(0, 1, 0), _V(1, 0, 0), {}},
+                      GroupCase{"PitchDown", THGROUP_ATT_PITCHDOWN, _V(0, 0, 1), _V(0, -1, 0), _V(-1, 0, 0), {}},
+                      GroupCase{"YawLeft", THGROUP_ATT_YAWLEFT, _V(0, 0, 1), _V(-1, 0, 0), _V(0, 1, 0), {}},
+                      GroupCase{"YawRight", THGROUP_ATT_YAWRIGHT, _V(0, 0, 1), _V(1, 0, 0), _V(0, -1, 0), {}},
+                      GroupCase{"BankRight", THGROUP_ATT_BANKRIGHT, _V(1, 0, 0), _V(0, -1, 0), _V(0, 0, 1), {}},
+                      GroupCase{"BankLeft", THGROUP_ATT_BANKLEFT, _V(1, 0, 0), _V(0, 1, 0), _V(0, 0, -1), {}},
+                      GroupCase{"Forward", THGROUP_ATT_FORWARD, {}, {}, {}, _V(0, 0, 1)},
+                      GroupCase{"Back", THGROUP_ATT_BACK, {}, {}, {}, _V(0, 0, -1)},
+                      GroupCase{"Up", THGROUP_ATT_UP, {}, {}, {}, _V(0, 1, 0)},
+                      GroupCase{"Down", THGROUP_ATT_DOWN, {}, {}, {}, _V(0, -1, 0)},
+                      GroupCase{"Right", THGROUP_ATT_RIGHT, {}, {}, {}, _V(1, 0, 0)},
+                      GroupCase{"Left", THGROUP_ATT_LEFT, {}, {}, {}, _V(-1, 0, 0)}),
     [](const ::testing::TestParamInfo<GroupCase> &info) { return std::string(info.param.name); });
 
 TEST(FlightThrust, MainEngineBurnsItsTankDryAsTheRocketEquationSays) {
