@@ -209,4 +209,30 @@ TEST_F(FlightJoined, UndockingPartsThemAtTwentyCentimetresASecond) {
   EXPECT_EQ(undocks, 1);
 }
 
+// The capsule undocks and docks again (mode 2) in every step while its ring moves. Each undock pushes the two
+// apart at 0.2 m/s; the re-dock must take that back, not keep the mate's share (which with the real
+// simulator's "moved side takes the other's velocity" would add 0.2 m_tug / M = 0.019 m/s per step here).
+TEST_F(FlightJoined, RedockingInEveryStepKeepsTheMomentum) {
+  const VECTOR3 at = flighttest::DeepSpace();
+  OBJHANDLE t = world_->CreateVessel("T", "tug", flighttest::Free(at, _V(0, 0, 0)));
+  OBJHANDLE s = world_->CreateVessel("S", "station", flighttest::Free(at + kStationOnTug, _V(0, 0, 0), kTurnedRound));
+  // A twin pair 1 km away that stays docked: gravity treats both pairs alike.
+  OBJHANDLE t2 = world_->CreateVessel("T2", "tug", flighttest::Free(at + _V(0, 1000, 0), _V(0, 0, 0)));
+  OBJHANDLE s2 = world_->CreateVessel("S2", "station",
+                                      flighttest::Free(at + _V(0, 1000, 0) + kStationOnTug, _V(0, 0, 0), kTurnedRound));
+  VESSEL &tug = *oapiGetVesselInterface(t);
+  ASSERT_EQ(tug.Dock(s, 0, 0, 1), 0);
+  ASSERT_EQ(oapiGetVesselInterface(t2)->Dock(s2, 0, 0, 1), 0);
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_TRUE(tug.Undock(0));
+    ASSERT_EQ(tug.Dock(s, 0, 0, 2), 0);
+    world_->Step();
+  }
+  // The twin's gravity differs by 4e-9 m/s over the 10 s; the fault would show as 9.5 m/s.
+  ExpectVecNear(world_->Find(t)->State().rvel, world_->Find(t2)->State().rvel, 1e-7, "tug");
+  ExpectVecNear(world_->Find(s)->State().rvel, world_->Find(s2)->State().rvel, 1e-7, "station");
+  const sim::DockPort &pt = *world_->Find(t)->Docks().At(0), &ps = *world_->Find(s)->Docks().At(0);
+  ExpectVecNear(GlobalPoint(*world_->Find(s), ps.pos), GlobalPoint(*world_->Find(t), pt.pos), 1e-6, "joined");
+}
+
 }  // namespace
