@@ -189,8 +189,9 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
         phys::ThrustStep(b.model.thrusters, b.model.tanks, air.atm.pressure, dt, b.model.limited_fuel);
     f.loads = thrust.loads;
     f.thrusting = thrust.thrusting;
-    const bool carried = v->ParentAttachment() != nullptr;
-    if (!carried && !v->Landed() && air.altitude < phys::kAtmosphereTop) {
+    // A vessel on its way out gets no more callbacks, the airfoils' coefficient functions among them.
+    const bool aero = !v->ParentAttachment() && !v->Landed() && !v->DeleteRequested();
+    if (aero && air.altitude < phys::kAtmosphereTop) {
       phys::AeroInput in;
       in.v = air.airspeed.local;
       in.omega = s.omega;

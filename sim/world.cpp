@@ -268,9 +268,11 @@ std::vector<::Vessel *> World::Snapshot() const {
 void World::Step() {
   const std::vector<::Vessel *> vessels = Snapshot();
   CallPreStep(vessels, simt_, Mjd());
-  // A vessel made in the pre-step (a jettisoned part) moves from where it was put in this same step, so that
-  // it stays where its creator placed it relative to itself.
-  const std::vector<::Vessel *> moving = Snapshot();
+  // Every vessel there is moves: one made in the pre-step (a jettisoned part) from where it was put, so that
+  // it stays where its creator placed it relative to itself, and one that goes at the end of this frame, so
+  // that the vessels it carries or is docked to are not held back in its last step.
+  std::vector<::Vessel *> moving;
+  for (const auto &v : vessels_) moving.push_back(v.get());
   UpdateThrusterLevels(moving);
   const double simt0 = simt_;
   const double simt1 = static_cast<double>(frames_ + 1) * dt_;

@@ -66,6 +66,29 @@ TEST(FlightStep, PostStepSeesTheSurfaceAfterTheStepAndThePoseBeforeIt) {
   EXPECT_DOUBLE_EQ(gpos.y, after.rpos.y);
 }
 
+TEST(FlightStep, AVesselDeletedInThePreStepStillCarriesItsChildThroughItsLastStep) {
+  coretest::TempRoot root;
+  // The probe module deletes its own vessel in its first pre-step.
+  root.Write("Config/Vessels/carrier.cfg",
+             "Module = core_probe_module\nProbeMode = 1\nBEGIN_ATTACHMENT\nC 0 0 5  0 0 1  0 1 0  X\nEND_ATTACHMENT\n");
+  root.Write("Config/Vessels/cargo.cfg", "Mass = 100\nBEGIN_ATTACHMENT\nP 0 0 0  0 0 -1  0 1 0  X\nEND_ATTACHMENT\n");
+  sim::World world(root.Config());
+  const VESSELSTATUS orbit = coretest::Orbiting();
+  OBJHANDLE p = world.CreateVessel("P", "carrier", orbit);
+  OBJHANDLE c = world.CreateVessel("C", "cargo", orbit);
+  VESSEL &carrier = *oapiGetVesselInterface(p);
+  ASSERT_TRUE(carrier.AttachChild(c, carrier.GetAttachmentHandle(false, 0),
+                                  oapiGetVesselInterface(c)->GetAttachmentHandle(true, 0)));
+  const VECTOR3 start = world.Find(c)->State().rpos;
+  world.Step();
+  ASSERT_EQ(world.Find(p), nullptr);
+  // Let go at the end of the step from where the carrier had taken it: 7.67 km/s for 0.02 s along the orbit.
+  const ::Vessel &cargo = *world.Find(c);
+  EXPECT_EQ(cargo.ParentAttachment(), nullptr);
+  EXPECT_NEAR(length(cargo.State().rpos - start), length(orbit.rvel) * world.Dt(), 0.01);
+  flighttest::ExpectVecNear(cargo.State().rvel, orbit.rvel, 0.2, "with the carrier's velocity");
+}
+
 // Everything that moves in the step, as bytes.
 std::vector<unsigned char> Snapshot(const sim::World &w) {
   std::vector<unsigned char> out;
