@@ -11,11 +11,23 @@
 
 namespace sim {
 
-MATRIX3 PlanetRotationAt(double simt) { return phys::PlanetRotationMatrix(phys::PlanetRotationAngle(simt)); }
+namespace {
+
+double PlanetAngleAtStart() {
+  const World *w = World::Current();
+  return w ? w->PlanetAngleAtStart() : 0.0;
+}
+
+}  // namespace
+
+MATRIX3 PlanetRotationAt(double simt) {
+  return phys::PlanetRotationMatrix(phys::PlanetRotationAngle(simt, PlanetAngleAtStart()));
+}
 
 phys::FlightData SurfaceData(const FlightState &s, double simt) {
-  static const phys::FlightModel kEarthOnly;  // the planet and its surface, nothing of a vessel
-  return phys::Sense(kEarthOnly, s.Rigid(), simt);
+  phys::FlightModel earth_only;  // the planet and its surface, nothing of a vessel
+  earth_only.planet_angle0 = PlanetAngleAtStart();
+  return phys::Sense(earth_only, s.Rigid(), simt);
 }
 
 // --- The flight model of a vessel --------------------------------------------------------------------------
@@ -23,6 +35,7 @@ phys::FlightData SurfaceData(const FlightState &s, double simt) {
 ModelBinding BindModel(const ::Vessel &v) {
   ModelBinding b;
   phys::FlightModel &m = b.model;
+  m.planet_angle0 = PlanetAngleAtStart();
   const PhysicalConfig &pc = v.Physical();
   m.empty_mass = pc.empty_mass;
   m.pmi = pc.pmi;

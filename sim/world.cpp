@@ -6,6 +6,7 @@
 #include "sim/class_config.h"
 #include "sim/files.h"
 #include "sim/flight.h"
+#include "sim/physics/earth.h"
 #include "sim/platform.h"
 #include "sim/scenario.h"
 #include "sim/vessel.h"
@@ -59,6 +60,11 @@ World::~World() {
 World *World::Current() { return current_world; }
 
 double World::Mjd() const { return mjd0_ + simt_ / 86400.0; }
+
+double World::PlanetAngleAtStart() const {
+  const double kEpochMjd = 51544.5;  // [days]
+  return phys::PlanetRotationAngle((mjd0_ - kEpochMjd) * 86400.0);
+}
 
 // --- Log and timeline --------------------------------------------------------------------------------------
 

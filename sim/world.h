@@ -113,6 +113,9 @@ class World {
   double SimTime() const { return simt_; }  // [s]
   double Dt() const { return dt_; }         // [s]
   double Mjd() const;                       // [days] at SimTime()
+  // [rad] The planet's rotation at simulation time 0, from the date: its prime meridian lies along the global
+  // +x axis at MJD 51544.5, so a scenario saved and loaded again finds the planet turned as it left it.
+  double PlanetAngleAtStart() const;
   long FrameCount() const { return frames_; }
 
   // --- Objects -----------------------------------------------------------------------------------------

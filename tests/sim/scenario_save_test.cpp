@@ -227,6 +227,9 @@ TEST(ScenarioSave, AScenarioSavedAndReadAgainGivesTheSameVesselsAndStates) {
       // and the attitude against the planet (AROT, 3 decimals).
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.s.land_pos.data[k], b.s.land_pos.data[k], 1e-2);
       for (int k = 0; k < 9; ++k) EXPECT_NEAR(a.s.land_rot.data[k], b.s.land_rot.data[k], 2e-5);
+      // The planet is found turned as it was left (its rotation follows the date, not the time since the
+      // load), so the vessel is also where it was in space.
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.s.rpos.data[k], b.s.rpos.data[k], 1e-2);
     } else {
       for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(a.s.rpos.data[k], b.s.rpos.data[k], 1e-3);
