@@ -310,14 +310,16 @@ void Vessel::WriteDefaultState(FILEHANDLE scn) {
   for (size_t i = 0; i < tanks_.Count(); ++i) {
     const sim::Tank *t = tanks_.At(i);
     if (t->mass > 0 && t->max_mass > 0)
-      levels += (levels.empty() ? "" : " ") + std::to_string(i) + ":" + num(t->mass / t->max_mass, 6);
+      if (!levels.empty()) levels += ' ';
+      levels += std::to_string(i) + ":" + num(t->mass / t->max_mass, 6);
   }
   if (!levels.empty()) line("PRPLEVEL", levels);
   levels.clear();
   for (size_t i = 0; i < thrusters_.Count(); ++i) {
     const sim::Thruster *t = thrusters_.At(i);
     if (t->level_permanent > 0) {
-      levels += (levels.empty() ? "" : " ") + std::to_string(i) + ":" + num(t->level_permanent, decimals);
+      if (!levels.empty()) levels += ' ';
+      levels += std::to_string(i) + ":" + num(t->level_permanent, decimals);
     }
   }
   if (!levels.empty()) line("THLEVEL", levels);
@@ -325,8 +327,8 @@ void Vessel::WriteDefaultState(FILEHANDLE scn) {
   for (size_t i = 0; i < docks_.Count(); ++i) {
     const sim::DockPort *d = docks_.At(i);
     if (!d->mate) continue;
-    levels += (levels.empty() ? "" : " ") + std::to_string(i) + ":" +
-              std::to_string(d->mate->docks_.IndexOf(d->mate_port)) + "," + d->mate->Name();
+    if (!levels.empty()) levels += ' ';
+    levels += std::to_string(i) + ":" + std::to_string(d->mate->docks_.IndexOf(d->mate_port)) + "," + d->mate->Name();
   }
   if (!levels.empty()) line("DOCKINFO", levels);
   if (!scenario_.ids.empty()) line("IDS", scenario_.ids);
