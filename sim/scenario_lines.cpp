@@ -309,9 +309,9 @@ void Vessel::WriteDefaultState(FILEHANDLE scn) {
   std::string levels;
   for (size_t i = 0; i < tanks_.Count(); ++i) {
     const sim::Tank *t = tanks_.At(i);
-    if (t->mass > 0 && t->max_mass > 0)
-      if (!levels.empty()) levels += ' ';
-      levels += std::to_string(i) + ":" + num(t->mass / t->max_mass, 6);
+    if (!(t->mass > 0 && t->max_mass > 0)) continue;
+    if (!levels.empty()) levels += ' ';
+    levels += std::to_string(i) + ":" + num(t->mass / t->max_mass, 6);
   }
   if (!levels.empty()) line("PRPLEVEL", levels);
   levels.clear();
