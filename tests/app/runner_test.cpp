@@ -42,23 +42,28 @@ class RunnerFlight : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(RunnerFlight, TwoRunsWriteTheSameScenarioAndTelemetryToTheByte) {
-  std::string saved[2], telemetry[2];
-  for (int run = 0; run < 2; ++run) {
-    runner::Options o = Orbit(30);
-    o.keys.push_back(runner::ParseTimedKey("5:L"));
-    o.save = dir_ / ("run" + std::to_string(run) + ".scn");
-    o.telemetry = dir_ / ("run" + std::to_string(run) + ".csv");
-    std::ostringstream out;
-    ASSERT_EQ(runner::Fly(o, out), 0) << out.str();
-    saved[run] = ReadFile(o.save);
-    telemetry[run] = ReadFile(o.telemetry);
+TEST_F(RunnerFlight, EveryShippedScenarioFliesTheSameToTheByteTwice) {
+  for (const auto &entry : fs::directory_iterator(fs::path(KQ2_ROOT_DIR) / "Scenarios/KQ2")) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::string saved[2], telemetry[2];
+    for (int run = 0; run < 2; ++run) {
+      runner::Options o = Orbit(30);
+      o.scenario = entry.path();
+      // The keys of the default mission: the trunk goes, the chutes are armed.
+      o.keys = {runner::ParseTimedKey("1:M"), runner::ParseTimedKey("2:L")};
+      o.save = dir_ / ("run" + std::to_string(run) + ".scn");
+      o.telemetry = dir_ / ("run" + std::to_string(run) + ".csv");
+      std::ostringstream out;
+      ASSERT_EQ(runner::Fly(o, out), 0) << out.str();
+      saved[run] = ReadFile(o.save);
+      telemetry[run] = ReadFile(o.telemetry);
+    }
+    EXPECT_NE(saved[0].find("KQ2-1:KQ2/kq2_capsule"), std::string::npos);
+    EXPECT_EQ(saved[0], saved[1]);
+    // A header and one row per step, the start included.
+    EXPECT_EQ(std::count(telemetry[0].begin(), telemetry[0].end(), '\n'), 2 + 30 / 0.02);
+    EXPECT_EQ(telemetry[0], telemetry[1]);
   }
-  EXPECT_NE(saved[0].find("KQ2-1:KQ2/kq2_capsule"), std::string::npos);
-  EXPECT_EQ(saved[0], saved[1]);
-  // A header and one row per step, the start included.
-  EXPECT_EQ(std::count(telemetry[0].begin(), telemetry[0].end(), '\n'), 2 + 30 / 0.02);
-  EXPECT_EQ(telemetry[0], telemetry[1]);
 }
 
 TEST_F(RunnerFlight, PrintsEventsAndSaysWhenTheUntilConditionIsNotMet) {
