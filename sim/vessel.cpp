@@ -20,7 +20,7 @@ std::string Text(const VECTOR3 &v) {
   return buf;
 }
 
-// The stream an AddParticleStream or AddExhaustStream call without a specification gets.
+// The stream an AddParticleStream or AddExhaustStream call without a PARTICLESTREAMSPEC gets.
 PARTICLESTREAMSPEC DefaultStreamSpec() {
   PARTICLESTREAMSPEC s = {};
   s.flags = 0;
@@ -464,7 +464,7 @@ UINT Vessel::AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, const 
 
 UINT Vessel::AddExhaust(EXHAUSTSPEC *spec) {
   if (!spec) {
-    Warn("AddExhaust", "no exhaust specification");
+    Warn("AddExhaust", "no EXHAUSTSPEC");
     return static_cast<UINT>(-1);
   }
   sim::Thruster *t = nullptr;
@@ -541,7 +541,7 @@ bool Vessel::DelExhaustStream(PSTREAM_HANDLE ch) {
 // --- Lights ------------------------------------------------------------------------------------------------
 
 void Vessel::AddBeacon(BEACONLIGHTSPEC *bs) {
-  if (!bs) return Warn("AddBeacon", "no beacon specification");
+  if (!bs) return Warn("AddBeacon", "no BEACONLIGHTSPEC");
   if (std::find(beacons_.begin(), beacons_.end(), bs) != beacons_.end()) return;
   beacons_.push_back(bs);
 }
