@@ -128,11 +128,16 @@ class Flight {
     out_ << Stamp(world_.SimTime()) << "key: " << key.name << (used ? "" : " (not used by the vessel)") << "\n";
   }
 
+  // Each with the focus vessel's altitude above ground, which tells where in the flight it happened.
   void ReportEvents() {
     const auto &events = world_.Events();
+    if (reported_ == events.size()) return;
+    VESSEL *focus = FocusVessel();
+    char where[64] = "";
+    if (focus) std::snprintf(where, sizeof where, "  (%s at %.0f m)", focus->GetName(), focus->GetAltitude(ALTMODE_GROUND));
     for (; reported_ < events.size(); ++reported_) {
       const sim::Event &e = events[reported_];
-      if (Shown(e.kind)) out_ << Stamp(e.t) << e.kind << ": " << e.text << "\n";
+      if (Shown(e.kind)) out_ << Stamp(e.t) << e.kind << ": " << e.text << where << "\n";
     }
   }
 

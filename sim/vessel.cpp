@@ -222,6 +222,7 @@ UINT Vessel::AddMesh(MESHHANDLE hMesh, const VECTOR3 *ofs) {
 bool Vessel::DelMesh(UINT idx, bool retain_anim) {
   (void)retain_anim;  // the groups of a deleted mesh are gone either way
   if (idx >= meshes_.size() || meshes_[idx].deleted) return false;
+  world_.AddEvent("mesh", MeshLabel(idx) + " of " + name_ + " removed");
   meshes_[idx].deleted = true;
   meshes_[idx].copy.reset();
   anims_->ForgetMesh(idx);
@@ -230,7 +231,16 @@ bool Vessel::DelMesh(UINT idx, bool retain_anim) {
 
 void Vessel::SetMeshVisibilityMode(UINT idx, WORD mode) {
   if (idx >= meshes_.size()) return Warn("SetMeshVisibilityMode", "no mesh " + std::to_string(idx));
-  meshes_[idx].visibility = mode;
+  sim::VesselMesh &m = meshes_[idx];
+  // A part hidden or shown again is something a person watching the flight sees happen.
+  if ((m.visibility == MESHVIS_NEVER) != (mode == MESHVIS_NEVER)) {
+    world_.AddEvent("mesh", MeshLabel(idx) + " of " + name_ + (mode == MESHVIS_NEVER ? " hidden" : " shown"));
+  }
+  m.visibility = mode;
+}
+
+std::string Vessel::MeshLabel(UINT idx) const {
+  return meshes_[idx].name.empty() ? "mesh " + std::to_string(idx) : meshes_[idx].name;
 }
 
 DEVMESHHANDLE Vessel::GetDevMesh(VISHANDLE vis, UINT idx) {

@@ -348,6 +348,7 @@ class Vessel {
   void SetMeshVisibilityMode(UINT idx, WORD mode);
   DEVMESHHANDLE GetDevMesh(VISHANDLE vis, UINT idx);
   UINT MeshGroupCount(UINT idx) const;  // 0 for a missing or deleted mesh
+  std::string MeshLabel(UINT idx) const;  // the mesh's name, or "mesh <idx>" for one that did not load
   // New device meshes from the templates, as a visual that is created makes them: edits made to a template
   // since (textures, materials) show, edits made to the device meshes of an earlier visual do not.
   void RenewDeviceMeshes();

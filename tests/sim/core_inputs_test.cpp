@@ -131,6 +131,31 @@ TEST(CoreInputs, DeviceMeshesExistWhileAVisualDoes) {
   EXPECT_EQ(iv->GetDevMesh(vis, 2), nullptr);
 }
 
+// A part that is hidden, shown again or removed is an event of the timeline; setting the same mode again is
+// none.
+TEST(CoreInputs, HidingShowingAndRemovingAMeshAreEvents) {
+  TempRoot root;
+  root.Write("Meshes/Hull.msh", "KQ2MESH 1\nGROUPS 4\nMATERIALS 2\n");
+  root.Write("Config/Vessels/probe_hull.cfg", "Module = core_probe_module\nMeshName = Hull\n");
+  sim::World world(root.Config());
+  OBJHANDLE h = world.CreateVessel("P", "probe_hull", coretest::Orbiting());
+  VESSEL *iv = oapiGetVesselInterface(h);
+  auto mesh_events = [&] {
+    std::vector<std::string> out;
+    for (const sim::Event &e : world.Events()) {
+      if (e.kind == "mesh") out.push_back(e.text);
+    }
+    return out;
+  };
+  iv->SetMeshVisibilityMode(0, MESHVIS_EXTERNAL | MESHVIS_VC);
+  EXPECT_TRUE(mesh_events().empty());
+  iv->SetMeshVisibilityMode(0, MESHVIS_NEVER);
+  iv->SetMeshVisibilityMode(0, MESHVIS_NEVER);
+  iv->SetMeshVisibilityMode(0, MESHVIS_ALWAYS);
+  iv->DelMesh(0);
+  EXPECT_EQ(mesh_events(), (std::vector<std::string>{"Hull of P hidden", "Hull of P shown", "Hull of P removed"}));
+}
+
 TEST(CoreInputs, SpotlightsKeepEveryParameter) {
   TempRoot root;
   sim::World world(root.Config());
