@@ -48,7 +48,7 @@ struct WorldConfig {
   bool auto_visuals = false;           // every vessel gets a visual right after its creation
 };
 
-// One entry of the timeline. Kinds: created, deleted, dock, undock, attach, detach, focus, inputbox, log,
+// One entry of the timeline. Kinds: created, deleted, dock, undock, attach, detach, focus, inputbox, mesh, log,
 // and whatever the platform reports (sound ...).
 struct Event {
   double t;  // [s] simulation time
