@@ -129,13 +129,9 @@ HudFrame World::DrawHud(int mode) {
 // SDK functions
 // ---------------------------------------------------------------------------------------------------------
 
-namespace {
+using sim::LiveWorld;
 
-sim::World *LiveWorld(const char *fn) {
-  sim::World *w = sim::World::Current();
-  if (!w) std::fprintf(stderr, "%s: no simulation is running\n", fn);
-  return w;
-}
+namespace {
 
 VESSEL2 *FocusCallbacks(sim::World &w) {
   ::Vessel *v = w.Find(w.Focus());

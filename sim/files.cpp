@@ -268,13 +268,9 @@ bool ReadItemString(const File &f, const std::string &label, std::string &value)
 // SDK functions
 // ---------------------------------------------------------------------------------------------------------
 
-namespace {
+using sim::LiveWorld;
 
-sim::World *LiveWorld(const char *fn) {
-  sim::World *w = sim::World::Current();
-  if (!w) std::fprintf(stderr, "%s: no simulation is running\n", fn);
-  return w;
-}
+namespace {
 
 sim::File *OpenFileOf(const char *fn, FILEHANDLE h) {
   sim::World *w = LiveWorld(fn);

@@ -59,6 +59,11 @@ World::~World() {
 
 World *World::Current() { return current_world; }
 
+World *LiveWorld(const char *fn) {
+  if (!current_world) std::fprintf(stderr, "%s: no simulation is running\n", fn);
+  return current_world;
+}
+
 double World::Mjd() const { return mjd0_ + simt_ / 86400.0; }
 
 double World::PlanetAngleAtStart() const {
@@ -164,8 +169,8 @@ void World::Welcome(::Vessel &v) {
   if (config_.auto_visuals) CreateVisual(v.Handle());
 }
 
-// A vessel that never joined the simulation goes without a trace.
-void World::Discard(::Vessel &v) {
+// The module's vessel object goes (ovcExit), or the plain VESSEL of a class without a module.
+void World::EndInterface(::Vessel &v) {
   if (v.iface_) {
     if (v.module_) {
       v.module_->ovc_exit(v.iface_);
@@ -175,6 +180,11 @@ void World::Discard(::Vessel &v) {
     }
     v.iface_ = nullptr;
   }
+}
+
+// A vessel that never joined the simulation goes without a trace.
+void World::Discard(::Vessel &v) {
+  EndInterface(v);
   platform_->sound().ForgetVessel(v.Handle());
   live_.erase(&v);
   vessels_.erase(std::remove_if(vessels_.begin(), vessels_.end(), [&](const auto &p) { return p.get() == &v; }),
@@ -224,15 +234,7 @@ void World::Destroy(::Vessel &v, bool teardown) {
     if (VESSEL2 *v2 = v.Interface2()) v2->clbkVisualDestroyed(v.visual_.get(), 1);
     v.visual_.reset();
   }
-  if (v.iface_) {
-    if (v.module_) {
-      v.module_->ovc_exit(v.iface_);
-      --v.module_->vessels_alive;
-    } else {
-      delete v.iface_;
-    }
-    v.iface_ = nullptr;
-  }
+  EndInterface(v);
   v.alive_ = false;
   platform_->sound().ForgetVessel(v.Handle());
   if (teardown) return;

@@ -37,6 +37,12 @@ struct Error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class World;
+
+// The live World for an SDK function `fn`; without one, a line on standard error and nullptr (there is no
+// simulator log to write to).
+World *LiveWorld(const char *fn);
+
 struct WorldConfig {
   std::filesystem::path root;          // the simulator's root folder
   double dt = 0.02;                    // [s] length of every step
@@ -213,9 +219,10 @@ class World {
   ::Vessel &Spawn(const std::string &name, const std::string &cls);
   void Configure(::Vessel &v);
   StatusLists LoadState(::Vessel &v, File &block, VESSELSTATUS2 &vs2);  // the side lists the lines filled
-  void Insert(::Vessel &v);    // Announce, then Welcome
-  void Announce(::Vessel &v);  // the "created" event
-  void Welcome(::Vessel &v);   // clbkPostCreation (and the visual when every vessel gets one)
+  void Insert(::Vessel &v);                                             // Announce, then Welcome
+  void Announce(::Vessel &v);                                           // the "created" event
+  void Welcome(::Vessel &v);  // clbkPostCreation (and the visual when every vessel gets one)
+  void EndInterface(::Vessel &v);
   void Discard(::Vessel &v);
   void Destroy(::Vessel &v, bool teardown);
   void CheckNewName(const std::string &name) const;

@@ -8,15 +8,7 @@
 #include "sim/vessel.h"
 #include "sim/world.h"
 
-namespace {
-
-sim::World *LiveWorld(const char *fn) {
-  sim::World *w = sim::World::Current();
-  if (!w) std::fprintf(stderr, "%s: no simulation is running\n", fn);
-  return w;
-}
-
-}  // namespace
+using sim::LiveWorld;
 
 double oapiGetMass(OBJHANDLE hObj) {
   sim::World *w = LiveWorld("oapiGetMass");
