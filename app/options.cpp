@@ -1,8 +1,8 @@
 #include "options.h"
 
-#include <CLI/CLI.hpp>
 #include <OrbiterAPI.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -77,7 +77,8 @@ TimedKey ParseTimedKey(const std::string &arg) {
     }
   }
   const auto code = rest.empty() ? std::nullopt : KeyCode(rest);
-  if (!code) throw UsageError("--key \"" + arg + "\": cannot name the key \"" + rest + "\" (a letter, digit or F1..F10)");
+  if (!code)
+    throw UsageError("--key \"" + arg + "\": cannot name the key \"" + rest + "\" (a letter, digit or F1..F10)");
   key.code = *code;
   return key;
 }
@@ -88,29 +89,33 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
   options.root = default_root;
   options.scenario = kDefaultScenario;
 
-  CLI::App app{"kq2sim: flies a scenario in the headless stand-in simulator and reports what happened.\n"
-               "Without --scenario it flies the default mission from the built root folder: Scenarios/KQ2/Descent.scn,\n"
-               "the trunk released (key M at 1 s) and the chutes armed (key L at 2 s), until landed, for at most\n"
-               "3000 s; --key, --until and --maxsimtime given on the command line take the place of these.\n"
-               "Exit status: 0 when the flight ran (and --until was met), 1 for input it cannot fly,\n"
-               "2 when the --until condition was not met within --maxsimtime.",
-               "kq2sim"};
+  CLI::App app{
+      "kq2sim: flies a scenario in the headless stand-in simulator and reports what happened.\n"
+      "Without --scenario it flies the default mission from the built root folder: Scenarios/KQ2/Descent.scn,\n"
+      "the trunk released (key M at 1 s) and the chutes armed (key L at 2 s), until landed, for at most\n"
+      "3000 s; --key, --until and --maxsimtime given on the command line take the place of these.\n"
+      "Exit status: 0 when the flight ran (and --until was met), 1 for input it cannot fly,\n"
+      "2 when the --until condition was not met within --maxsimtime.",
+      "kq2sim"};
   std::string root = options.root.string(), scenario = options.scenario.string(), until = "time";
   std::string save, telemetry;
   std::vector<std::string> keys, inputs;
   app.add_option("--root", root, "simulator root folder (Config/, Scenarios/, Meshes/, Textures/, Modules/)")
       ->capture_default_str();
-  CLI::Option *scenario_opt = app.add_option("--scenario", scenario, "scenario file, relative to the root folder or its Scenarios/ folder")
-      ->capture_default_str();
+  CLI::Option *scenario_opt =
+      app.add_option("--scenario", scenario, "scenario file, relative to the root folder or its Scenarios/ folder")
+          ->capture_default_str();
   app.add_option("--fixedstep", options.fixedstep, "length of every simulation step [s]")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
   CLI::Option *maxsimtime_opt = app.add_option("--maxsimtime", options.maxsimtime, "simulation time to fly at most [s]")
-      ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
-  CLI::Option *until_opt = app.add_option("--until", until, "stop at the end of the time (time), or once the focus vessel has landed or docked")
-      ->capture_default_str()
-      ->check(CLI::IsMember({"time", "landed", "docked"}));
+                                    ->capture_default_str()
+                                    ->check(CLI::NonNegativeNumber);
+  CLI::Option *until_opt =
+      app.add_option("--until", until,
+                     "stop at the end of the time (time), or once the focus vessel has landed or docked")
+          ->capture_default_str()
+          ->check(CLI::IsMember({"time", "landed", "docked"}));
   app.add_option("--focus", options.focus, "vessel that takes the focus (keys, input boxes, telemetry)");
   app.add_option("--key", keys,
                  "T:NAME presses a key of the focus vessel at simulation time T [s]; NAME is a letter, digit or "

@@ -1,14 +1,14 @@
 // Command line of kq2sim.
 #pragma once
 
+#include <windows.h>
+
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <windows.h>
 
 namespace runner {
 
@@ -30,17 +30,17 @@ struct TimedInput {
 enum class Until { kTime, kLanded, kDocked };
 
 struct Options {
-  std::filesystem::path root;      // simulator root folder
-  std::filesystem::path scenario;  // as given; resolved against the root folder by ResolveScenario
-  double fixedstep = 0.02;         // [s]
-  double maxsimtime = 600.0;       // [s]
-  Until until = Until::kTime;      // stop early when the focus vessel has landed or docked
-  std::string focus;               // vessel to take the focus after loading; empty: the scenario's
-  bool graphics_client = false;    // a stand-in graphics client is loaded
-  bool sound = false;              // the stand-in sound add-on is loaded
-  std::vector<TimedKey> keys;      // in time order
-  std::vector<TimedInput> inputs;  // in time order
-  std::filesystem::path save;      // scenario written at the end; empty: none
+  std::filesystem::path root;       // simulator root folder
+  std::filesystem::path scenario;   // as given; resolved against the root folder by ResolveScenario
+  double fixedstep = 0.02;          // [s]
+  double maxsimtime = 600.0;        // [s]
+  Until until = Until::kTime;       // stop early when the focus vessel has landed or docked
+  std::string focus;                // vessel to take the focus after loading; empty: the scenario's
+  bool graphics_client = false;     // a stand-in graphics client is loaded
+  bool sound = false;               // the stand-in sound add-on is loaded
+  std::vector<TimedKey> keys;       // in time order
+  std::vector<TimedInput> inputs;   // in time order
+  std::filesystem::path save;       // scenario written at the end; empty: none
   std::filesystem::path telemetry;  // CSV written during the flight; empty: none
   double telemetry_interval = 0;    // [s] between rows; 0: every step
 };

@@ -134,7 +134,8 @@ class Flight {
     if (reported_ == events.size()) return;
     VESSEL *focus = FocusVessel();
     char where[64] = "";
-    if (focus) std::snprintf(where, sizeof where, "  (%s at %.0f m)", focus->GetName(), focus->GetAltitude(ALTMODE_GROUND));
+    if (focus)
+      std::snprintf(where, sizeof where, "  (%s at %.0f m)", focus->GetName(), focus->GetAltitude(ALTMODE_GROUND));
     for (; reported_ < events.size(); ++reported_) {
       const sim::Event &e = events[reported_];
       if (Shown(e.kind)) out_ << Stamp(e.t) << e.kind << ": " << e.text << where << "\n";
@@ -196,7 +197,8 @@ class Flight {
 
   void ReportUnused() {
     for (size_t i = next_key_; i < options_.keys.size(); ++i) {
-      out_ << "Key " << options_.keys[i].name << " at " << options_.keys[i].t << " s was not pressed: the flight ended first.\n";
+      out_ << "Key " << options_.keys[i].name << " at " << options_.keys[i].t
+           << " s was not pressed: the flight ended first.\n";
     }
     for (size_t i = next_input_; i < options_.inputs.size(); ++i) {
       out_ << "Input \"" << options_.inputs[i].text << "\" at " << options_.inputs[i].t

@@ -1,12 +1,11 @@
 // The runner's command line: timed keys, inputs, and the errors a person gets for what it cannot run.
-#include <gtest/gtest.h>
+#include "options.h"
 
 #include <OrbiterAPI.h>
+#include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
-
-#include "options.h"
 
 namespace {
 
@@ -75,9 +74,9 @@ TEST(RunnerOptions, NamesKeysWithTheirModifiers) {
 
 TEST(RunnerOptions, RefusesWhatItCannotRunWithOneLine) {
   const std::vector<std::vector<const char *>> bad = {
-      {"--key", "L"},          {"--key", "x:L"},         {"--key", "5:"},         {"--key", "5:Ctrl+"},
-      {"--key", "5:F11"},      {"--key", "5:LL"},        {"--key", "-1:L"},       {"--input", "ballast"},
-      {"--until", "splash"},   {"--fixedstep", "0"},     {"--maxsimtime", "-3"},  {"--bogus"},
+      {"--key", "L"},        {"--key", "x:L"},     {"--key", "5:"},        {"--key", "5:Ctrl+"},
+      {"--key", "5:F11"},    {"--key", "5:LL"},    {"--key", "-1:L"},      {"--input", "ballast"},
+      {"--until", "splash"}, {"--fixedstep", "0"}, {"--maxsimtime", "-3"}, {"--bogus"},
   };
   for (const auto &args : bad) {
     SCOPED_TRACE(args.back());
@@ -94,8 +93,8 @@ TEST(RunnerOptions, RefusesWhatItCannotRunWithOneLine) {
 }
 
 TEST(RunnerOptions, TimedInputsKeepTheirTextAndComeInTimeOrder) {
-  const Options o = Parse({"--input", "30:Payload One", "--input", "10:250", "--key", "20:W", "--key", "5:L",
-                           "--until", "landed", "--focus", "KQ2-1", "--save", "out.scn", "--telemetry", "t.csv"});
+  const Options o = Parse({"--input", "30:Payload One", "--input", "10:250", "--key", "20:W", "--key", "5:L", "--until",
+                           "landed", "--focus", "KQ2-1", "--save", "out.scn", "--telemetry", "t.csv"});
   ASSERT_EQ(o.inputs.size(), 2u);
   EXPECT_DOUBLE_EQ(o.inputs[0].t, 10);
   EXPECT_EQ(o.inputs[0].text, "250");

@@ -1,7 +1,8 @@
 // The runner's engine flying the shipped scenarios: what it prints, what it writes, and that it is
 // deterministic to the byte.
-#include <gtest/gtest.h>
+#include "runner.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <sstream>
 
 #include "options.h"
-#include "runner.h"
 
 namespace {
 
