@@ -206,16 +206,22 @@ class ItemReader {
     return out;
   }
 
+  // Up to `max` numbers from the stream, stopping at the first word that is not one (it is consumed).
+  static std::vector<double> ReadNumbers(std::istringstream &in, size_t max) {
+    std::vector<double> n;
+    std::string field;
+    while (n.size() < max && in >> field) {
+      auto d = ParseDouble(field);
+      if (!d) break;
+      n.push_back(*d);
+    }
+    return n;
+  }
+
   void DockList() {
     for (const File::Line &line : Section("DOCKLIST")) {
       std::istringstream in(line.text);
-      std::vector<double> n;
-      std::string field;
-      while (n.size() < 9 && in >> field) {
-        auto d = ParseDouble(field);
-        if (!d) break;
-        n.push_back(*d);
-      }
+      const std::vector<double> n = ReadNumbers(in, 9);
       if (n.size() != 9) {
         Bad(line.number, "a docking port needs position, direction and rotation (9 numbers)");
         continue;
@@ -229,13 +235,7 @@ class ItemReader {
       std::istringstream in(line.text);
       std::string kind;
       in >> kind;
-      std::vector<double> n;
-      std::string field;
-      while (n.size() < 9 && in >> field) {
-        auto d = ParseDouble(field);
-        if (!d) break;
-        n.push_back(*d);
-      }
+      const std::vector<double> n = ReadNumbers(in, 9);
       std::string id;
       in >> id;
       const bool parent = EqualsNoCase(kind, "P"), child = EqualsNoCase(kind, "C");
