@@ -6,7 +6,8 @@
 #   lib/       the SDK's static library (GetModuleVersion), and the sound add-on's, built from our glue;
 #              the simulator's import library has no counterpart here (the simulator binds its functions when it
 #              loads the module)
-# Checks that nothing but the modules is configured and that a module exports its entry points and nothing else.
+# Checks that nothing but the modules is configured, that a module exports its entry points and nothing else,
+# and, when the stand-in has been built (build/test, or $KQ2_STANDIN), that the capsule built so flies in it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,4 +45,20 @@ for module in "$work"/build/root/Modules/*.so; do
     exit 1
   fi
 done
+
+# With a built stand-in at hand (CI runs the tests first), the capsule built this way must load and fly, its
+# module version coming from the SDK's static library.
+standin=${KQ2_STANDIN:-build/test/app/kq2sim}
+if [ -x "$standin" ]; then
+  root=$work/root
+  cp -r "$(dirname "$standin")/../root" "$root"
+  cp "$work/build/root/Modules/kq2_capsule.so" "$root/Modules/"
+  "$standin" --root "$root" --scenario Scenarios/KQ2/Orbit.scn --maxsimtime 1 >"$work/flight.log" \
+    || { cat "$work/flight.log"; exit 1; }
+  if ! grep -q "Module kq2_capsule.so \[Build .*, API 160828\]" "$root/kq2sim.log"; then
+    echo "check_sdk_build: the stand-in did not log the module with its SDK version:" >&2
+    cat "$root/kq2sim.log" >&2
+    exit 1
+  fi
+fi
 echo "check_sdk_build: the vessel modules build against an SDK folder: $(cd "$work/build/root/Modules" && ls)"
