@@ -29,17 +29,21 @@ constexpr size_t kMaxLine = 255;
 // Triangle indices are 16-bit.
 constexpr unsigned long kMaxVertices = 65536;
 
+// The next blank-separated field of `rest`, which moves past it; empty at the end.
+std::string_view TakeField(std::string_view &rest) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  size_t i = 0;
+  while (i < rest.size() && blank(rest[i])) ++i;
+  size_t j = i;
+  while (j < rest.size() && !blank(rest[j])) ++j;
+  std::string_view field = rest.substr(i, j - i);
+  rest.remove_prefix(j);
+  return field;
+}
+
 std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> out;
-  size_t i = 0;
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (i < line.size()) {
-    while (i < line.size() && blank(line[i])) ++i;
-    size_t j = i;
-    while (j < line.size() && !blank(line[j])) ++j;
-    if (j > i) out.push_back(line.substr(i, j - i));
-    i = j;
-  }
+  for (std::string_view f = TakeField(line); !f.empty(); f = TakeField(line)) out.push_back(f);
   return out;
 }
 
@@ -90,9 +94,10 @@ class LineReader {
 
   [[noreturn]] void Fail(std::string message) const { throw Malformed{line_, std::move(message)}; }
 
-  // The next line as it stands; `what` names what was due when the file ends.
-  std::string_view Next(const std::string &what) {
-    if (AtEnd()) Fail("the file ends before " + what);
+  // The next line as it stands; `what()` names what was due when the file ends.
+  template <typename What>
+  std::string_view NextLine(const What &what) {
+    if (AtEnd()) Fail("the file ends before " + what());
     size_t end = text_.find('\n', pos_);
     if (end == std::string::npos) end = text_.size();
     std::string_view line(text_.data() + pos_, end - pos_);
@@ -101,6 +106,9 @@ class LineReader {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > kMaxLine) Fail("line longer than " + std::to_string(kMaxLine) + " characters");
     return line;
+  }
+  std::string_view Next(const std::string &what) {
+    return NextLine([&] { return what; });
   }
   // The next line that is not blank, or nothing at the end of the file.
   std::optional<std::string_view> NextContent() {
@@ -121,14 +129,16 @@ class LineReader {
     if (n > max) Fail(what + " " + std::string(field) + " is more than " + std::to_string(max));
     return n;
   }
-  std::vector<float> Numbers(std::string_view line, const std::string &what) const {
-    std::vector<float> out;
-    for (std::string_view f : Fields(line)) {
+  // The numbers of a line, the first N of them into `out`; returns how many there are.
+  template <size_t N, typename What>
+  size_t Numbers(std::string_view line, float (&out)[N], const What &what) const {
+    size_t n = 0;
+    for (std::string_view f = TakeField(line); !f.empty(); f = TakeField(line), ++n) {
       float v = 0;
-      if (!ParseFloat(f, v)) Fail(what + ": '" + std::string(f) + "' is not a number");
-      out.push_back(v);
+      if (!ParseFloat(f, v)) Fail(what() + ": '" + std::string(f) + "' is not a number");
+      if (n < N) out[n] = v;
     }
-    return out;
+    return n;
   }
 
  private:
@@ -217,34 +227,36 @@ std::optional<MeshGroup> ReadGroup(LineReader &r, int number, bool static_mesh, 
   std::vector<bool> compute(nv, no_normals);
   const size_t most = no_normals ? 5 : 8;
   for (unsigned long i = 0; i < nv; ++i) {
-    const std::string what = "vertex " + std::to_string(i + 1) + " of " + name;
-    const std::vector<float> v = r.Numbers(r.Next(what), what);
-    if (v.size() < 3) r.Fail(what + ": expected x y z" + (no_normals ? "" : " nx ny nz") + " u v");
-    if (v.size() > most) r.Fail(what + ": more than " + std::to_string(most) + " numbers");
+    auto what = [&] { return "vertex " + std::to_string(i + 1) + " of " + name; };
+    float v[8];
+    const size_t count = r.Numbers(r.NextLine(what), v, what);
+    if (count < 3) r.Fail(what() + ": expected x y z" + (no_normals ? "" : " nx ny nz") + " u v");
+    if (count > most) r.Fail(what() + ": more than " + std::to_string(most) + " numbers");
     MeshVertex &out = g.vertices.emplace_back(MeshVertex{v[0], v[1], v[2], 0, 0, 0, 0, 0});
     const size_t uv = no_normals ? 3 : 6;
-    if (!no_normals && v.size() >= 6) {
+    if (!no_normals && count >= 6) {
       out.nx = v[3], out.ny = v[4], out.nz = v[5];
     } else {
       compute[i] = true;
     }
-    if (v.size() > uv) out.u = v[uv];
-    if (v.size() > uv + 1) out.v = v[uv + 1];
+    if (count > uv) out.u = v[uv];
+    if (count > uv + 1) out.v = v[uv + 1];
   }
   for (unsigned long i = 0; i < nt; ++i) {
-    const std::string what = "triangle " + std::to_string(i + 1) + " of " + name;
-    std::string_view line = r.Next(what);
-    std::vector<std::string_view> f = Fields(line);
-    if (f.size() != 3) r.Fail(what + ": expected three vertex indices");
+    auto what = [&] { return "triangle " + std::to_string(i + 1) + " of " + name; };
+    std::string_view rest = r.NextLine(what);
     WORD idx[3];
     for (int k = 0; k < 3; ++k) {
+      const std::string_view f = TakeField(rest);
       unsigned long n = 0;
-      if (!ParseNumber(f[k], n)) r.Fail(what + ": '" + std::string(f[k]) + "' is not a vertex index");
+      if (f.empty()) r.Fail(what() + ": expected three vertex indices");
+      if (!ParseNumber(f, n)) r.Fail(what() + ": '" + std::string(f) + "' is not a vertex index");
       if (n >= nv)
-        r.Fail(what + ": vertex index " + std::string(f[k]) + " is past the group's " + std::to_string(nv) +
+        r.Fail(what() + ": vertex index " + std::string(f) + " is past the group's " + std::to_string(nv) +
                " vertices");
       idx[k] = static_cast<WORD>(n);
     }
+    if (!TakeField(rest).empty()) r.Fail(what() + ": expected three vertex indices");
     if (flip) std::swap(idx[1], idx[2]);
     g.indices.insert(g.indices.end(), idx, idx + 3);
   }
@@ -267,12 +279,13 @@ void ReadMaterials(LineReader &r, std::string_view header, Mesh &mesh) {
     float power = 0;
     const char *const rows[] = {"diffuse", "ambient", "specular", "emissive"};
     for (int k = 0; k < 4; ++k) {
-      const std::string what = std::string(rows[k]) + " colour of " + name;
-      const std::vector<float> v = r.Numbers(r.Next(what), what);
-      const bool ok = v.size() == 4 || (k == 2 && v.size() == 5);
-      if (!ok) r.Fail(what + ": expected r g b a" + (k == 2 ? " and an optional power" : ""));
+      auto what = [&] { return std::string(rows[k]) + " colour of " + name; };
+      float v[5];
+      const size_t count = r.Numbers(r.NextLine(what), v, what);
+      const bool ok = count == 4 || (k == 2 && count == 5);
+      if (!ok) r.Fail(what() + ": expected r g b a" + (k == 2 ? " and an optional power" : ""));
       c[k] = {v[0], v[1], v[2], v[3]};
-      if (v.size() == 5) power = v[4];
+      if (count == 5) power = v[4];
     }
     mesh.materials.push_back({c[0], c[1], c[2], c[3], power});
   }
