@@ -392,8 +392,8 @@ def capsule_groups():
           (0.6, 0.8, panel_z(0.8, -0.006)), (-0.6, 0.36, panel_z(0.36, -0.006)), TOWARDS_CREW)
     new(71, "panel frame", "cabin_trim").strut((-0.62, 0.35, panel_z(0.35)), (0.62, 0.35, panel_z(0.35)), 0.03)
     bezels = new(72, "display bezels", "cabin_trim")
+    lift = lambda p, k: (p[0], p[1], p[2] - k)  # k [m] in front of the panel
     for d, (screen, tl, tr, bl) in DISPLAYS.items():
-        lift = lambda p, k: (p[0], p[1], p[2] - k)
         panel(bezels, lift(tl, 0.001), lift(tr, 0.001), lift(bl, 0.001), TOWARDS_CREW)
         # The screen between the two button columns.
         s0, s1 = lerp(tl, tr, 0.2), lerp(tl, tr, 0.8)
@@ -426,14 +426,14 @@ def capsule_groups():
     new(75, "stowage locker", "cabin", T_VC).box((0, -0.9, 0.6), (0.5, 0.25, 0.4))
     cell = 1.102 / 8
     buttons = new(58, "covered buttons", "switch", T_PANEL)
-    for lid, frame, c in COVERS:
+    for cover_no, (lid, frame, c) in enumerate(COVERS, 1):
         x0, x1 = -0.551 + c * cell + 0.01, -0.551 + (c + 1) * cell - 0.01
         y0, y1 = 0.41, 0.5
         mid = ((x0 + x1) / 2, (y0 + y1) / 2)
         buttons.box((mid[0], mid[1], panel_z(mid[1], 0.006)), (0.02, 0.02, 0.006))
-        panel(new(lid, f"cover {COVERS.index((lid, frame, c)) + 1}", "cover"), (x0, y1, panel_z(y1, 0.014)),
+        panel(new(lid, f"cover {cover_no}", "cover"), (x0, y1, panel_z(y1, 0.014)),
               (x1, y1, panel_z(y1, 0.014)), (x0, y0, panel_z(y0, 0.014)), TOWARDS_CREW)
-        rim = new(frame, f"cover {COVERS.index((lid, frame, c)) + 1} frame", "dark_metal")
+        rim = new(frame, f"cover {cover_no} frame", "dark_metal")
         rim.strut((x0, y1, panel_z(y1, 0.014)), (x1, y1, panel_z(y1, 0.014)), 0.006)
         rim.strut((x0, y0, panel_z(y0, 0.014)), (x0, y1, panel_z(y1, 0.014)), 0.006)
         rim.strut((x1, y0, panel_z(y0, 0.014)), (x1, y1, panel_z(y1, 0.014)), 0.006)
@@ -650,7 +650,7 @@ def rgba32(width, height, pixel):
 # Pictures, as functions of the pixel (x, y) of a w x h image, giving r, g, b (0..255).
 
 
-def plates(base, line, size, w, h, stripe=None):
+def plates(base, line, size, stripe=None):
     """Hull plates: a base colour with darker seams every `size` pixels, an optional stripe (y0, y1, colour)."""
     def pixel(x, y):
         if stripe and stripe[0] <= y < stripe[1]:
@@ -677,7 +677,7 @@ def tiles(base, line, w, h):
     return pixel
 
 
-def buttons(back, key, w, h, grid):
+def buttons(back, key, grid):
     def pixel(x, y):
         return key if (x % grid) > grid / 4 and (y % grid) > grid / 4 and (x % grid) < grid * 3 / 4 and \
             (y % grid) < grid * 3 / 4 else back
@@ -701,25 +701,25 @@ WHITE_HULL, SEAM = (230, 230, 228), (150, 150, 155)
 SOOT, CHAR = (40, 38, 36), (25, 18, 12)
 
 TEXTURES = {  # file: (width, height, picture, format)
-    "KQ2/Crewed_Aurelon2.dds": (128, 128, plates(WHITE_HULL, SEAM, 32, 128, 128, (56, 64, (30, 30, 35))), "DXT1"),
-    "KQ2/Crewed_Aurelon2_b.dds": (128, 128, plates(WHITE_HULL, SEAM, 16, 128, 128), "DXT1"),
+    "KQ2/Crewed_Aurelon2.dds": (128, 128, plates(WHITE_HULL, SEAM, 32, (56, 64, (30, 30, 35))), "DXT1"),
+    "KQ2/Crewed_Aurelon2_b.dds": (128, 128, plates(WHITE_HULL, SEAM, 16), "DXT1"),
     "KQ2/Crewed_Aurelon2_char.dds": (128, 128, streaks((120, 100, 80), CHAR, 128, 128, 1.0), "DXT1"),
     "KQ2/Crewed_Aurelon2_sd.dds": (128, 128, streaks(WHITE_HULL, SOOT, 128, 128, 2.0), "DXT1"),
-    "KQ2/Aurelon2_details.dds": (64, 64, plates((170, 170, 175), (90, 90, 95), 8, 64, 64), "DXT1"),
-    "KQ2/Aurelon2_windows.dds": (64, 64, plates((20, 30, 50), (60, 70, 90), 32, 64, 64), "DXT1"),
+    "KQ2/Aurelon2_details.dds": (64, 64, plates((170, 170, 175), (90, 90, 95), 8), "DXT1"),
+    "KQ2/Aurelon2_windows.dds": (64, 64, plates((20, 30, 50), (60, 70, 90), 32), "DXT1"),
     "KQ2/Aurelon2HS.dds": (128, 128, tiles((200, 190, 170), (120, 110, 95), 128, 128), "DXT1"),
     "KQ2/Aurelon2HS_char.dds": (128, 128, tiles((60, 40, 25), (20, 12, 8), 128, 128), "DXT1"),
     "KQ2/Aurelon2HS_sd.dds": (128, 128, tiles((110, 105, 95), (50, 48, 45), 128, 128), "DXT1"),
-    "KQ2/Aurelon2VC_d.dds": (128, 128, plates((205, 205, 200), (170, 170, 168), 16, 128, 128), "DXT1"),
-    "KQ2/Aurelon2VC_n.dds": (128, 128, plates((35, 38, 55), (25, 27, 40), 16, 128, 128), "DXT1"),
-    "KQ2/KQ_1panel_d.dds": (128, 128, buttons((70, 75, 85), (200, 200, 190), 128, 128, 16), "DXT1"),
-    "KQ2/KQ_1panel_n.dds": (128, 128, buttons((15, 17, 22), (120, 220, 140), 128, 128, 16), "DXT1"),
+    "KQ2/Aurelon2VC_d.dds": (128, 128, plates((205, 205, 200), (170, 170, 168), 16), "DXT1"),
+    "KQ2/Aurelon2VC_n.dds": (128, 128, plates((35, 38, 55), (25, 27, 40), 16), "DXT1"),
+    "KQ2/KQ_1panel_d.dds": (128, 128, buttons((70, 75, 85), (200, 200, 190), 16), "DXT1"),
+    "KQ2/KQ_1panel_n.dds": (128, 128, buttons((15, 17, 22), (120, 220, 140), 16), "DXT1"),
     "KQ2/KQ2_MFD_labels_a.dds": (256, 512, lambda x, y: (12, 12, 14), "DXT1"),
     "KQ2/KQ2_MFD_labels_b.dds": (256, 512, lambda x, y: (12, 12, 14), "DXT1"),
     "KQ2/KQ2_MFD_labels_c.dds": (256, 512, lambda x, y: (12, 12, 14), "DXT1"),
     "KQ2/KQ2_Chutes.dds": (64, 64, stripes((240, 110, 20), (245, 245, 240), 64, 64, 8), "DXT1"),
-    "KQ2/KQ2_Crew.dds": (64, 64, plates((235, 235, 235), (60, 70, 120), 16, 64, 64), "DXT1"),
-    "KQ2/aurelon2trunk.dds": (128, 128, plates(WHITE_HULL, (40, 40, 45), 64, 128, 128, (0, 24, (30, 30, 35))),
+    "KQ2/KQ2_Crew.dds": (64, 64, plates((235, 235, 235), (60, 70, 120), 16), "DXT1"),
+    "KQ2/aurelon2trunk.dds": (128, 128, plates(WHITE_HULL, (40, 40, 45), 64, (0, 24, (30, 30, 35))),
                               "DXT1"),
     "KQ2/aurelon2trunk_sd.dds": (128, 128, streaks(WHITE_HULL, SOOT, 128, 128, 3.0), "DXT1"),
     "KQ2/Aurelon_atrcs.dds": (32, 32, glow((255, 255, 240), (120, 160, 255), 32, 32, 1.5), "RGBA32"),
