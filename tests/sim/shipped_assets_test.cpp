@@ -123,6 +123,26 @@ TEST_F(ShippedCapsule, EveryAnimatedGroupIsThereAndHangsOnItsHinge) {
   }
 }
 
+// Opened, the nose cone swings clear of the docking ring; closed, it covers it.
+TEST_F(ShippedCapsule, TheNoseConeCoversTheRingAndOpensClearOfIt) {
+  const UINT anim_nose_cone = v_->Animations().Component(15).anim;  // component 16 opens the cone
+  const sim::Mesh &capsule = MeshAt(kCapsule);
+  auto shell = [&](auto &&visit) {
+    for (UINT group : {7u, 8u}) {
+      const sim::Affine moved = v_->Animations().GroupTransform(kCapsule, group);
+      for (const sim::MeshVertex &p : (*capsule.groups)[group].vertices) visit(moved.Apply(_V(p.x, p.y, p.z)));
+    }
+  };
+  double front = -1e9;
+  shell([&](const VECTOR3 &p) { front = std::max(front, p.z); });
+  EXPECT_GT(front, 3.228);  // ahead of the docking port
+  ASSERT_TRUE(v_->Interface()->SetAnimation(anim_nose_cone, 1.0));
+  // Nothing of the shell is left in the ring's way: within 0.7 m of the axis, from the ring to 0.5 m ahead.
+  int in_the_way = 0;
+  shell([&](const VECTOR3 &p) { in_the_way += std::hypot(p.x, p.y) < 0.7 && p.z > 3.1 && p.z < 3.73; });
+  EXPECT_EQ(in_the_way, 0);
+}
+
 // Materials and textures that the cabin look, the hull glow and the hull stages change, and the groups
 // the cockpit draws on: each one there, and drawn by some group.
 TEST_F(ShippedCapsule, EveryAddressedMaterialAndTextureIsThereAndUsed) {
