@@ -19,8 +19,7 @@ int kq2_capsule::clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) {
   if (!down || !kstate) return 0;
   // Every Shift combination, Control+Shift included, is the simulator's.
   if (KEYMOD_SHIFT(kstate)) return 0;
-  // The Control table holds only the cockpit's panel commands, none of which this capsule has yet.
-  if (KEYMOD_CONTROL(kstate)) return 0;
+  if (KEYMOD_CONTROL(kstate)) return ConsumeControlKey(key);
   return ConsumePlainKey(key, kstate);
 }
 
@@ -45,6 +44,46 @@ int kq2_capsule::ConsumePlainKey(DWORD key, char *kstate) {
       return 1;
     case OAPI_KEY_M:
       CommandTrunkRelease();
+      return 1;
+    // Mechanisms and the abort
+    case OAPI_KEY_A:
+      kstate[OAPI_KEY_A] = 0;
+      StartAbort();
+      return 1;
+    case OAPI_KEY_G:
+      ToggleMechanism(side_hatch_state);
+      return 1;
+    case OAPI_KEY_K:
+      ToggleMechanism(nose_hatch_state);
+      return 1;
+    case OAPI_KEY_V:
+      CommandRing();
+      return 1;
+    case OAPI_KEY_B:
+      CommandNoseCone();
+      return 1;
+    case OAPI_KEY_C:
+      c_key_flag = c_key_flag == 0 ? 1 : 0;
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// The panel's covers and switch; the virtual cockpit's clicks on them arrive here too.
+int kq2_capsule::ConsumeControlKey(DWORD key) {
+  switch (key) {
+    // Panel covers and switch
+    case OAPI_KEY_1:
+    case OAPI_KEY_2:
+    case OAPI_KEY_3:
+    case OAPI_KEY_4:
+    case OAPI_KEY_5:
+    case OAPI_KEY_6:
+      ToggleMechanism(cover_state[key - OAPI_KEY_1]);
+      return 1;
+    case OAPI_KEY_7:
+      TogglePanelSwitch();
       return 1;
     default:
       return 0;

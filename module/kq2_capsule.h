@@ -52,6 +52,7 @@ class kq2_capsule final : public VESSEL3 {
   void clbkPostCreation() override;
   void clbkPreStep(double simt, double simdt, double mjd) override;
   void clbkPostStep(double simt, double simdt, double mjd) override;
+  void clbkDockEvent(int dock, OBJHANDLE mate) override;
   int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) override;
 
  private:
@@ -132,14 +133,39 @@ class kq2_capsule final : public VESSEL3 {
   VESSELSTATUS ReleaseStatus(const VECTOR3 &release_point, const VECTOR3 &dv);
   void AlignCanopy(VESSELSTATUS &vs, const VECTOR3 &axis_local);
 
+  // Launch abort (flight/abort.cpp)
+  void StartAbort();
+  void UpdateAbort();
+  void RunAbort();
+  void SteerIntoAirflow();
+
   // Attitude and RCS modes (flight/attitude_modes.cpp)
   void ToggleRcsReentryMode();
   void MixReentryRcs();
   void HoldAbortAttitude();
   void ResetAttitudeGroups();
 
+  // Mechanism sequencing (mechanisms/mechanism_sequencing.cpp)
+  static void ToggleMechanism(int &state);
+  void CommandNoseCone();
+  void CommandRing();
+  void TogglePanelSwitch();
+  void StepCovers(double dt);
+  void StepNoseHatch(double dt);
+  void StepSideHatch(double dt);
+  void StepRing(double dt);
+  void UpdateRingGeometry();
+  void StepNoseCone(double dt);
+
   // Docking port (mechanisms/docking_port.cpp)
   void CreateDockingPort();
+  void SetPortGeometry();
+  void UpdateDockPort();
+  void RedockAtPort(VESSEL &mate, const VECTOR3 &mate_spin);
+  void RestoreDock();
+  void CaptureMateSpin();
+  void StartHardDockSound();
+  void FollowDockSound();
 
   // Trunk and payload (mechanisms/trunk_payload.cpp)
   void CreateAttachmentPoints();
@@ -160,6 +186,13 @@ class kq2_capsule final : public VESSEL3 {
 
   // Keys (crew/keys.cpp)
   int ConsumePlainKey(DWORD key, char *kstate);
+  int ConsumeControlKey(DWORD key);
+
+  // Sound (crew/sound.cpp)
+  void ConnectSound();
+  void PlayWave(int slot);
+  void PlayExclusiveWave(int slot);
+  bool IsWavePlaying(int slot);
 
   // Lights (crew/lights.cpp)
   void CreateLights();

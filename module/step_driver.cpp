@@ -10,6 +10,8 @@ const double kDensityCeiling = 76000.0;  // [m]
 }  // namespace
 
 void kq2_capsule::clbkPostCreation() {
+  ConnectSound();  // 1.
+  RestoreDock();   // 2.
   // 3. A scenario that starts with the nose cone open needs the main engines back.
   if (nose_cone_state == MECH_OPEN) OpenMainEngines();
   // 4. Parts that a loaded state says have gone lose their meshes.
@@ -25,8 +27,17 @@ void kq2_capsule::clbkPreStep(double /*simt*/, double simdt, double /*mjd*/) {
   if (trunk_jettisoned == 1) UpdateReentryAero(air);      // 3.
   if (payload_free_slots == -1) CountFreePayloadSlots();  // 4.
   step_dt = simdt;                                        // 5.
+  UpdateAbort();                                          // 6.
+  StepCovers(simdt);                                      // 7.
   if (trunk_jettisoned == 0) StepTrunkRelease(simdt);     // 8.
   CheckChuteAltitudes(air.altitude);                      // 10.
+  StepNoseHatch(simdt);                                   // 11.
+  StepSideHatch(simdt);                                   // 12.
+  StepRing(simdt);                                        // 13.
+  FollowDockSound();                                      // 14.
+  UpdateRingGeometry();                                   // 15.
+  UpdateDockPort();                                       // 16.
+  StepNoseCone(simdt);                                    // 17.
   HoldMainEngines();                                      // 18.
   UpdateDrogue(air.altitude, simdt);                      // 19.
   UpdateMains(air.altitude, simdt);                       // 20.

@@ -1,5 +1,8 @@
 #include "sim/sound.h"
 
+#include <sndfile.h>
+
+#include <cstdio>
 #include <limits>
 
 #include "sim/mesh.h"
@@ -7,11 +10,30 @@
 
 namespace sim {
 
+namespace {
+
+std::string Seconds(double s) {
+  if (s == std::numeric_limits<double>::infinity()) return "loop";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", s);
+  return text;
+}
+
+std::string Where(int id, int slot, const std::string &file) {
+  return "id=" + std::to_string(id) + " slot=" + std::to_string(slot) + " file=" + file;
+}
+
+}  // namespace
+
 SoundAddon::SoundAddon(std::filesystem::path root, Report report, std::function<double()> clock)
     : root_(std::move(root)), report_(std::move(report)), clock_(std::move(clock)) {}
 
 void SoundAddon::Log(const std::string &text) const {
   if (report_) report_("log", "OrbiterSound: " + text);
+}
+
+void SoundAddon::Event(const std::string &text) const {
+  if (report_) report_("sound", text);
 }
 
 SoundAddon::VesselSounds *SoundAddon::Live(int id) {
@@ -52,13 +74,46 @@ int SoundAddon::ReplaceStock(int id, const char *file, int which) {
   VesselSounds *v = Live(id);
   if (!v || !file || which < 10 || which > 43) return 0;
   v->replaced[which] = file;
+  Event("replace stock id=" + std::to_string(id) + " sound=" + std::to_string(which) + " file=" + file);
   return 1;
+}
+
+// Only the header is read: the length is all the stand-in needs of a sound.
+SoundAddon::Slot SoundAddon::ReadSlot(const std::string &file, int extended) const {
+  Slot slot{file, extended};
+  const std::optional<std::filesystem::path> path = FindFile(root_, "", file);
+  if (!path) return slot;
+  slot.file_present = true;
+  SF_INFO info = {};
+  SNDFILE *sf = sf_open(path->c_str(), SFM_READ, &info);
+  if (!sf) {
+    Log(file + " is no sound file it can read (" + sf_strerror(nullptr) + "); it plays for " +
+        Seconds(kDefaultWaveLength) + " s");
+    return slot;
+  }
+  if (info.samplerate > 0 && info.frames > 0) {
+    slot.frames = info.frames;
+    slot.sample_rate = info.samplerate;
+  }
+  sf_close(sf);
+  return slot;
+}
+
+double SoundAddon::PlayLength(const Slot &slot, int frequency) {
+  if (slot.sample_rate <= 0) return kDefaultWaveLength;
+  const int rate = frequency > 0 ? frequency : slot.sample_rate;
+  return static_cast<double>(slot.frames) / rate;
+}
+
+bool SoundAddon::StillPlaying(const VesselSounds &v, int slot) const {
+  return v.playing[slot] && Now() < v.playing[slot]->second;
 }
 
 int SoundAddon::LoadWave(int id, int slot, const char *file, int extended) {
   VesselSounds *v = Live(id);
   if (!v || slot < 1 || slot > kSlots || !file || !*file || extended < 0 || extended > 8) return 0;
-  v->slots[slot] = Slot{file, extended, FindFile(root_, "", file).has_value()};
+  if (StillPlaying(*v, slot)) Event("replace " + Where(id, slot, v->slots[slot]->file) + " by file=" + file);
+  v->slots[slot] = ReadSlot(file, extended);
   v->playing[slot].reset();
   if (v->exclusive_slot == slot) v->exclusive_slot = 0;
   return 1;
@@ -78,39 +133,38 @@ int SoundAddon::PlayWave(int id, int slot, int loop, int volume, int frequency, 
   const std::string &file = v->slots[slot]->file;
   // The exclusive wave ignores the loop flag, as the add-on's radio channel does.
   const bool looped = loop != 0 && !exclusive;
-  double length = kDefaultWaveLength;
-  if (auto it = lengths_.find(file); it != lengths_.end()) length = it->second;
+  const double length = looped ? std::numeric_limits<double>::infinity() : PlayLength(*v->slots[slot], frequency);
   if (exclusive) {
-    if (v->exclusive_slot) v->playing[v->exclusive_slot].reset();
+    const int old = v->exclusive_slot;
+    if (old && old != slot && StillPlaying(*v, old)) {
+      Event("replace " + Where(id, old, v->slots[old]->file) + " by slot=" + std::to_string(slot));
+    }
+    if (old) v->playing[old].reset();
     v->exclusive_slot = slot;
   } else if (v->exclusive_slot == slot) {
     v->exclusive_slot = 0;
   }
-  v->playing[slot] = {now, looped ? std::numeric_limits<double>::infinity() : now + length};
-  plays_.push_back({now, id, slot, file, loop, volume, frequency, exclusive});
-  if (report_) {
-    report_("sound", std::string(exclusive ? "play exclusive" : "play") + " id=" + std::to_string(id) +
-                         " slot=" + std::to_string(slot) + " file=" + file + " loop=" + std::to_string(loop) +
-                         " volume=" + std::to_string(volume) + " frequency=" + std::to_string(frequency));
-  }
+  v->playing[slot] = {now, now + length};
+  plays_.push_back({now, id, slot, file, loop, volume, frequency, exclusive, length});
+  Event(std::string(exclusive ? "play exclusive " : "play ") + Where(id, slot, file) + " loop=" + std::to_string(loop) +
+        " volume=" + std::to_string(volume) + " frequency=" + std::to_string(frequency) + " length=" + Seconds(length));
   return 1;
 }
 
 int SoundAddon::IsPlaying(int id, int slot) {
   VesselSounds *v = Live(id);
-  if (!v || slot < 1 || slot > kSlots || !v->playing[slot]) return 0;
-  return Now() < v->playing[slot]->second ? 1 : 0;
+  if (!v || slot < 1 || slot > kSlots) return 0;
+  return StillPlaying(*v, slot) ? 1 : 0;
 }
 
 int SoundAddon::Stop(int id, int slot) {
   VesselSounds *v = Live(id);
   if (!v || slot < 1 || slot > kSlots || !v->slots[slot]) return 0;
+  if (StillPlaying(*v, slot)) Event("stop " + Where(id, slot, v->slots[slot]->file));
   v->playing[slot].reset();
   if (v->exclusive_slot == slot) v->exclusive_slot = 0;
   return 1;
 }
-
-void SoundAddon::SetWaveLength(const std::string &file, double seconds) { lengths_[file] = seconds; }
 
 namespace {
 

@@ -102,8 +102,9 @@ int Vessel::JoinDocked(OBJHANDLE target, UINT n, UINT tgtn) {
 }
 
 // `pose` is the target's frame in mine with the two ports together. The side that moves (its whole
-// structure) is put onto the other with its own velocity and spin kept; the joined structure then takes the
-// momentum of both sides (`mix`), or, without mixing, my motion.
+// structure) is put onto the other with its own velocity and spin kept, or, under the real simulator's rule
+// (WorldConfig::host_dock_motion), carried rigidly by the other, whose motion it takes; the joined structure
+// then takes the momentum of both sides (`mix`), or, without mixing, my motion.
 void Vessel::JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, const sim::links::RelPose &pose,
                        bool i_move, bool mix) {
   ::Vessel &mover = i_move ? *this : t;
@@ -111,9 +112,17 @@ void Vessel::JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, 
   const sim::links::RelPose rel = i_move ? sim::links::Inverse(pose) : pose;  // the mover in the anchor's frame
   const sim::Structure moving = sim::StructureOf(mover);
   const sim::phys::RigidState before = mover.state_.Rigid();
-  const sim::phys::RigidState after = sim::links::SnappedState(anchor.state_.Rigid(), rel, before);
+  const bool host_rule = mix && world_.Config().host_dock_motion;
+  const sim::phys::RigidState after = host_rule ? sim::links::CarriedState(anchor.state_.Rigid(), rel)
+                                                : sim::links::SnappedState(anchor.state_.Rigid(), rel, before);
   for (::Vessel *v : moving.vessels) {
-    v->state_.SetRigid(v == &mover ? after : sim::links::MovedWith(before, after, v->state_.Rigid()));
+    if (v == &mover) {
+      v->state_.SetRigid(after);
+    } else if (host_rule) {
+      v->state_.SetRigid(sim::links::CarriedState(after, sim::links::PoseOf(before, v->state_.Rigid())));
+    } else {
+      v->state_.SetRigid(sim::links::MovedWith(before, after, v->state_.Rigid()));
+    }
   }
 
   mine.mate = &t;

@@ -52,6 +52,7 @@ struct WorldConfig {
   double mjd = 51544.5;                // [days] start date unless a scenario sets one
   int cockpit_mode = COCKPIT_GENERIC;  // what oapiCockpitMode answers until told otherwise
   bool auto_visuals = false;           // every vessel gets a visual right after its creation
+  bool host_dock_motion = false;       // Dock hands the moved side the other's motion, as the real simulator does
 };
 
 // One entry of the timeline. Kinds: created, deleted, dock, undock, attach, detach, focus, inputbox, mesh, log,

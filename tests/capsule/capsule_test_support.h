@@ -79,6 +79,36 @@ struct kq2_capsule_inspector {
     c->trunk_jettisoned = trunk_jettisoned;
     c->drogue_cover_gone = drogue_cover_gone;
   }
+  // Mechanisms, docking port, abort and sound, to read and to set as a loaded scenario would.
+#define KQ2_FIELD(type, name) \
+  KQ2_READS_MODULE_OBJECT type &name() { return c->name; }
+  KQ2_FIELD(int, nose_cone_state)
+  KQ2_FIELD(double, nose_cone_pos)
+  KQ2_FIELD(int, ring_state)
+  KQ2_FIELD(double, ring_pos)
+  KQ2_FIELD(double, ring_arm2_pos)
+  KQ2_FIELD(double, ring_shift)
+  KQ2_FIELD(int, nose_hatch_state)
+  KQ2_FIELD(double, nose_hatch_pos)
+  KQ2_FIELD(int, side_hatch_state)
+  KQ2_FIELD(double, side_hatch_pos)
+  KQ2_FIELD(int, panel_switch)
+  KQ2_FIELD(int, dock_snd_state)
+  KQ2_FIELD(int, first_frame)
+  KQ2_FIELD(int, abort_state)
+  KQ2_FIELD(int, c_key_flag)
+  KQ2_FIELD(int, snd_id)
+  KQ2_FIELD(VECTOR3, att_ref_dir)
+  KQ2_FIELD(VECTOR3, mate_angvel)
+  KQ2_FIELD(ATTACHMENTHANDLE, att_launcher)
+  KQ2_FIELD(UINT, anim_nose_cone)
+  KQ2_FIELD(UINT, anim_side_hatch)
+  KQ2_FIELD(UINT, anim_ring_shift)
+  KQ2_FIELD(UINT, anim_panel_switch)
+#undef KQ2_FIELD
+  KQ2_READS_MODULE_OBJECT int &cover_state(int k) { return c->cover_state[k]; }
+  KQ2_READS_MODULE_OBJECT double &cover_pos(int k) { return c->cover_pos[k]; }
+  KQ2_READS_MODULE_OBJECT UINT anim_cover(int k) const { return c->anim_cover[k]; }
   // The 41 transform slots of the rig, ring first, then mechanisms, then panel.
   KQ2_READS_MODULE_OBJECT std::vector<MGROUP_TRANSFORM *> transforms() const {
     std::vector<MGROUP_TRANSFORM *> all(std::begin(c->ring_trans), std::end(c->ring_trans));

@@ -1,0 +1,185 @@
+// Mechanism sequencing: the commands of the cone, the ring, the hatches, the covers and the switch, their
+// motion in the pre-step, the ring's geometry and the main engines' gating by the cone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/capsule/descent_support.h"
+
+namespace {
+
+using kq2test::DescentFixture;
+using kq2test::Inspect;
+using kq2test::Press;
+
+class Mechanisms : public DescentFixture {
+ protected:
+  kq2_capsule_inspector M() const { return Inspect(*v_); }
+  // One pre-step of `dt` seconds as the simulator would call it, without moving the capsule.
+  void PreStep(double dt) { v_->Interface2()->clbkPreStep(world_->SimTime(), dt, world_->Mjd()); }
+  double Anim(UINT anim) const { return v_->Animations().State(anim); }
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) world_->Step();
+  }
+  double MainLevel() const { return v_->GetThrusterGroupLevel(THGROUP_MAIN); }
+};
+
+// The ring travels straight forward as the arms unfold: arm 2 is slaved to arm 1, and the port rides on the
+// track point. The expected values are the ring's own figures to four places.
+TEST_F(Mechanisms, RingGeometryAlongItsTravel) {
+  const struct {
+    double ring_pos, arm2, shift;  // shift [m]
+  } cases[] = {{0, 0, 0}, {0.25, 0.1208, 0.1361}, {0.5, 0.3178, 0.2522}, {0.75, 0.5831, 0.3567}, {1, 0.9178, 0.4332}};
+  M().nose_cone_state() = MECH_OPEN;
+  M().ring_state() = MECH_OPENING;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.ring_pos);
+    M().ring_pos() = c.ring_pos;
+    PreStep(0);  // a step of no time moves nothing
+    EXPECT_EQ(M().ring_pos(), c.ring_pos);
+    EXPECT_NEAR(M().ring_arm2_pos(), c.arm2, 6e-5);
+    EXPECT_NEAR(M().ring_shift(), c.shift, 6e-5);
+    EXPECT_EQ(Anim(M().anim_ring_arm1()), c.ring_pos);
+    EXPECT_EQ(Anim(M().anim_ring_arm2()), M().ring_arm2_pos());
+    EXPECT_EQ(Anim(M().anim_ring_shift()), M().ring_shift());
+    // Straight along the axis: the track point keeps its x and y.
+    EXPECT_NEAR(M().ring_track_point().x, -0.228, 2e-3);
+    EXPECT_NEAR(M().ring_track_point().y, -0.54, 1e-12);
+    // The port follows the ring from its retracted place, 3.228 m.
+    const sim::DockPort &port = *v_->Docks().At(0);
+    EXPECT_NEAR(port.pos.z, 3.228 + M().ring_shift(), 1e-12);
+    EXPECT_EQ(port.pos.x, 0.0);
+    EXPECT_EQ(port.pos.y, 0.0);
+  }
+}
+
+TEST_F(Mechanisms, RingExtendsOnlyThroughAnOpeningOrOpenCone) {
+  EXPECT_EQ(Press(*world_, OAPI_KEY_V), 1);
+  EXPECT_EQ(M().ring_state(), MECH_CLOSED);
+  Steps(1);
+  EXPECT_EQ(M().ring_pos(), 0.0);
+
+  // B, then V a step later: cone and ring move together, the cone one step ahead.
+  ASSERT_EQ(Press(*world_, OAPI_KEY_B), 1);
+  Steps(1);
+  ASSERT_EQ(Press(*world_, OAPI_KEY_V), 1);
+  EXPECT_EQ(M().ring_state(), MECH_OPENING);
+  Steps(100);
+  EXPECT_EQ(M().nose_cone_state(), MECH_OPENING);
+  EXPECT_NEAR(M().ring_pos(), 100 * 0.002, 1e-12);
+  EXPECT_NEAR(M().nose_cone_pos() - M().ring_pos(), 0.002, 1e-12);
+  Steps(400);
+  ASSERT_EQ(M().ring_state(), MECH_OPEN);
+  ASSERT_EQ(M().nose_cone_state(), MECH_OPEN);
+
+  // B with the ring out closes both at once; V cannot send the ring out again through a closing cone.
+  ASSERT_EQ(Press(*world_, OAPI_KEY_B), 1);
+  EXPECT_EQ(M().nose_cone_state(), MECH_CLOSING);
+  EXPECT_EQ(M().ring_state(), MECH_CLOSING);
+  ASSERT_EQ(Press(*world_, OAPI_KEY_V), 1);
+  EXPECT_EQ(M().ring_state(), MECH_CLOSING);
+  Steps(10);
+  EXPECT_NEAR(M().ring_pos(), M().nose_cone_pos(), 1e-12);
+  // B again reopens the cone from where it is; the ring goes on closing until told otherwise.
+  const double cone = M().nose_cone_pos();
+  ASSERT_EQ(Press(*world_, OAPI_KEY_B), 1);
+  Steps(1);
+  EXPECT_EQ(M().nose_cone_state(), MECH_OPENING);
+  EXPECT_NEAR(M().nose_cone_pos(), cone + 0.002, 1e-12);
+  EXPECT_EQ(M().ring_state(), MECH_CLOSING);
+}
+
+TEST_F(Mechanisms, ACoverReversesMidTravelWithoutAJump) {
+  ASSERT_EQ(Press(*world_, OAPI_KEY_1, {OAPI_KEY_LCONTROL}), 1);
+  Steps(20);
+  ASSERT_EQ(M().cover_state(0), MECH_OPENING);
+  ASSERT_NEAR(M().cover_pos(0), 0.4, 1e-12);
+  ASSERT_EQ(Press(*world_, OAPI_KEY_1, {OAPI_KEY_RCONTROL}), 1);
+  EXPECT_EQ(M().cover_state(0), MECH_CLOSING);
+  EXPECT_NEAR(M().cover_pos(0), 0.4, 1e-12);
+  Steps(19);
+  EXPECT_EQ(M().cover_state(0), MECH_CLOSING);
+  EXPECT_NEAR(Anim(M().anim_cover(0)), 0.02, 1e-12);
+  Steps(2);  // just over 0.4 s after the reversal
+  EXPECT_EQ(M().cover_state(0), MECH_CLOSED);
+  EXPECT_EQ(M().cover_pos(0), 0.0);
+  EXPECT_EQ(Anim(M().anim_cover(0)), 0.0);
+  for (int k = 1; k < kq2::kCoverCount; ++k) EXPECT_EQ(M().cover_state(k), MECH_CLOSED) << "cover " << k + 1;
+
+  // Cover 6 and the switch; a cover at rest sits exactly at its end.
+  ASSERT_EQ(Press(*world_, OAPI_KEY_6, {OAPI_KEY_LCONTROL}), 1);
+  ASSERT_EQ(Press(*world_, OAPI_KEY_7, {OAPI_KEY_LCONTROL}), 1);
+  Steps(51);
+  EXPECT_EQ(M().cover_state(5), MECH_OPEN);
+  EXPECT_EQ(M().cover_pos(5), 1.0);
+  EXPECT_EQ(Anim(M().anim_cover(5)), 1.0);
+  EXPECT_EQ(M().panel_switch(), 1);
+  EXPECT_EQ(Anim(M().anim_panel_switch()), 1.0);
+  ASSERT_EQ(Press(*world_, OAPI_KEY_7, {OAPI_KEY_LCONTROL}), 1);
+  Steps(1);
+  EXPECT_EQ(Anim(M().anim_panel_switch()), 0.0);
+}
+
+// Time acceleration: a 20 s step runs a 10 s travel to its end at once, clamped.
+TEST_F(Mechanisms, ALongStepEndsATravelAtItsEnd) {
+  ASSERT_EQ(Press(*world_, OAPI_KEY_K), 1);
+  ASSERT_EQ(Press(*world_, OAPI_KEY_B), 1);
+  PreStep(20);
+  EXPECT_EQ(M().nose_hatch_state(), MECH_OPEN);
+  EXPECT_EQ(M().nose_hatch_pos(), 1.0);
+  EXPECT_EQ(Anim(M().anim_nose_hatch()), 1.0);
+  EXPECT_EQ(M().nose_cone_state(), MECH_OPEN);
+  EXPECT_NE(v_->GroupOfType(THGROUP_MAIN), nullptr);
+  ASSERT_EQ(Press(*world_, OAPI_KEY_K), 1);
+  PreStep(20);
+  EXPECT_EQ(M().nose_hatch_state(), MECH_CLOSED);
+  EXPECT_EQ(M().nose_hatch_pos(), 0.0);
+}
+
+// A loaded scenario may hold a closed hatch at a position between its ends: it shows closed from the first
+// step on, and opens again from that position.
+TEST_F(Mechanisms, AClosedHatchLoadedHalfOpenShowsClosedAndReopensFromThere) {
+  M().side_hatch_pos() = 0.5;
+  M().nose_hatch_pos() = 0.5;
+  Api()->SetAnimation(M().anim_side_hatch(), 0.5);
+  Api()->SetAnimation(M().anim_nose_hatch(), 0.5);
+  Steps(1);
+  EXPECT_EQ(Anim(M().anim_side_hatch()), 0.0);
+  EXPECT_EQ(Anim(M().anim_nose_hatch()), 0.0);
+  EXPECT_EQ(M().side_hatch_pos(), 0.5);
+  ASSERT_EQ(Press(*world_, OAPI_KEY_G), 1);
+  Steps(1);
+  EXPECT_EQ(M().side_hatch_state(), MECH_OPENING);
+  EXPECT_NEAR(M().side_hatch_pos(), 0.502, 1e-12);
+  EXPECT_EQ(Anim(M().anim_side_hatch()), M().side_hatch_pos());
+}
+
+// The crew's main-engine command gives no thrust until the cone is fully open, and none once it closes.
+TEST_F(Mechanisms, MainEnginesThrustOnlyWhileTheConeIsFullyOpen) {
+  auto command_and_step = [&] {
+    Api()->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
+    world_->Step();
+  };
+  ASSERT_EQ(Press(*world_, OAPI_KEY_B), 1);
+  int steps = 0;
+  for (; steps < 1000; ++steps) {
+    command_and_step();
+    if (M().nose_cone_state() == MECH_OPEN) break;
+    EXPECT_EQ(MainLevel(), 0.0) << "step " << steps;
+  }
+  // 10 s at 0.002 a step (give or take the step in which the rounded sum passes 1); the command given before
+  // that step already counts.
+  EXPECT_NEAR(steps + 1, 500, 1);
+  EXPECT_EQ(MainLevel(), 1.0);
+  command_and_step();
+  EXPECT_EQ(MainLevel(), 1.0);
+  for (int i = 24; i < 28; ++i) EXPECT_EQ(v_->Thrusters().At(i)->level, 1.0) << "thruster " << i;
+
+  // Closing: the group goes, and its engines stop with it.
+  ASSERT_EQ(Press(*world_, OAPI_KEY_B), 1);
+  world_->Step();
+  EXPECT_EQ(v_->GroupOfType(THGROUP_MAIN), nullptr);
+  for (int i = 24; i < 28; ++i) EXPECT_EQ(v_->Thrusters().At(i)->level, 0.0) << "thruster " << i;
+}
+
+}  // namespace
