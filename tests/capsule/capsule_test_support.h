@@ -79,6 +79,17 @@ struct kq2_capsule_inspector {
     c->trunk_jettisoned = trunk_jettisoned;
     c->drogue_cover_gone = drogue_cover_gone;
   }
+  // Animation identifiers of the mechanisms that a loaded state sets.
+  struct Mechanisms {
+    UINT anim_side_hatch, anim_nose_cone, anim_ring_shift, anim_panel_switch, anim_mains_swing_y;
+    UINT anim_cover[kq2::kCoverCount];
+  };
+  KQ2_READS_MODULE_OBJECT Mechanisms mechanisms() const {
+    Mechanisms m = {c->anim_side_hatch,   c->anim_nose_cone,     c->anim_ring_shift,
+                    c->anim_panel_switch, c->anim_mains_swing_y, {}};
+    for (int i = 0; i < kq2::kCoverCount; ++i) m.anim_cover[i] = c->anim_cover[i];
+    return m;
+  }
   // The 41 transform slots of the rig, ring first, then mechanisms, then panel.
   KQ2_READS_MODULE_OBJECT std::vector<MGROUP_TRANSFORM *> transforms() const {
     std::vector<MGROUP_TRANSFORM *> all(std::begin(c->ring_trans), std::end(c->ring_trans));
