@@ -30,6 +30,8 @@ const int kRingTransformCount = 14;
 const int kMechTransformCount = 19;
 const int kPanelTransformCount = 8;
 const int kTextureCount = 9;
+const int kStateLineCount = 10;  // the capsule's own scenario lines
+const int kMaxStateValues = 10;  // numbers on the longest of them
 
 // Offsets of the meshes that leave the capsule; also where the jettisoned parts start out [m].
 const VECTOR3 kChutesMeshOffset = {{0, -1.05, 2.39}};
@@ -54,6 +56,21 @@ class kq2_capsule final : public VESSEL3 {
   void clbkPostStep(double simt, double simdt, double mjd) override;
   void clbkDockEvent(int dock, OBJHANDLE mate) override;
   int clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) override;
+  void clbkSaveState(FILEHANDLE scn) override;
+  void clbkLoadStateEx(FILEHANDLE scn, void *status) override;
+
+  // One number of a scenario line: an int field, or a double field written with a fixed number of decimals.
+  struct StateValue {
+    int *i;
+    double *d;
+    int decimals;
+  };
+  // One of the capsule's own scenario lines: its key and the fields it carries, in order.
+  struct StateLine {
+    const char *key;
+    StateValue values[kq2::kMaxStateValues];
+    int count;
+  };
 
  private:
   // Tests read private state that has no visible effect yet through this friend; the module never defines it.
@@ -193,6 +210,11 @@ class kq2_capsule final : public VESSEL3 {
   void PlayWave(int slot);
   void PlayExclusiveWave(int slot);
   bool IsWavePlaying(int slot);
+
+  // Scenario state (persistence/scenario_state.cpp)
+  void ListStateLines(StateLine (&lines)[kq2::kStateLineCount]);
+  bool ReadStateLine(const char *line);
+  void ApplyLoadedState();
 
   // Lights (crew/lights.cpp)
   void CreateLights();

@@ -105,6 +105,7 @@ struct kq2_capsule_inspector {
   KQ2_FIELD(UINT, anim_side_hatch)
   KQ2_FIELD(UINT, anim_ring_shift)
   KQ2_FIELD(UINT, anim_panel_switch)
+  KQ2_FIELD(UINT, anim_mains_swing_y)
 #undef KQ2_FIELD
   KQ2_READS_MODULE_OBJECT int &cover_state(int k) { return c->cover_state[k]; }
   KQ2_READS_MODULE_OBJECT double &cover_pos(int k) { return c->cover_pos[k]; }

@@ -1,0 +1,208 @@
+// The capsule's own scenario lines: their texts at the defaults, reading them back (case, partial lines,
+// precision, values refused), what loading applies at once, and a changed state that saves to the same text.
+#include <cstdio>
+#include <sstream>
+
+#include "tests/capsule/capsule_test_support.h"
+
+namespace {
+
+using kq2test::ScratchRoot;
+
+const char *const kDefaultLines[] = {
+    "HTCH 0 0.0000 0 0.0000 2 1.0000 0 0.0000",
+    "PARA 2 1.0000 0.5000 0.0000 3 1.0000 0.0000 0",
+    "TRGT 0 0 0",
+    "PYLD 0 0 0.0000 0 0 0.0010 0 0.0 0.0000 0.0000",
+    "BEAC 0 0 0",
+    "CVRS 0 0 0 0 0 0 0",
+    "CVRP 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000",
+    "RING 0.0000 0.0000",
+    "CABN 0",
+    "MVRT 0.00000 0.00000 0.00000",
+};
+
+class ScenarioState : public ::testing::Test {
+ protected:
+  ScenarioState() : world_(kq2test::Config(root_.path())) {}
+
+  // A capsule in orbit whose scenario block holds these lines after its status.
+  ::Vessel &Load(const std::vector<std::string> &own, const std::string &name = "KQ2") {
+    std::vector<std::string> lines = {"STATUS Orbiting Earth", "RPOS 6771010 0 0", "RVEL 0 0 7672.593"};
+    lines.insert(lines.end(), own.begin(), own.end());
+    ::Vessel *v = world_.Find(world_.CreateVesselFromScenario(name, kq2test::kCapsuleClass, lines));
+    if (!v) throw std::runtime_error("capsule not created");
+    return *v;
+  }
+
+  // The capsule's own lines as clbkSaveState writes them, the simulator's standard lines left out.
+  std::vector<std::string> Saved(::Vessel &v) {
+    FILEHANDLE f = oapiOpenFile("state.scn", FILE_OUT, SCENARIOS);
+    v.Interface2()->clbkSaveState(f);
+    oapiCloseFile(f, FILE_OUT);
+    std::ifstream in(root_.path() / "Scenarios/state.scn");
+    std::vector<std::string> own;
+    for (std::string l; std::getline(in, l);) {
+      std::istringstream words(l);
+      std::string key;
+      words >> key;
+      for (const char *d : kDefaultLines) {
+        if (key == std::string(d, 4)) own.push_back(l.substr(l.find(key)));
+      }
+    }
+    return own;
+  }
+
+  double Anim(::Vessel &v, UINT anim) { return v.Animations().State(anim); }
+
+  ScratchRoot root_;
+  sim::World world_;
+};
+
+std::vector<std::string> Defaults() { return {std::begin(kDefaultLines), std::end(kDefaultLines)}; }
+
+TEST_F(ScenarioState, ABlockWithoutTheLinesSavesTheDefaultTextsInOrderAfterTheStandardLines) {
+  ::Vessel &v = Load({});
+  EXPECT_EQ(Saved(v), Defaults());
+  // The standard lines come first.
+  std::ifstream in(root_.path() / "Scenarios/state.scn");
+  std::string first;
+  std::getline(in, first);
+  EXPECT_NE(first.find("STATUS"), std::string::npos) << first;
+}
+
+TEST_F(ScenarioState, EveryFieldChangedSavesAndReloadsToTheSameText) {
+  const std::vector<std::string> changed = {
+      "HTCH 1 0.2500 3 0.7500 1 0.5000 2 0.4332",
+      "PARA 0 0.1250 0.6000 0.3000 1 0.2000 0.1000 1",
+      "TRGT 1 1 -1",
+      "PYLD 2 1 1.0000 0 -2 0.8000 1 250.5 3.5000 0.7500",
+      "BEAC 1 1 0",
+      "CVRS 1 2 3 0 1 2 1",
+      "CVRP 0.1000 0.2000 0.3000 0.4000 0.5000 0.6000",
+      "RING 1.0000 0.9178",
+      "CABN 1",
+      "MVRT 0.01000 -0.02000 0.00300",
+  };
+  ::Vessel &v = Load(changed);
+  EXPECT_EQ(Saved(v), changed);
+}
+
+TEST_F(ScenarioState, KeysMatchOnTheirFirstFourCharactersInAnyCase) {
+  // The numbers follow the four key characters directly, so "RINGS" holds none.
+  ::Vessel &v = Load({"htch 1 0.5 0 0 2 1 0 0", "cabn1", "RINGS 0.5 0.25"});
+  std::vector<std::string> want = Defaults();
+  want[0] = "HTCH 1 0.5000 0 0.0000 2 1.0000 0 0.0000";
+  want[8] = "CABN 1";
+  EXPECT_EQ(Saved(v), want);
+}
+
+TEST_F(ScenarioState, APartialLineSetsTheFieldsItHoldsAndLeavesTheRest) {
+  // Reading stops at the first value that is not a number.
+  ::Vessel &v = Load({"PYLD 2 0 1.0", "TRGT 1 x 1"});
+  std::vector<std::string> want = Defaults();
+  want[2] = "TRGT 1 0 0";
+  want[3] = "PYLD 2 0 1.0000 0 0 0.0010 0 0.0 0.0000 0.0000";
+  EXPECT_EQ(Saved(v), want);
+}
+
+TEST_F(ScenarioState, BallastKeepsOneDecimalPositionsFourAndTheMateSpinFive) {
+  ::Vessel &v = Load({"PYLD 0 0 0.123456 0 0 0.001 0 123.46 0 0", "MVRT 0.123456 0 -0.000004"});
+  const std::vector<std::string> saved = Saved(v);
+  EXPECT_EQ(saved[3], "PYLD 0 0 0.1235 0 0 0.0010 0 123.5 0.0000 0.0000");
+  EXPECT_EQ(saved[9], "MVRT 0.12346 0.00000 -0.00000");
+  // The text as written is what a reload gives.
+  ::Vessel &again = Load({saved[3]}, "KQ2-again");
+  EXPECT_DOUBLE_EQ(kq2test::Inspect(again).descent().ballast_mass, 123.5);
+}
+
+// A number that is not finite or does not fit its field is not taken; the others on the line are, and the
+// log names the line once.
+TEST_F(ScenarioState, ValuesOutOfRangeOrNotNumbersKeepTheFieldAndAreLogged) {
+  struct Case {
+    const char *line;
+    const char *saved;
+  } cases[] = {
+      {"HTCH 1 nan 1 0.5 2 1 0 0", "HTCH 1 0.0000 1 0.5000 2 1.0000 0 0.0000"},
+      {"HTCH 1 inf 1 -inf 2 1e400 0 0", "HTCH 1 0.0000 1 0.0000 2 1.0000 0 0.0000"},
+      {"HTCH 99999999999 0.5 -2147483649 0.5 2 1 0 0", "HTCH 0 0.5000 0 0.5000 2 1.0000 0 0.0000"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    ::Vessel &v = Load({c.line});
+    EXPECT_EQ(Saved(v)[0], c.saved);
+    EXPECT_EQ(kq2test::CountLines(world_, c.line), 1);
+    world_.RequestDelete(v.Handle());
+    world_.Step();
+  }
+  // Values the fields can hold are taken as they stand, even outside their usual set.
+  ::Vessel &v = Load({"HTCH 7 1.5 -1 0 2 1 0 0"});
+  EXPECT_EQ(Saved(v)[0], "HTCH 7 1.5000 -1 0.0000 2 1.0000 0 0.0000");
+}
+
+TEST_F(ScenarioState, LoadingSetsTheMechanismAnimationsToTheirPositions) {
+  ::Vessel &v = Load({"HTCH 2 0.6 1 0.4 1 0.3 2 0.25", "CVRS 2 0 0 0 0 0 1", "CVRP 0.9 0 0 0 0 0.1",
+                      "PYLD 2 0 0.7 0 0 0.001 0 0 0 0", "RING 0.5 0.3178"});
+  kq2_capsule_inspector c = kq2test::Inspect(v);
+  EXPECT_DOUBLE_EQ(Anim(v, c.anim_nose_hatch()), 0.6);
+  EXPECT_DOUBLE_EQ(Anim(v, c.anim_trunk_release()), 0.3);
+  EXPECT_DOUBLE_EQ(Anim(v, c.anim_ring_arm1()), 0.5);
+  EXPECT_DOUBLE_EQ(Anim(v, c.anim_ring_arm2()), 0.3178);
+  EXPECT_DOUBLE_EQ(Anim(v, c.anim_side_hatch()), 0.4);
+  EXPECT_DOUBLE_EQ(Anim(v, c.anim_nose_cone()), 0.7);
+  EXPECT_DOUBLE_EQ(Anim(v, c.anim_ring_shift()), 0.25);
+  EXPECT_DOUBLE_EQ(Anim(v, c.anim_cover(0)), 0.9);
+  EXPECT_DOUBLE_EQ(Anim(v, c.anim_cover(5)), 0.1);
+  EXPECT_DOUBLE_EQ(Anim(v, c.anim_panel_switch()), 1);
+}
+
+TEST_F(ScenarioState, AJettisonedTrunkLeavesTheReleaseAnimationAlone) {
+  ::Vessel &v = Load({"HTCH 0 0 0 0 0 0.2 0 0", "PYLD 0 0 0 1 0 0.001 0 0 0 0"});
+  kq2_capsule_inspector c = kq2test::Inspect(v);
+  EXPECT_DOUBLE_EQ(Anim(v, c.anim_trunk_release()), v.Animations().InitialState(c.anim_trunk_release()));
+}
+
+// Inflated mains carry the swing; packed or inflating ones the inflation, never both.
+TEST_F(ScenarioState, TheMainStateChoosesBetweenSwingAndInflation) {
+  for (int state : {0, 1, 2}) {
+    SCOPED_TRACE(state);
+    char para[96];
+    std::snprintf(para, sizeof para, "PARA %d 0.4 0.7 0.2 0 0 0 1", state);
+    ::Vessel &v = Load({para, "PYLD 0 0 0 1 0 0.001 0 0 0 0"});
+    kq2_capsule_inspector c = kq2test::Inspect(v);
+    const UINT inflate = c.anim_main_inflate(), swing_x = c.anim_mains_swing_x();
+    const UINT swing_y = c.anim_mains_swing_y();
+    if (state == 0) {
+      EXPECT_DOUBLE_EQ(Anim(v, inflate), v.Animations().InitialState(inflate));
+      EXPECT_DOUBLE_EQ(Anim(v, swing_x), 0.2);
+      EXPECT_DOUBLE_EQ(Anim(v, swing_y), 0.7);
+    } else {
+      EXPECT_DOUBLE_EQ(Anim(v, inflate), 0.4);
+      EXPECT_DOUBLE_EQ(Anim(v, swing_x), v.Animations().InitialState(swing_x));
+      EXPECT_DOUBLE_EQ(Anim(v, swing_y), v.Animations().InitialState(swing_y));
+    }
+    world_.RequestDelete(v.Handle());
+    world_.Step();
+  }
+}
+
+TEST_F(ScenarioState, LandedHidesTheMainChuteMesh) {
+  ::Vessel &v = Load({"PARA 0 0 0.5 0 0 0 0 1", "PYLD 0 1 0 1 0 1 1 0 0 0"});
+  EXPECT_EQ(v.Meshes()[kq2test::Inspect(v).mi_capsule() + 1].visibility, MESHVIS_NEVER);
+}
+
+TEST_F(ScenarioState, SavedLightsAreSwitchedOnAtLoad) {
+  ::Vessel &dark = Load({"BEAC 0 0 0"});
+  for (const BEACONLIGHTSPEC *b : dark.Beacons()) EXPECT_FALSE(b->active);
+  for (const auto &l : dark.Lights()) EXPECT_FALSE(l->IsActive());
+  world_.RequestDelete(dark.Handle());
+  world_.Step();
+
+  ::Vessel &lit = Load({"BEAC 1 0 1"});
+  for (const BEACONLIGHTSPEC *b : lit.Beacons()) EXPECT_TRUE(b->active);
+  ASSERT_EQ(lit.Lights().size(), 2u);
+  EXPECT_FALSE(lit.Lights()[0]->IsActive());
+  EXPECT_TRUE(lit.Lights()[1]->IsActive());
+}
+
+}  // namespace
