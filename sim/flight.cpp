@@ -254,7 +254,8 @@ void FlightEngine::IntegrateFree(::Vessel &v, double simt1, double dt) {
 void FlightEngine::IntegrateStructure(Structure &s, double dt) {
   // The masses of the step's start, before the thrusters took their propellant.
   FlightRecord &first = s.vessels[0]->flight_;
-  std::vector<phys::Loads> own;
+  std::vector<phys::Loads> &own = first.structure_loads;
+  own.clear();
   for (size_t i = 0; i < s.vessels.size(); ++i) {
     s.members[i].mp = s.vessels[i]->flight_.mass;
     own.push_back(s.vessels[i]->flight_.loads);

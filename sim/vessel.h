@@ -256,7 +256,10 @@ struct FlightRecord {
   bool integrated = false;       // moved in this step already (as a member of a structure)
   bool ground_contact = false;   // GroundContact() after the last step: the next one is integrated in contact
   bool touchdown_moved = false;  // SetTouchdownPoints while landed: the next step puts the vessel in free flight
-  std::vector<TOUCHDOWNVTX> structure_points;  // scratch: a structure's points about its centre of mass
+  // Scratch of a structure's step, in its first member's record: the members' loads, and their points about
+  // the centre of mass [m].
+  std::vector<phys::Loads> structure_loads;
+  std::vector<TOUCHDOWNVTX> structure_points;
 };
 
 struct Visual {

@@ -74,6 +74,27 @@ TEST(FlightGround, ABodyRestsOnItsTouchdownPointsAndTurnsLanded) {
   EXPECT_GT(v.GetAltitude(), kPointDrop + 1.0);
 }
 
+TEST(FlightGround, NewTouchdownPointsEndALandedRest) {
+  coretest::TempRoot root;
+  root.Write("Config/Vessels/lander.cfg", kLander);
+  sim::World world(root.Config());
+  OBJHANDLE h = world.CreateVessel("L", "lander", AbovePole(kPointDrop, 0));
+  ::Vessel &v = *world.Find(h);
+  while (world.SimTime() < 20 && !v.Landed()) world.Step();
+  ASSERT_TRUE(v.Landed());
+  // The same points again count as a force: the next step is free flight and the landed test starts over,
+  // landing it once more five quiet seconds later.
+  const auto points = v.Physical().touchdown;
+  oapiGetVesselInterface(h)->SetTouchdownPoints(points.data(), static_cast<DWORD>(points.size()));
+  world.Step();
+  EXPECT_FALSE(v.Landed());
+  const double freed = world.SimTime();
+  while (world.SimTime() < freed + 20 && !v.Landed()) world.Step();
+  EXPECT_TRUE(v.Landed());
+  EXPECT_GT(world.SimTime() - freed, 5.0);
+  EXPECT_NEAR(v.GetAltitude(), RestingHeight(), 1e-3);
+}
+
 TEST(FlightGround, LandingAtTenMetresPerSecondDoesNotBounceAway) {
   coretest::TempRoot root;
   root.Write("Config/Vessels/lander.cfg", kLander);
