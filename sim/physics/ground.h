@@ -16,7 +16,7 @@ namespace sim::phys {
 inline constexpr double kMaxDepth = 1.0;            // deeper penetration adds no force [m]
 inline constexpr double kFrictionDepth = 0.1;       // depth of the largest friction force [m]
 inline constexpr double kFrictionFullSpeed = 10.0;  // friction reaches its full value here [m/s]
-inline constexpr double kMaxContactTurn = 10.0 * 3.14159265358979323846 / 180.0;  // per step [rad]
+inline constexpr double kMaxContactTurn = 10.0 * 3.14159265358979323846 / 180.0;  // per substep [rad]
 inline constexpr double kLandedStillTime = 5.0;                                   // [s]
 inline constexpr double kContactCeiling = 10e3;  // no contact this far above the terrain [m]
 

@@ -1,6 +1,5 @@
 #include "sim/physics/rigid_body.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace sim::phys {
