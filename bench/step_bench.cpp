@@ -1,13 +1,12 @@
 // Cost of the work done every frame: a whole simulation step with capsules in it (the capsule's pre- and
 // post-step plus the simulator's flight physics), and the physics pieces on their own.
-#include <benchmark/benchmark.h>
-
 #include <OrbiterAPI.h>
+#include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "sim/physics/atmosphere.h"
-#include "sim/physics/rigid_body.h"
+#include "sim/physics/propagation.h"
 #include "sim/world.h"
 
 namespace {
@@ -51,7 +50,7 @@ void BM_RigidBodyStep(benchmark::State &state) {
   s.omega = _V(0.01, 0.02, 0.0);
   const sim::phys::MassProps mp{4900, _V(1.9, 1.9, 1.72)};
   for (auto _ : state) {
-    s = sim::phys::StepRigidBody(s, mp, {}, 0.02);
+    s = sim::phys::Propagate(s, mp, {}, 0.02, sim::phys::FreePlan(0.02, length(s.omega)));
     benchmark::DoNotOptimize(s);
   }
 }

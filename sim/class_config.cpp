@@ -44,7 +44,8 @@ class ItemReader {
     Number("WingEffectiveness", [&](double d) { v_.SetWingEffectiveness(d); });
     Bool("EnableFocus", [&](bool b) { v_.SetFocusable(b); });
     Numbers("TouchdownPoints", 9, [&](const std::vector<double> &p) {
-      v_.SetTouchdownPoints(_V(p[0], p[1], p[2]), _V(p[3], p[4], p[5]), _V(p[6], p[7], p[8]));
+      const auto td = phys::ClassFileTouchdown(_V(p[0], p[1], p[2]), _V(p[3], p[4], p[5]), _V(p[6], p[7], p[8]));
+      v_.SetTouchdownPoints(td.data(), static_cast<DWORD>(td.size()));
     });
     Vector("CameraOffset", [&](const VECTOR3 &co) { v_.SetCameraOffset(co); });
     Propellant();

@@ -121,20 +121,6 @@ phys::MassProps OwnMass(const ::Vessel &v) { return {v.GetMass(), v.Physical().p
 bool Finite(const VECTOR3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const phys::Loads &l) { return Finite(l.force) && Finite(l.torque); }
 
-// Whether some touchdown point can reach the ground within the step: from its height, the speed of descent,
-// gravity and the held loads pulling it down, with a metre to spare. Far from the ground the contact loads
-// are left out of the step's stages, where they would only find every point in the air.
-bool MayTouchGround(const std::vector<TOUCHDOWNVTX> &points, const phys::RigidState &s, const phys::MassProps &mp,
-                    const phys::Loads &held, double dt) {
-  const double r = length(s.pos);
-  if (!(r > 0)) return true;
-  double reach = 0;  // [m]
-  for (const TOUCHDOWNVTX &p : points) reach = std::max(reach, length(p.pos));
-  const double sink = std::max(0.0, -dotp(s.vel - phys::SurfaceVelocity(s.pos), s.pos / r));        // [m/s]
-  const double pull = phys::kEarthGM / (r * r) + (mp.mass > 0 ? length(held.force) / mp.mass : 0);  // [m/s^2]
-  return !(phys::SurfaceAltitude(s) - reach > sink * dt + 0.5 * pull * dt * dt + 1.0);
-}
-
 }  // namespace
 
 Structure StructureOf(::Vessel &v) {
@@ -231,16 +217,16 @@ void FlightEngine::Integrate(const std::vector<::Vessel *> &vessels, double simt
   for (::Vessel *v : vessels) {
     v->flight_.pre_step = v->state_;
     v->flight_.in_post_step = true;
+    v->flight_.integrated = false;
   }
-  std::unordered_set<const ::Vessel *> done;
   for (::Vessel *v : vessels) {
-    if (done.count(v) || !v->Docked()) continue;
+    if (v->flight_.integrated || !v->Docked()) continue;
     Structure s = StructureOf(*v);
-    for (::Vessel *m : s.vessels) done.insert(m);
+    for (::Vessel *m : s.vessels) m->flight_.integrated = true;
     IntegrateStructure(s, dt);
   }
   for (::Vessel *v : vessels) {
-    if (done.count(v) || v->ParentAttachment()) continue;
+    if (v->flight_.integrated || v->ParentAttachment()) continue;
     IntegrateFree(*v, simt1, dt);
     v->PlaceChildren();
   }
@@ -250,30 +236,26 @@ void FlightEngine::IntegrateFree(::Vessel &v, double simt1, double dt) {
   FlightRecord &f = v.flight_;
   FlightState &st = v.state_;
   if (st.status == 1) {
-    if (!f.thrusting) {
+    if (!f.thrusting && !f.touchdown_moved) {
       st.SetRigid(phys::CoRotatingState(st.land_pos, st.land_rot, PlanetRotationAt(simt1)));
       return;
     }
-    // Pushed off the ground: from the resting state, which turns with the planet, into free flight.
+    // A force ends the rest: free flight from the resting place, not turning, and in contact with the ground.
     st.status = 0;
+    st.omega = _V(0, 0, 0);
     f.landed_test.Reset();
+    f.ground_contact = true;
   }
-  const phys::RigidState s = st.Rigid();
-  const std::vector<TOUCHDOWNVTX> &points = v.phys_.touchdown;
-  int substeps = 1;
-  phys::StageLoads contact;
-  if (!points.empty() && MayTouchGround(points, s, f.mass, f.loads, dt)) {
-    substeps = phys::ContactSubsteps(points, s, f.mass, dt);
-    contact = [&points, &f](const phys::RigidState &stage, double h) {
-      return phys::TouchdownLoads(points, stage, f.mass, h).loads;
-    };
-  }
-  st.SetRigid(phys::StepRigidBody(s, f.mass, f.loads, dt, contact, substeps));
+  f.touchdown_moved = false;
+  const phys::ContactModel contact{&v.phys_.touchdown, v.phys_.size, {}};
+  st.SetRigid(phys::StepVessel(st.Rigid(), f.mass, f.loads, dt, &contact, f.ground_contact));
 }
 
 void FlightEngine::IntegrateStructure(Structure &s, double dt) {
   // The masses of the step's start, before the thrusters took their propellant.
-  std::vector<phys::Loads> own;
+  FlightRecord &first = s.vessels[0]->flight_;
+  std::vector<phys::Loads> &own = first.structure_loads;
+  own.clear();
   for (size_t i = 0; i < s.vessels.size(); ++i) {
     s.members[i].mp = s.vessels[i]->flight_.mass;
     own.push_back(s.vessels[i]->flight_.loads);
@@ -284,22 +266,21 @@ void FlightEngine::IntegrateStructure(Structure &s, double dt) {
   const phys::MassProps mp = links::AsMassProps(s.composite);
 
   // Every member's touchdown points, about the centre of mass on the structure axes.
-  std::vector<TOUCHDOWNVTX> points;
+  std::vector<TOUCHDOWNVTX> &points = first.structure_points;
+  points.clear();
+  double size = 0;  // [m]
   for (size_t i = 0; i < s.vessels.size(); ++i) {
+    size = std::max(size, s.vessels[i]->phys_.size + length(s.members[i].pose.P - s.composite.cg));
     for (TOUCHDOWNVTX p : s.vessels[i]->phys_.touchdown) {
       p.pos = mul(s.members[i].pose.R, p.pos) + s.members[i].pose.P - s.composite.cg;
       points.push_back(p);
     }
   }
-  int substeps = 1;
-  phys::StageLoads contact;
-  if (!points.empty() && MayTouchGround(points, body, mp, loads, dt)) {
-    substeps = phys::ContactSubsteps(points, body, mp, dt);
-    contact = [&points, &mp](const phys::RigidState &stage, double h) {
-      return phys::TouchdownLoads(points, stage, mp, h).loads;
-    };
-  }
-  FollowBody(s, phys::StepRigidBody(body, mp, loads, dt, contact, substeps));
+  const phys::ContactModel contact{&points, size, {}};
+  const phys::RigidState next = phys::StepVessel(body, mp, loads, dt, &contact, first.ground_contact);
+  FollowBody(s, next);
+  const bool touching = phys::SurfaceContact(points, next, size);
+  for (::Vessel *m : s.vessels) m->flight_.ground_contact = touching;
 }
 
 void FlightEngine::EndPostStep(const std::vector<::Vessel *> &vessels) {
@@ -356,17 +337,24 @@ void FlightEngine::Capture(const std::vector<::Vessel *> &vessels, double simt) 
 
 void FlightEngine::LandedTests(const std::vector<::Vessel *> &vessels, double simt, double dt) {
   const MATRIX3 rp = PlanetRotationAt(simt);
+  const double t0 = simt - dt;  // the test runs while the step's start is still the current time [s]
   for (::Vessel *v : vessels) {
     FlightRecord &f = v->flight_;
-    if (v->Landed() || v->ParentAttachment() || v->Docked() || v->DeleteRequested()) {
+    if (v->Docked() || v->ParentAttachment()) {  // a structure's contact comes from its integration
+      f.landed_test.Reset();
+      continue;
+    }
+    if (v->Landed() || v->DeleteRequested()) {
+      f.ground_contact = v->Landed();
       f.landed_test.Reset();
       continue;
     }
     const phys::RigidState s = v->state_.Rigid();
-    const bool contact = phys::SurfaceContact(v->phys_.touchdown, s, v->GetSize());
+    f.ground_contact = phys::SurfaceContact(v->phys_.touchdown, s, v->GetSize());
     const VECTOR3 planet_pos = tmul(rp, s.pos);
-    const MATRIX3 planet_rot = mul(phys::Transpose(rp), s.R);
-    if (f.landed_test.Update(contact, f.thrusting, planet_pos, planet_rot, dt)) Land(*v, planet_pos, planet_rot, simt);
+    if (f.landed_test.Update(f.ground_contact, f.thrusting, t0, planet_pos, s.R)) {
+      Land(*v, planet_pos, mul(phys::Transpose(rp), s.R), simt);
+    }
   }
 }
 

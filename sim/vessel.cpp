@@ -86,7 +86,8 @@ Vessel::Vessel(sim::World &world, std::string name, std::string class_name)
       class_name_(std::move(class_name)),
       anims_(std::make_unique<sim::AnimationSet>([this](UINT mesh) { return MeshGroupCount(mesh); })) {
   anims_->SetReporter([this](const std::string &m) { Warn("animation", m); });
-  SetTouchdownPoints(_V(0, -1, 1), _V(-1, -1, -1), _V(1, -1, -1));
+  const auto td = sim::phys::DefaultTouchdown();
+  SetTouchdownPoints(td.data(), static_cast<DWORD>(td.size()));
 }
 
 Vessel::~Vessel() { ReleaseEverything(); }
@@ -168,6 +169,8 @@ void Vessel::SetTouchdownPoints(const TOUCHDOWNVTX *tdvtx, DWORD ntdvtx) {
     return Warn("SetTouchdownPoints", "needs at least 3 points, got " + std::to_string(tdvtx ? ntdvtx : 0));
   }
   phys_.touchdown.assign(tdvtx, tdvtx + ntdvtx);
+  // Like a force, new points end a landed vessel's rest.
+  if (state_.status == 1) flight_.touchdown_moved = true;
 }
 
 void Vessel::SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3) {

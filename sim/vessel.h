@@ -253,6 +253,13 @@ struct FlightRecord {
   bool thrusting = false;
   phys::MassProps mass;
   bool bad_aero_logged = false;  // aerodynamic loads that were not numbers have been reported
+  bool integrated = false;       // moved in this step already (as a member of a structure)
+  bool ground_contact = false;   // GroundContact() after the last step: the next one is integrated in contact
+  bool touchdown_moved = false;  // SetTouchdownPoints while landed: the next step puts the vessel in free flight
+  // Scratch of a structure's step, in its first member's record: the members' loads, and their points about
+  // the centre of mass [m].
+  std::vector<phys::Loads> structure_loads;
+  std::vector<TOUCHDOWNVTX> structure_points;
 };
 
 struct Visual {
@@ -347,7 +354,7 @@ class Vessel {
   bool DelMesh(UINT idx, bool retain_anim);
   void SetMeshVisibilityMode(UINT idx, WORD mode);
   DEVMESHHANDLE GetDevMesh(VISHANDLE vis, UINT idx);
-  UINT MeshGroupCount(UINT idx) const;  // 0 for a missing or deleted mesh
+  UINT MeshGroupCount(UINT idx) const;    // 0 for a missing or deleted mesh
   std::string MeshLabel(UINT idx) const;  // the mesh's name, or "mesh <idx>" for one that did not load
   // New device meshes from the templates, as a visual that is created makes them: edits made to a template
   // since (textures, materials) show, edits made to the device meshes of an earlier visual do not.

@@ -37,13 +37,23 @@ for stand_in in kq2sim kq2sim_core kq2_runner kq2_tests kq2_bench; do
 done
 cmake --build "$work/build" -j8
 
-expected="ExitModule GetModuleVersion InitModule ModuleDate ovcExit ovcInit"
+# Every module exports the vessel entry points and the module version, and nothing but the six a vessel module
+# may have.
+allowed=" ExitModule GetModuleVersion InitModule ModuleDate ovcExit ovcInit "
 for module in "$work"/build/root/Modules/*.so; do
   exports=$(nm -D --defined-only "$module" | awk '$2 == "T" {print $3}' | sort | xargs)
-  if [ "$exports" != "$expected" ]; then
-    echo "check_sdk_build: $module exports \"$exports\", not \"$expected\"" >&2
-    exit 1
-  fi
+  for needed in GetModuleVersion ovcExit ovcInit; do
+    case " $exports " in *" $needed "*) ;; *)
+      echo "check_sdk_build: $module does not export $needed (it exports \"$exports\")" >&2
+      exit 1 ;;
+    esac
+  done
+  for name in $exports; do
+    case "$allowed" in *" $name "*) ;; *)
+      echo "check_sdk_build: $module exports $name, which a vessel module does not" >&2
+      exit 1 ;;
+    esac
+  done
 done
 
 # With a built stand-in at hand (CI runs the tests first), the capsule built this way must load and fly, its

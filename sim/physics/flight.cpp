@@ -47,14 +47,9 @@ RigidState FlightStep(FlightModel &model, const RigidState &s, double t, double 
   Loads fixed = out.thrust;
   fixed += out.aero;
   fixed += applied;
-  StageLoads contact;
-  if (!model.touchdown.empty()) {
-    out.substeps = ContactSubsteps(model.touchdown, s, mp, dt, model.surface);
-    contact = [&model, &mp](const RigidState &st, double h) {
-      return TouchdownLoads(model.touchdown, st, mp, h, model.surface).loads;
-    };
-  }
-  const RigidState next = StepRigidBody(s, mp, fixed, dt, contact, out.substeps);
+  const ContactModel contact{&model.touchdown, model.aero.size, model.surface};
+  const RigidState next = StepVessel(s, mp, fixed, dt, &contact, model.ground_contact, &out.propagation);
+  model.ground_contact = SurfaceContact(model.touchdown, next, model.aero.size, model.surface);
   for (Thruster &thr : model.thrusters) thr.level_override = 0.0;
   return next;
 }

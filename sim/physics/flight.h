@@ -14,6 +14,7 @@
 #include "sim/physics/frames.h"
 #include "sim/physics/ground.h"
 #include "sim/physics/loads.h"
+#include "sim/physics/propagation.h"
 #include "sim/physics/rigid_body.h"
 #include "sim/physics/thrust.h"
 
@@ -30,7 +31,8 @@ struct FlightModel {
   std::vector<TOUCHDOWNVTX> touchdown;
   bool limited_fuel = true;
   Surface surface;
-  double planet_angle0 = 0;  // planet rotation at t = 0 [rad]
+  double planet_angle0 = 0;     // planet rotation at t = 0 [rad]
+  bool ground_contact = false;  // GroundContact() after the last step: the next one is integrated in contact
 
   double Mass() const { return empty_mass + PropellantMass(tanks); }
 };
@@ -54,12 +56,13 @@ struct FlightStepInfo {
   Loads thrust, aero;  // the loads held over the step (vessel frame)
   AeroResult aero_detail;
   bool thrusting = false;
-  int substeps = 1;
+  StepReport propagation;
 };
 
 // Advances a free-flying vessel from `t` by `dt`; `applied` (vessel frame, e.g.
 // AddForce) is added to thrust and aerodynamics. Thruster levels and tanks in
-// `model` change as the step uses propellant; overrides are cleared at the end.
+// `model` change as the step uses propellant, and its ground contact is updated;
+// overrides are cleared at the end.
 RigidState FlightStep(FlightModel &model, const RigidState &s, double t, double dt, const Loads &applied = {},
                       FlightStepInfo *info = nullptr);
 

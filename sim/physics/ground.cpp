@@ -8,10 +8,8 @@
 namespace sim::phys {
 namespace {
 
-constexpr double kStillLimit = 1e-4;       // [m^2/s] and [rad/s]
-constexpr double kStiffResolution = 0.25;  // largest ω·h of a contact mode
-constexpr double kDampResolution = 1.0;    // largest (c/m)·h
-constexpr int kMaxSubsteps = 1000;
+constexpr double kStillLimit = 1e-4;  // [m^2/s] and [rad/s]
+constexpr double kFirstSample = 0.1;  // the landed test compares no samples closer to its start [s]
 
 double FrictionScale(double v) {
   const double a = std::fabs(v);
@@ -67,16 +65,33 @@ std::vector<TOUCHDOWNVTX> TouchdownFromThreePoints(const VECTOR3 &p1, const VECT
   return pts;
 }
 
+std::array<TOUCHDOWNVTX, 3> ClassFileTouchdown(const VECTOR3 &p1, const VECTOR3 &p2, const VECTOR3 &p3) {
+  return {{{p1, kClassFileStiffness, kClassFileDamping, 0.5, 0.1},
+           {p2, kClassFileStiffness, kClassFileDamping, 0.5, 0.1},
+           {p3, kClassFileStiffness, kClassFileDamping, 0.5, 0.1}}};
+}
+
+std::array<TOUCHDOWNVTX, 3> DefaultTouchdown() {
+  return ClassFileTouchdown(_V(0, -2, 10), _V(-3, -2, -5), _V(3, -2, -5));
+}
+
 double SurfaceAltitude(const RigidState &s, const Surface &surface) {
   return length(s.pos) - surface.radius - surface.elevation;
 }
 
+namespace {
+
+// Whether contact is looked for at all at altitude `alt` [m] of a vessel of `size` [m].
+bool NearGround(double alt, double size) { return alt < 2.0 * size && alt < kContactCeiling; }
+
+}  // namespace
+
 ContactResult TouchdownLoads(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, const MassProps &mp, double h,
-                             const Surface &surface) {
+                             double size, const Surface &surface) {
   ContactResult res;
   if (pts.empty()) return res;
   const double r = length(s.pos);
-  if (r == 0.0) return res;
+  if (r == 0.0 || !NearGround(r - surface.radius - surface.elevation, size)) return res;
   const VECTOR3 n = tmul(s.R, s.pos / r);  // up, vessel frame
   // Motion relative to the turning ground, so that a vessel resting on it feels no
   // friction from the planet's own rotation.
@@ -88,54 +103,60 @@ ContactResult TouchdownLoads(const std::vector<TOUCHDOWNVTX> &pts, const RigidSt
   d1h = length(d1h) > 1e-12 ? unit(d1h) : Perpendicular(n);
   const VECTOR3 d2h = crossp(n, d1h);
 
-  struct PointForce {
-    VECTOR3 pos;
-    double fn, f_lng, f_lat;
-  };
-  std::vector<PointForce> forces;
-  forces.reserve(pts.size());
-  double sum_lng = 0, sum_lat = 0;
+  // The friction forces are summed per axis, with their moment arms, so that the cap below can scale each sum
+  // without keeping every point's force: Σ cross(d f_i, p_i) = cross(d, Σ f_i p_i).
+  Loads contact;
+  double sum_lng = 0, sum_lat = 0;                       // [N]
+  VECTOR3 arm_lng = {{0, 0, 0}}, arm_lat = {{0, 0, 0}};  // [N m]
   for (size_t i = 0; i < pts.size(); ++i) {
     const TOUCHDOWNVTX &p = pts[i];
     double d = length(s.pos + mul(s.R, p.pos)) - surface.radius - surface.elevation;
     if (!(d < 0.0)) continue;
     d = std::max(d, -kMaxDepth);
     const VECTOR3 vp = v_cg + crossp(p.pos, w_rel);
-    // The ground only pushes: a point leaving the surface fast is not held back.
-    const double fn = std::max(0.0, -d * p.stiffness - dotp(vp, n) * p.damping);
+    // Not clamped at zero: a point leaving the ground faster than k|d|/c is held back by its damper.
+    const double fn = -d * p.stiffness - dotp(vp, n) * p.damping;
     const double pmax = std::min(-d, kFrictionDepth) * p.stiffness;
     const double mu_lng = i < 3 ? p.mu_lng : p.mu;
     const double v_lng = dotp(vp, d1h), v_lat = dotp(vp, d2h);
     const double f_lng = -Sign(v_lng) * mu_lng * pmax * FrictionScale(v_lng);
     const double f_lat = -Sign(v_lat) * p.mu * pmax * FrictionScale(v_lat);
-    forces.push_back({p.pos, fn, f_lng, f_lat});
+    contact.AddAt(n * fn, p.pos);
     sum_lng += f_lng;
     sum_lat += f_lat;
+    arm_lng += p.pos * f_lng;
+    arm_lat += p.pos * f_lat;
+    ++res.points_in_contact;
   }
-  res.points_in_contact = static_cast<int>(forces.size());
-  if (forces.empty()) return res;
+  if (res.points_in_contact == 0) return res;
 
-  // Friction may stop the centre of mass along an axis within the step, not reverse it.
-  double scale_lng = 1.0, scale_lat = 1.0;
-  if (h > 0.0) {
-    const double cap_lng = std::fabs(dotp(v_cg, d1h)) * mp.mass / h;
-    const double cap_lat = std::fabs(dotp(v_cg, d2h)) * mp.mass / h;
-    if (std::fabs(sum_lng) > cap_lng) scale_lng = cap_lng / std::fabs(sum_lng);
-    if (std::fabs(sum_lat) > cap_lat) scale_lat = cap_lat / std::fabs(sum_lat);
-  }
-  Loads contact;
-  for (const PointForce &pf : forces)
-    contact.AddAt(n * pf.fn + d1h * (pf.f_lng * scale_lng) + d2h * (pf.f_lat * scale_lat), pf.pos);
+  // Friction may stop the centre of mass along an axis within the substep, not reverse it: a sum pointing the
+  // way of the stopping force is cut to it, one pointing the other way is left alone.
+  auto cap = [&](double sum, double v_axis) {
+    if (!(h > 0.0)) return 1.0;
+    const double stop = -v_axis * mp.mass / h;  // [N]
+    return sum * stop > 0.0 && std::fabs(sum) > std::fabs(stop) ? stop / sum : 1.0;
+  };
+  const double scale_lng = cap(sum_lng, dotp(v_cg, d1h)), scale_lat = cap(sum_lat, dotp(v_cg, d2h));
+  contact.force += d1h * (sum_lng * scale_lng) + d2h * (sum_lat * scale_lat);
+  contact.torque += crossp(d1h, arm_lng) * scale_lng + crossp(d2h, arm_lat) * scale_lat;
 
+  // No more than 10° of turn within the substep from the contact, by the full Euler equation.
   if (h > 0.0 && mp.mass > 0.0) {
-    VECTOR3 dw;
-    for (int i = 0; i < 3; ++i)
-      dw.data[i] = mp.pmi.data[i] > 0.0 ? contact.torque.data[i] / (mp.pmi.data[i] * mp.mass) * h : 0.0;
-    const double turn = length(dw) * h;
+    const double turn = length(AngularAcceleration(mp, s.omega, contact.torque)) * h * h;  // [rad]
     if (turn > kMaxContactTurn) contact.torque *= kMaxContactTurn / turn;
   }
   res.loads = contact;
   return res;
+}
+
+bool AnyPointBelowGround(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, double size,
+                         const Surface &surface) {
+  const double ground = surface.radius + surface.elevation;  // [m]
+  if (!NearGround(length(s.pos) - ground, size)) return false;
+  for (const TOUCHDOWNVTX &p : pts)
+    if (length(s.pos + mul(s.R, p.pos)) < ground) return true;
+  return false;
 }
 
 bool SurfaceContact(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, double size, const Surface &surface) {
@@ -149,56 +170,60 @@ bool SurfaceContact(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, d
   return false;
 }
 
-int ContactSubsteps(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, const MassProps &mp, double dt,
-                    const Surface &surface) {
-  if (pts.empty() || !(mp.mass > 0.0) || !(dt > 0.0)) return 1;
-  // Only when some point may reach the ground within the step.
-  const double r = length(s.pos);
-  if (r == 0.0) return 1;
-  const double alt = SurfaceAltitude(s, surface);
-  const double v_up = dotp(s.vel - SurfaceVelocity(s.pos), s.pos / r);
-  const double fall = std::max(0.0, -v_up) * dt + 0.5 * kEarthGM / (r * r) * dt * dt;
-  double reach = 0;
-  for (const TOUCHDOWNVTX &p : pts) reach = std::max(reach, length(p.pos));
-  if (alt - reach > fall + 1.0) return 1;
-
-  const double i_min = std::max(1e-9, std::min({mp.pmi.x, mp.pmi.y, mp.pmi.z})) * mp.mass;
-  double k_sum = 0, c_sum = 0, k_rot = 0, c_rot = 0;
-  for (const TOUCHDOWNVTX &p : pts) {
-    const double r2 = length2(p.pos);
-    k_sum += p.stiffness;
-    c_sum += p.damping;
-    k_rot += p.stiffness * r2;
-    c_rot += p.damping * r2;
+VECTOR3 QuaternionVector(const MATRIX3 &r) {
+  // Shepperd's choice of the largest component keeps the division well away from zero.
+  const double tr = r.m11 + r.m22 + r.m33;
+  double w, x, y, z;
+  if (tr >= r.m11 && tr >= r.m22 && tr >= r.m33) {
+    w = 0.5 * std::sqrt(1.0 + tr);
+    x = (r.m32 - r.m23) / (4 * w);
+    y = (r.m13 - r.m31) / (4 * w);
+    z = (r.m21 - r.m12) / (4 * w);
+  } else if (r.m11 >= r.m22 && r.m11 >= r.m33) {
+    x = 0.5 * std::sqrt(1.0 + r.m11 - r.m22 - r.m33);
+    w = (r.m32 - r.m23) / (4 * x);
+    y = (r.m12 + r.m21) / (4 * x);
+    z = (r.m13 + r.m31) / (4 * x);
+  } else if (r.m22 >= r.m33) {
+    y = 0.5 * std::sqrt(1.0 - r.m11 + r.m22 - r.m33);
+    w = (r.m13 - r.m31) / (4 * y);
+    x = (r.m12 + r.m21) / (4 * y);
+    z = (r.m23 + r.m32) / (4 * y);
+  } else {
+    z = 0.5 * std::sqrt(1.0 - r.m11 - r.m22 + r.m33);
+    w = (r.m21 - r.m12) / (4 * z);
+    x = (r.m13 + r.m31) / (4 * z);
+    y = (r.m23 + r.m32) / (4 * z);
   }
-  const double omega = std::sqrt(std::max(k_sum / mp.mass, k_rot / i_min));
-  const double damp = std::max(c_sum / mp.mass, c_rot / i_min);
-  double h_max = dt;
-  if (omega > 0.0) h_max = std::min(h_max, kStiffResolution / omega);
-  if (damp > 0.0) h_max = std::min(h_max, kDampResolution / damp);
-  return std::clamp(static_cast<int>(std::ceil(dt / h_max)), 1, kMaxSubsteps);
+  return w < 0.0 ? _V(-x, -y, -z) : _V(x, y, z);
 }
 
-bool LandedTest::Update(bool contact, bool forced, const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double dt) {
-  bool still = false;
-  if (contact && !forced && have_prev_ && dt > 0.0) {
-    const double dpos2 = length2(planet_pos - prev_pos_);
-    const MATRIX3 rel = mul(Transpose(prev_rot_), planet_rot);
-    // atan2 of sine and cosine keeps the resolution of tiny angles that acos loses.
-    const double c = (rel.m11 + rel.m22 + rel.m33 - 1.0) * 0.5;
-    const double sn = 0.5 * length(_V(rel.m32 - rel.m23, rel.m13 - rel.m31, rel.m21 - rel.m12));
-    still = dpos2 / dt <= kStillLimit && std::atan2(sn, c) / dt <= kStillLimit;
+bool LandedTest::Update(bool contact, bool forced, double t0, const VECTOR3 &planet_pos, const MATRIX3 &global_rot) {
+  if (!testing_) {
+    if (contact && !forced) {
+      testing_ = true;
+      t_start_ = t0;
+      pos_ = planet_pos;
+      quat_vec_ = QuaternionVector(global_rot);
+    }
+    return false;
   }
-  still_time_ = still ? still_time_ + dt : 0.0;
-  have_prev_ = true;
-  prev_pos_ = planet_pos;
-  prev_rot_ = planet_rot;
-  return still_time_ >= kLandedStillTime;
-}
-
-void LandedTest::Reset() {
-  have_prev_ = false;
-  still_time_ = 0;
+  if (!contact || forced) {
+    testing_ = false;
+    return false;
+  }
+  const double tau = t0 - t_start_;  // [s]
+  if (tau < kFirstSample) return false;
+  const VECTOR3 q = QuaternionVector(global_rot);
+  const double dpos2 = length2(planet_pos - pos_);                                     // [m^2]
+  const double dangle = std::atan2(length(crossp(q, quat_vec_)), dotp(q, quat_vec_));  // [rad]
+  pos_ = planet_pos;
+  quat_vec_ = q;
+  if (dpos2 / tau > kStillLimit || dangle / tau > kStillLimit) {
+    t_start_ = t0;
+    return false;
+  }
+  return t0 - t_start_ > kLandedStillTime;
 }
 
 }  // namespace sim::phys

@@ -4,6 +4,7 @@
 
 #include <OrbiterAPI.h>
 
+#include <array>
 #include <vector>
 
 #include "sim/physics/earth.h"
@@ -15,8 +16,9 @@ namespace sim::phys {
 inline constexpr double kMaxDepth = 1.0;            // deeper penetration adds no force [m]
 inline constexpr double kFrictionDepth = 0.1;       // depth of the largest friction force [m]
 inline constexpr double kFrictionFullSpeed = 10.0;  // friction reaches its full value here [m/s]
-inline constexpr double kMaxContactTurn = 10.0 * 3.14159265358979323846 / 180.0;  // per step [rad]
+inline constexpr double kMaxContactTurn = 10.0 * 3.14159265358979323846 / 180.0;  // per substep [rad]
 inline constexpr double kLandedStillTime = 5.0;                                   // [s]
+inline constexpr double kContactCeiling = 10e3;  // no contact this far above the terrain [m]
 
 struct Surface {
   double radius = kEarthRadius;  // planet radius [m]
@@ -41,15 +43,26 @@ MATRIX3 RestingHorizonRotation(const TouchdownFrame &frame, double heading);
 std::vector<TOUCHDOWNVTX> TouchdownFromThreePoints(const VECTOR3 &p1, const VECTOR3 &p2, const VECTOR3 &p3,
                                                    double empty_mass);
 
+// A class file's TouchdownPoints, and the points of a vessel that never defines any: a fixed stiffness and
+// damping whatever the mass, mu = 0.5, mu_lng = 0.1.
+inline constexpr double kClassFileStiffness = 1e6;  // [N/m]
+inline constexpr double kClassFileDamping = 1e5;    // [N s/m]
+std::array<TOUCHDOWNVTX, 3> ClassFileTouchdown(const VECTOR3 &p1, const VECTOR3 &p2, const VECTOR3 &p3);
+std::array<TOUCHDOWNVTX, 3> DefaultTouchdown();
+
 struct ContactResult {
   Loads loads;
   int points_in_contact = 0;
 };
 
-// Contact loads (vessel frame) of all touchdown points for state `s`, over a step
-// (or substep) of length `h` [s], which bounds the friction and the torque.
+// Contact loads (vessel frame) of all touchdown points for state `s` over a substep of length `h` [s], which
+// bounds the friction and the torque. Nothing above 2·`size` of altitude.
 ContactResult TouchdownLoads(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, const MassProps &mp, double h,
-                             const Surface &surface = {});
+                             double size, const Surface &surface = {});
+
+// Some touchdown point lies below the ground (looked at below 2·`size` of altitude only).
+bool AnyPointBelowGround(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, double size,
+                         const Surface &surface = {});
 
 // Altitude of the vessel origin above the terrain [m].
 double SurfaceAltitude(const RigidState &s, const Surface &surface = {});
@@ -59,26 +72,29 @@ double SurfaceAltitude(const RigidState &s, const Surface &surface = {});
 bool SurfaceContact(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, double size,
                     const Surface &surface = {});
 
-// Substeps that keep the stiffest contact mode of the points well resolved at step
-// `dt` (1 when no point is near the ground).
-int ContactSubsteps(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, const MassProps &mp, double dt,
-                    const Surface &surface = {});
-
-// The landed test: a vessel in surface contact, with no thrust and no other applied
-// force, that moves less than 1e-4 (m²/s and rad/s) relative to the planet for 5 s.
+// The landed test, run after every step of a top-level vessel. It starts when the vessel is in contact with no
+// thrust, sampling its planet-local position and its global attitude; each sample at least 0.1 s after the
+// start is compared with the previous one, the change divided by the time since the start. A change above
+// 1e-4 (m²/s, or rad/s of the angle between the quaternions' vector parts) starts the timer again; 5 s without
+// one and the vessel is landed. The angle measure is blind to turns about the attitude's own axis and sees the
+// planet's spin, as the simulator's own test does.
 class LandedTest {
  public:
-  // Returns true once the vessel counts as landed. `planet_pos` and `planet_rot`: the
-  // pose in the planet-local frame after the step.
-  bool Update(bool contact, bool forced, const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double dt);
-  void Reset();
-  double StillTime() const { return still_time_; }
+  // Returns true once the vessel counts as landed. `t0`: the time at the step's start [s]; `planet_pos`: the
+  // origin in the planet-local frame after the step; `global_rot`: the attitude after the step.
+  bool Update(bool contact, bool forced, double t0, const VECTOR3 &planet_pos, const MATRIX3 &global_rot);
+  void Reset() { testing_ = false; }
+  bool Testing() const { return testing_; }
+  double Since() const { return t_start_; }  // [s] start of the quiet time
 
  private:
-  bool have_prev_ = false;
-  VECTOR3 prev_pos_ = {{0, 0, 0}};
-  MATRIX3 prev_rot_ = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-  double still_time_ = 0;  // [s]
+  bool testing_ = false;
+  double t_start_ = 0;              // [s]
+  VECTOR3 pos_ = {{0, 0, 0}};       // [m] planet-local, last sample
+  VECTOR3 quat_vec_ = {{0, 0, 0}};  // vector part of the attitude quaternion, last sample
 };
+
+// The vector part of the unit quaternion of rotation `r`, with the quaternion's scalar part kept ≥ 0.
+VECTOR3 QuaternionVector(const MATRIX3 &r);
 
 }  // namespace sim::phys

@@ -1,15 +1,8 @@
-// One fixed step of a rigid body in the planet's point-mass gravity field.
-//
-// Translation and attitude are advanced together by classical Runge-Kutta (RK4):
-// gravity and the per-stage loads (ground contact) are evaluated at every stage,
-// while the loads computed once before the step (thrust, aerodynamics, AddForce)
-// are held constant over it, as in the simulator. The attitude is carried as a unit
-// quaternion relative to the step's initial rotation, so R stays orthonormal.
+// The state and mass of a rigid body in the planet's point-mass gravity field, Euler's equations, and the
+// state of a body at rest on the turning planet. sim/physics/propagation.h advances it over a step.
 #pragma once
 
 #include <OrbiterAPI.h>
-
-#include <functional>
 
 #include "sim/physics/earth.h"
 #include "sim/physics/loads.h"
@@ -28,18 +21,9 @@ struct MassProps {
   VECTOR3 pmi = {{1, 1, 1}};  // principal moments of inertia per unit mass [m^2]
 };
 
-// Loads that depend on the state within the step, evaluated at every stage with the
-// stage state and the substep length `h` [s].
-using StageLoads = std::function<Loads(const RigidState &s, double h)>;
-
 // Angular acceleration [rad/s^2] from the torque `torque` [N m] (vessel frame):
 // ω̇x = (τx - (Iy - Iz) ωy ωz)/Ix and cyclic, τ = M/m.
 VECTOR3 AngularAcceleration(const MassProps &mp, const VECTOR3 &omega, const VECTOR3 &torque);
-
-// Advances `s` by `dt` in `substeps` equal RK4 steps. `fixed` is held constant over
-// the step; `stage` (may be empty) is added at every stage.
-RigidState StepRigidBody(const RigidState &s, const MassProps &mp, const Loads &fixed, double dt,
-                         const StageLoads &stage = nullptr, int substeps = 1, double gm = kEarthGM);
 
 // Specific orbital energy v²/2 - GM/r [J/kg].
 double OrbitalEnergy(const RigidState &s, double gm = kEarthGM);

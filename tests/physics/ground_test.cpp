@@ -186,41 +186,23 @@ TEST(PhysGround, SurfaceContactLooksAtHullPointsAndOnlyNearTheGround) {
   EXPECT_FALSE(SurfaceContact(tall, AbovePole(50, 0), 4));
 }
 
-TEST(PhysGround, ContactLoadsPushOnlyAndAreZeroInTheAir) {
+TEST(PhysGround, ContactLoadsPullWhenLeavingFastAndAreZeroInTheAir) {
   const MassProps mp{kMass, _V(1.9, 1.9, 1.72)};
-  EXPECT_EQ(TouchdownLoads(CapsulePoints(), AbovePole(1.0, 0), mp, 0.02).points_in_contact, 0);
-  // Leaving the ground fast: the damper would pull, the ground does not.
-  const ContactResult up = TouchdownLoads(CapsulePoints(), AbovePole(0.39, 50), mp, 0.02);
+  EXPECT_EQ(TouchdownLoads(CapsulePoints(), AbovePole(1.0, 0), mp, 0.02, 4).points_in_contact, 0);
+  // Leaving the ground at 50 m/s, 1 cm deep: the damper pulls, each base point with 0.01 k - 50 c.
+  const ContactResult up = TouchdownLoads(CapsulePoints(), AbovePole(0.39, 50), mp, 0.02, 4);
   EXPECT_EQ(up.points_in_contact, 3);
-  EXPECT_EQ(length(up.loads.force), 0.0);
+  EXPECT_NEAR(up.loads.force.z, 3 * (0.01 * kK - 50 * 2000), 0.1);  // the curved ground: 0.2 um deeper
   // Deeper than 1 m the spring force stops growing.
-  const ContactResult deep = TouchdownLoads(CapsulePoints(), AbovePole(-0.7, 0), mp, 0.02);
-  const ContactResult deeper = TouchdownLoads(CapsulePoints(), AbovePole(-2.0, 0), mp, 0.02);
+  const ContactResult deep = TouchdownLoads(CapsulePoints(), AbovePole(-0.7, 0), mp, 0.02, 4);
+  const ContactResult deeper = TouchdownLoads(CapsulePoints(), AbovePole(-2.0, 0), mp, 0.02, 4);
   EXPECT_NEAR(deep.loads.force.z, 3 * kK * 1.0, 1e-6);
   EXPECT_NEAR(deeper.loads.force.z, 3 * kK * 1.0, 1e-6);
-}
-
-TEST(PhysGround, LandedAfterFiveStillSeconds) {
-  FlightModel m = Capsule();
-  RigidState s = AbovePole(0.2, 0);
-  LandedTest landed;
-  const double dt = 0.02;
-  double landed_at = -1, still_from = -1;
-  for (int i = 0; i < 3000 && landed_at < 0; ++i) {
-    const double t = i * dt;
-    FlightStepInfo info;
-    s = FlightStep(m, s, t, dt, {}, &info);
-    const MATRIX3 rp = PlanetRotationMatrix(PlanetRotationAngle(t + dt));
-    if (landed.Update(SurfaceContact(m.touchdown, s, 4), info.thrusting, tmul(rp, s.pos), mul(Transpose(rp), s.R), dt))
-      landed_at = t + dt;
-    if (landed.StillTime() > 0 && still_from < 0) still_from = t + dt;
-    if (landed.StillTime() == 0) still_from = -1;
-  }
-  ASSERT_GT(landed_at, 0);
-  EXPECT_NEAR(landed_at - still_from, kLandedStillTime, dt + 1e-9);
-  // A push (thrust or AddForce) restarts the count.
-  EXPECT_FALSE(landed.Update(true, true, _V(0, 0, 0), identity(), dt));
-  EXPECT_EQ(landed.StillTime(), 0.0);
+  // Above twice the size nothing is looked at, even for a point that reaches the ground.
+  std::vector<TOUCHDOWNVTX> tall = CapsulePoints();
+  tall[0].pos = _V(0, 0, -20);
+  EXPECT_EQ(TouchdownLoads(tall, AbovePole(9, 0), mp, 0.02, 4).points_in_contact, 0);
+  EXPECT_EQ(TouchdownLoads(tall, AbovePole(7, 0), mp, 0.02, 4).points_in_contact, 1);
 }
 
 }  // namespace

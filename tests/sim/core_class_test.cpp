@@ -78,11 +78,11 @@ TEST(CoreClass, AClassWithoutModuleIsConfiguredFromItsFileAlone) {
   EXPECT_DOUBLE_EQ(p.cw_x, 0.6);
   EXPECT_DOUBLE_EQ(p.cw_y, 0.8);
   EXPECT_FALSE(p.focusable);
-  // Three points with the stiffness and damping of the three-point form for a 20 t vessel.
+  // Three points with the class file's fixed stiffness and damping, whatever the mass (20 t here).
   ASSERT_EQ(p.touchdown.size(), 3u);
   EXPECT_DOUBLE_EQ(p.touchdown[1].pos.x, -1);
-  EXPECT_DOUBLE_EQ(p.touchdown[0].stiffness, 20 * 20000.0);
-  EXPECT_DOUBLE_EQ(p.touchdown[0].damping, 2 * 20000.0);
+  EXPECT_DOUBLE_EQ(p.touchdown[0].stiffness, 1e6);
+  EXPECT_DOUBLE_EQ(p.touchdown[0].damping, 1e5);
   // No PMI given: (2 size, 2 size, size).
   EXPECT_DOUBLE_EQ(p.pmi.x, 24);
   EXPECT_DOUBLE_EQ(p.pmi.z, 12);

@@ -10,8 +10,8 @@ namespace {
 using flighttest::kGM;
 using flighttest::kRadius;
 
-// Three points 2 m below the origin, spread evenly round it, so each carries a third of the weight. With
-// the three-point form each gets k = 20 m_empty = 40 kN/m and c = 4 kN s/m.
+// Three points 2 m below the origin, spread evenly round it, so each carries a third of the weight. From a
+// class file each gets k = 1e6 N/m and c = 1e5 N s/m, whatever the mass.
 constexpr double kMass = 2000;      // [kg]
 constexpr double kPointDrop = 2.0;  // [m] the points' depth below the origin
 const char *const kLander = "Mass = 2000\nSize = 3\nTouchdownPoints = 0 -2 2  -1.7320508 -2 -1  1.7320508 -2 -1\n";
@@ -22,10 +22,10 @@ VESSELSTATUS AbovePole(double height, double vertical_speed) {
   return flighttest::Free(_V(0, kRadius + height, 0), _V(0, vertical_speed, 0));
 }
 
-// Static deflection of the three springs, k = 20 m each: m g = 3 k d.
+// Static deflection of the three springs, k = 1e6 N/m each: m g = 3 k d.
 double RestingHeight() {
   const double g = kGM / (kRadius * kRadius);
-  return kPointDrop - kMass * g / (3 * 20 * kMass);
+  return kPointDrop - kMass * g / (3 * 1e6);
 }
 
 TEST(FlightGround, ABodyRestsOnItsTouchdownPointsAndTurnsLanded) {
@@ -41,8 +41,8 @@ TEST(FlightGround, ABodyRestsOnItsTouchdownPointsAndTurnsLanded) {
     world.Step();
     if (landed_at < 0 && v.Landed()) landed_at = world.SimTime();
   }
-  // The heave mode (ω = sqrt(3k/m) = 7.7 rad/s, ζ = 0.39) has died away long before: the height is the
-  // static one. The five still seconds of the landed test follow the first second of settling.
+  // The heave (ω = sqrt(3k/m) = 39 rad/s, ζ = 1.9: overdamped) has died away long before: the height is the
+  // static one. The five still seconds of the landed test follow the first moments of settling.
   EXPECT_NEAR(v.GetAltitude(), RestingHeight(), 1e-6);
   EXPECT_GT(landed_at, 5.0);
   EXPECT_LT(landed_at, 8.0);
@@ -74,6 +74,27 @@ TEST(FlightGround, ABodyRestsOnItsTouchdownPointsAndTurnsLanded) {
   EXPECT_GT(v.GetAltitude(), kPointDrop + 1.0);
 }
 
+TEST(FlightGround, NewTouchdownPointsEndALandedRest) {
+  coretest::TempRoot root;
+  root.Write("Config/Vessels/lander.cfg", kLander);
+  sim::World world(root.Config());
+  OBJHANDLE h = world.CreateVessel("L", "lander", AbovePole(kPointDrop, 0));
+  ::Vessel &v = *world.Find(h);
+  while (world.SimTime() < 20 && !v.Landed()) world.Step();
+  ASSERT_TRUE(v.Landed());
+  // The same points again count as a force: the next step is free flight and the landed test starts over,
+  // landing it once more five quiet seconds later.
+  const auto points = v.Physical().touchdown;
+  oapiGetVesselInterface(h)->SetTouchdownPoints(points.data(), static_cast<DWORD>(points.size()));
+  world.Step();
+  EXPECT_FALSE(v.Landed());
+  const double freed = world.SimTime();
+  while (world.SimTime() < freed + 20 && !v.Landed()) world.Step();
+  EXPECT_TRUE(v.Landed());
+  EXPECT_GT(world.SimTime() - freed, 5.0);
+  EXPECT_NEAR(v.GetAltitude(), RestingHeight(), 1e-3);
+}
+
 TEST(FlightGround, LandingAtTenMetresPerSecondDoesNotBounceAway) {
   coretest::TempRoot root;
   root.Write("Config/Vessels/lander.cfg", kLander);
@@ -92,12 +113,12 @@ TEST(FlightGround, LandingAtTenMetresPerSecondDoesNotBounceAway) {
     lowest = std::min(lowest, alt);
     if (alt > lowest + 1e-3) rebound = std::max(rebound, alt);
   }
-  // Measured at 0.02 s: the origin dips to 1.03 m, the points 0.97 m deep, just short of where the springs
-  // stop pushing harder; the rebound lifts it to 2.28 m, 0.45 m above its resting height, with the points
-  // 0.28 m clear of the ground for a moment; then it settles and lands well within the 30 s.
-  EXPECT_GT(lowest, kPointDrop - 1.0);
-  EXPECT_LT(lowest, RestingHeight() - 0.5);
-  EXPECT_LT(rebound, RestingHeight() + 0.6);
+  // The damper alone would stop it within v0 m / Σc = 0.067 m; the spring adds to it: measured at 0.02 s, the
+  // origin dips 0.10 m below its resting height. The damper also pulls the points back as they rise, so there
+  // is no rebound to speak of; it settles and lands well within the 30 s.
+  EXPECT_GT(lowest, RestingHeight() - 0.2);
+  EXPECT_LT(lowest, RestingHeight() - 10 * kMass / 3e5);
+  EXPECT_LT(rebound, RestingHeight() + 0.01);
   EXPECT_TRUE(v.Landed());
   EXPECT_NEAR(v.GetAltitude(), RestingHeight(), 1e-6);
 }

@@ -36,16 +36,18 @@ TEST(FlightOrbit, CircularOrbitStaysCircularOverThreeOrbitsAtTheDefaultStep) {
       max_de = std::max(max_de, std::fabs((0.5 * length2(s.rvel) - kGM / length(s.rpos) - e0) / e0));
     }
   }
-  // At 0.02 s the RK4 step's truncation error is far below rounding: measured 6.5e-7 m and 6e-14 over the
-  // three orbits. The bounds leave a hundredfold for rounding elsewhere and still tell a wrong constant or
-  // frame, which would be off by metres to kilometres.
-  EXPECT_LT(max_dr, 1e-4);
+  // At 0.02 s and no turn the simulator integrates with the midpoint rule in one substep. Its truncation error
+  // per orbit grows as (n dt)^2: measured 2.6e-3 m off the radius, 7e-14 in energy (the scheme keeps it
+  // well) and 3.3e-2 m along the
+  // track after the three orbits. The bounds leave a few times that and still tell a wrong constant or frame,
+  // which would be off by metres to kilometres.
+  EXPECT_LT(max_dr, 1e-2);
   EXPECT_LT(max_de, 1e-12);
-  EXPECT_NEAR(b.GetAltitude(), 400e3, 1e-4);
-  // Where the analytic orbit is at the same time (measured 1.7e-6 m off): the phase is right as well.
+  EXPECT_NEAR(b.GetAltitude(), 400e3, 1e-2);
+  // Where the analytic orbit is at the same time: the phase is right as well.
   const double t = world.SimTime();
-  flighttest::ExpectVecNear(b.State().rpos, (e1 * std::cos(n * t) + e2 * std::sin(n * t)) * r0, 1e-4, "position");
-  flighttest::ExpectVecNear(b.State().rvel, (e2 * std::cos(n * t) - e1 * std::sin(n * t)) * v0, 1e-6, "velocity");
+  flighttest::ExpectVecNear(b.State().rpos, (e1 * std::cos(n * t) + e2 * std::sin(n * t)) * r0, 0.1, "position");
+  flighttest::ExpectVecNear(b.State().rvel, (e2 * std::cos(n * t) - e1 * std::sin(n * t)) * v0, 1e-4, "velocity");
 }
 
 // Time to fall from rest at r0 to r along a radius (the degenerate Kepler ellipse):
