@@ -19,6 +19,13 @@ VcArea *Cockpit::FindArea(int id) {
 
 const VcArea *Cockpit::FindArea(int id) const { return const_cast<Cockpit *>(this)->FindArea(id); }
 
+VcArea *Cockpit::FindLastArea(int id) {
+  for (auto a = areas.rbegin(); a != areas.rend(); ++a) {
+    if (a->id == id) return &*a;
+  }
+  return nullptr;
+}
+
 bool Cockpit::MfdPresent(int mfd) const {
   if (mfd < 0 || mfd >= MAXMFD) return false;
   return mfds[mfd].registered || (mode == COCKPIT_GENERIC && (mfd == MFD_LEFT || mfd == MFD_RIGHT));
@@ -54,18 +61,6 @@ const char *MfdButtonLabel(int mode, int bt) {
   return bt >= 0 && bt < n ? labels[bt] : nullptr;
 }
 
-DWORD RecordingSketchpad::SetTextColor(DWORD col) {
-  DWORD old = colour_;
-  colour_ = col;
-  return old;
-}
-
-bool RecordingSketchpad::Text(int x, int y, const char *str, int len) {
-  if (!str || len < 0) return false;
-  texts_.push_back({x, y, std::string(str, static_cast<size_t>(len)), colour_});
-  return true;
-}
-
 // --- The World's side --------------------------------------------------------------------------------------
 
 bool World::LoadVirtualCockpit(int id) {
@@ -87,19 +82,41 @@ bool World::LoadVirtualCockpit(int id) {
   return true;
 }
 
+bool World::EnterCockpit(int mode) {
+  cockpit_.mode = mode;
+  if (mode == COCKPIT_VIRTUAL) return LoadVirtualCockpit(0);
+  cockpit_.vc_id = -1;
+  cockpit_.areas.clear();
+  cockpit_.hud_registered = false;
+  for (MfdDisplay &m : cockpit_.mfds) m.registered = false;
+  ::Vessel *v = Find(focus_);
+  VESSEL2 *v2 = v ? v->Interface2() : nullptr;
+  if (mode == COCKPIT_GENERIC) return v2 && v2->clbkLoadGenericCockpit();
+  return true;
+}
+
 bool World::ClickVirtualCockpit(int area_id, int event, VECTOR3 p) {
   ::Vessel *v = Find(focus_);
   VESSEL2 *v2 = v ? v->Interface2() : nullptr;
   if (!v2 || cockpit_.vc_id < 0) return false;
+  bool wanted = false;
+  for (const VcArea &a : cockpit_.areas) wanted |= a.id == area_id && (a.mouse_event & event & ~PANEL_MOUSE_ONREPLAY);
+  if (!wanted) return false;
   return v2->clbkVCMouseEvent(area_id, event, p);
 }
 
 bool World::RedrawVirtualCockpitArea(int area_id, int event) {
   ::Vessel *v = Find(focus_);
   VESSEL2 *v2 = v ? v->Interface2() : nullptr;
-  const VcArea *a = cockpit_.FindArea(area_id);
-  if (!v2 || !a) return false;
-  return v2->clbkVCRedrawEvent(area_id, event, a->surface);
+  if (!v2) return false;
+  // Copied first: the callback may register areas.
+  std::vector<SURFHANDLE> surfaces;
+  for (const VcArea &a : cockpit_.areas) {
+    if (a.id == area_id && a.draw_event != PANEL_REDRAW_NEVER) surfaces.push_back(a.surface);
+  }
+  bool handled = false;
+  for (SURFHANDLE surface : surfaces) handled |= v2->clbkVCRedrawEvent(area_id, event, surface);
+  return handled;
 }
 
 void World::ProcessRedrawRequests() {
@@ -109,18 +126,6 @@ void World::ProcessRedrawRequests() {
     if (cockpit_.vc_id < 0 || (r.vc_id != -1 && r.vc_id != cockpit_.vc_id)) continue;
     RedrawVirtualCockpitArea(r.area_id, PANEL_REDRAW_USER);
   }
-}
-
-HudFrame World::DrawHud(int mode) {
-  HudFrame frame;
-  frame.spec = {1280, 800, 640, 400, 800.0, 16};
-  ::Vessel *v = Find(focus_);
-  if (!v || !v->Interface() || v->Interface()->Version() < 2) return frame;
-  RecordingSketchpad skp;
-  frame.drawn = true;
-  frame.result = static_cast<VESSEL3 *>(v->Interface())->clbkDrawHUD(mode, &frame.spec, &skp);
-  frame.texts = skp.texts();
-  return frame;
 }
 
 }  // namespace sim
@@ -175,18 +180,14 @@ void oapiCameraSetCockpitDir(double polar, double azimuth, bool transition) {
 void oapiVCRegisterArea(int id, const RECT &tgtrect, int draw_event, int mouse_event, int bkmode, SURFHANDLE tgt) {
   sim::World *w = LiveWorld("oapiVCRegisterArea");
   if (!w) return;
-  sim::Cockpit &c = w->cockpit();
-  sim::VcArea *a = c.FindArea(id);
-  if (!a) {
-    c.areas.push_back({});
-    a = &c.areas.back();
-  }
-  a->id = id;
-  a->rect = tgtrect;
-  a->draw_event = draw_event;
-  a->mouse_event = mouse_event;
-  a->bkmode = bkmode;
-  a->surface = tgt;
+  sim::VcArea a;
+  a.id = id;
+  a.rect = tgtrect;
+  a.draw_event = draw_event;
+  a.mouse_event = mouse_event;
+  a.bkmode = bkmode;
+  a.surface = tgt;
+  w->cockpit().areas.push_back(a);
 }
 
 void oapiVCRegisterArea(int id, int draw_event, int mouse_event) {
@@ -197,7 +198,7 @@ void oapiVCSetAreaClickmode_Quadrilateral(int id, const VECTOR3 &p1, const VECTO
                                           const VECTOR3 &p4) {
   sim::World *w = LiveWorld("oapiVCSetAreaClickmode_Quadrilateral");
   if (!w) return;
-  sim::VcArea *a = w->cockpit().FindArea(id);
+  sim::VcArea *a = w->cockpit().FindLastArea(id);
   if (!a) return w->Log("oapiVCSetAreaClickmode_Quadrilateral: no area " + std::to_string(id));
   a->quadrilateral = true;
   a->corners[0] = p1;
