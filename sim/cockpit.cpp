@@ -35,7 +35,8 @@ const char *MfdButtonLabel(int mode, int bt) {
   static const char *const kOrbit[] = {"REF", "TGT", "DST", "PRJ", "FRM", "MOD", "DSP", "HYP"};
   static const char *const kSurface[] = {"REF", "ALT", "SPD", "VSP"};
   static const char *const kMap[] = {"REF", "TGT", "ZM-", "ZM+", "TRK"};
-  static const char *const kDocking[] = {"NAV", "TGT", "REF", "XPD"};
+  // The docking mode's right column starts after two empty buttons, as a display with gaps may.
+  static const char *const kDocking[] = {"NAV", "TGT", "REF", "XPD", nullptr, nullptr, "HUD", "RNG"};
   static const char *const kGeneric[] = {"MOD", "SEL"};
   const char *const *labels = nullptr;
   int n = 0;
@@ -52,7 +53,7 @@ const char *MfdButtonLabel(int mode, int bt) {
       labels = kMap, n = 5;
       break;
     case MFD_DOCKING:
-      labels = kDocking, n = 4;
+      labels = kDocking, n = 8;
       break;
     default:
       labels = kGeneric, n = 2;

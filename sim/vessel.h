@@ -259,6 +259,13 @@ struct Visual {
   ::Vessel *vessel;
 };
 
+// A buffered key the vessel was handed (SendBufferedKey), with the modifiers its key state held.
+struct BufferedKey {
+  DWORD key;
+  bool down, ctrl, shift;
+  int used;  // what clbkConsumeBufferedKey returned
+};
+
 // What a scenario says about a vessel that the stand-in keeps only to write it back: modes it does not
 // simulate and the radio lines of a vessel without radios.
 struct ScenarioExtras {
@@ -316,6 +323,7 @@ class Vessel {
   const std::vector<std::string> &UnappliedScenarioLines() const { return unapplied_lines_; }
   const sim::ScenarioExtras &ScenarioExtras() const { return scenario_; }
   int NavModes() const { return navmodes_; }  // NAVBIT_* of the active modes
+  const std::vector<sim::BufferedKey> &BufferedKeys() const { return buffered_keys_; }
 
   // --- Physical configuration --------------------------------------------------------------------------
   double GetMass() const;  // empty mass + propellant
@@ -347,7 +355,7 @@ class Vessel {
   bool DelMesh(UINT idx, bool retain_anim);
   void SetMeshVisibilityMode(UINT idx, WORD mode);
   DEVMESHHANDLE GetDevMesh(VISHANDLE vis, UINT idx);
-  UINT MeshGroupCount(UINT idx) const;  // 0 for a missing or deleted mesh
+  UINT MeshGroupCount(UINT idx) const;    // 0 for a missing or deleted mesh
   std::string MeshLabel(UINT idx) const;  // the mesh's name, or "mesh <idx>" for one that did not load
   // New device meshes from the templates, as a visual that is created makes them: edits made to a template
   // since (textures, materials) show, edits made to the device meshes of an earlier visual do not.
@@ -508,6 +516,7 @@ class Vessel {
   sim::Records<sim::DockPort> docks_;
   sim::Records<sim::AttachmentPoint> attachments_;
   std::unique_ptr<sim::Visual> visual_;
+  std::vector<sim::BufferedKey> buffered_keys_;
   std::vector<std::string> unapplied_lines_;
   sim::ScenarioExtras scenario_;
   int navmodes_ = 0;
