@@ -83,7 +83,7 @@ int kq2_capsule::ConsumePlainKey(DWORD key, char *kstate) {
   }
 }
 
-// The panel covers and the switch (Ctrl+1 .. Ctrl+7) are the virtual cockpit's clicks, sent here as keys.
+// The virtual cockpit sends its panel-cover and switch clicks here as Ctrl+1 .. Ctrl+7.
 int kq2_capsule::ConsumeControlKey(DWORD key) {
   switch (key) {
     case OAPI_KEY_8:
