@@ -26,6 +26,13 @@ VcArea *Cockpit::FindLastArea(int id) {
   return nullptr;
 }
 
+void Cockpit::LeaveVirtualCockpit() {
+  vc_id = -1;
+  areas.clear();
+  hud_registered = false;
+  for (MfdDisplay &m : mfds) m.registered = false;
+}
+
 bool Cockpit::MfdPresent(int mfd) const {
   if (mfd < 0 || mfd >= MAXMFD) return false;
   return mfds[mfd].registered || (mode == COCKPIT_GENERIC && (mfd == MFD_LEFT || mfd == MFD_RIGHT));
@@ -67,10 +74,7 @@ const char *MfdButtonLabel(int mode, int bt) {
 bool World::LoadVirtualCockpit(int id) {
   ::Vessel *v = Find(focus_);
   VESSEL2 *v2 = v ? v->Interface2() : nullptr;
-  cockpit_.areas.clear();
-  cockpit_.hud_registered = false;
-  for (MfdDisplay &m : cockpit_.mfds) m.registered = false;
-  cockpit_.vc_id = -1;
+  cockpit_.LeaveVirtualCockpit();
   if (!v2) return false;
   const bool loaded = v2->clbkLoadVC(id);
   if (!loaded) return false;
@@ -86,10 +90,7 @@ bool World::LoadVirtualCockpit(int id) {
 bool World::EnterCockpit(int mode) {
   cockpit_.mode = mode;
   if (mode == COCKPIT_VIRTUAL) return LoadVirtualCockpit(0);
-  cockpit_.vc_id = -1;
-  cockpit_.areas.clear();
-  cockpit_.hud_registered = false;
-  for (MfdDisplay &m : cockpit_.mfds) m.registered = false;
+  cockpit_.LeaveVirtualCockpit();
   ::Vessel *v = Find(focus_);
   VESSEL2 *v2 = v ? v->Interface2() : nullptr;
   if (mode == COCKPIT_GENERIC) return v2 && v2->clbkLoadGenericCockpit();

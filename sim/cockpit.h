@@ -89,6 +89,8 @@ struct Cockpit {
   const VcArea *FindArea(int id) const;
   VcArea *FindLastArea(int id);
   bool MfdPresent(int mfd) const;
+  // Forgets what the virtual cockpit registered: areas, HUD and displays.
+  void LeaveVirtualCockpit();
 };
 
 // The label of button `bt` of a display in `mode`, or nullptr (no such button, display off).
