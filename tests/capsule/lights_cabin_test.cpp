@@ -155,6 +155,23 @@ TEST_F(LightsCabin, SootAndCharringGoOntoTheVisualStepByStep) {
   EXPECT_EQ(Dev(C().devmesh_capsule).textures.at(7), clean.at(7));
 }
 
+// Through entry the reentry aerodynamics drive the hull: charred in the first two steps, glowing from then on.
+TEST_F(LightsCabin, EntryCharsTheHullAndMakesItGlow) {
+  JettisonTrunk();
+  NewVisual();
+  const double dt = world_->Dt();
+  StepAt(65e3, 1, _V(-7000, 0, 0));
+  ASSERT_GT(D().reentry_level, 0.5);
+  EXPECT_EQ(C().hull_tex_stage, 1) << "charred in the step the reentry level rose";
+  EXPECT_EQ(Dev(C().devmesh_capsule).textures.at(0), T(kChar));
+  StepAt(65e3, 49, _V(-7000, 0, 0));
+  EXPECT_EQ(C().hull_tex_stage, 2);
+  EXPECT_EQ(Dev(C().devmesh_capsule).textures.at(3), T(kHsChar));
+  EXPECT_NEAR(C().glow_level, 50 * dt * 0.02, 1e-12);
+  EXPECT_FLOAT_EQ(Dev(C().devmesh_capsule).materials.at(23).emissive.r, static_cast<float>(C().glow_level));
+  EXPECT_FLOAT_EQ(Dev(C().devmesh_capsule).materials.at(23).diffuse.g, static_cast<float>(0.6 - C().glow_level));
+}
+
 // A loaded stage goes onto the templates at post-creation, so the first visual shows it.
 TEST_F(LightsCabin, LoadedStagesAreRestoredOnTheTemplates) {
   struct Case {
