@@ -31,11 +31,13 @@ void SetTemplateTexture(MESHHANDLE mesh, DWORD idx, SURFHANDLE tex) {
 }  // namespace
 
 void kq2_capsule::UpdateGlow() {
+  // The glow stops at the reentry level instead of stepping past it, so that long steps (time acceleration)
+  // do not make it flicker around a steady level.
   const double step = post_step_dt * kGlowRate;
   if (reentry_level > glow_level) {
-    glow_level += step;
+    glow_level = std::min(glow_level + step, reentry_level);
   } else if (reentry_level < glow_level) {
-    glow_level -= step;
+    glow_level = std::max(glow_level - step, reentry_level);
   }
   glow_level = std::clamp(glow_level, 0.0, 1.0);
 

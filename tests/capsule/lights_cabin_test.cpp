@@ -83,13 +83,14 @@ TEST_F(LightsCabin, TheGlowMaterialFollowsTheGlowLevelAndGain) {
   }
 }
 
-// The glow moves 0.02 per second towards the reentry level, and is left alone when neither can glow.
+// The glow moves 0.02 per second towards the reentry level and stops there, and is left alone when neither
+// can glow.
 TEST_F(LightsCabin, TheGlowMovesAtTwoHundredthsPerSecond) {
   Start(10.0);
   struct Case {
     double reentry, glow_before, glow_after;
   };
-  for (const Case &c : {Case{1.0, 0, 0.2}, Case{0, 0.3, 0.1}, Case{0.6, 0.55, 0.75} /* a whole step, past the level */,
+  for (const Case &c : {Case{1.0, 0, 0.2}, Case{0, 0.3, 0.1}, Case{0.6, 0.55, 0.6} /* not past the level */,
                         Case{0, 0.1, 0}, Case{1, 0.9, 1}}) {
     Inspect(*v_).set_glow(c.reentry, c.glow_before);
     world_->Step();
