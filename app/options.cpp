@@ -129,6 +129,8 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
                  "simulation time between telemetry rows [s]; 0 records every step")
       ->capture_default_str()
       ->check(CLI::NonNegativeNumber);
+  CockpitCommandLine cockpit;
+  cockpit.Add(app);
 
   try {
     app.parse(argc, argv);
@@ -147,6 +149,7 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
   options.scenario = scenario;
   options.save = save;
   options.telemetry = telemetry;
+  cockpit.Finish(options.cockpit);
   options.until = until == "landed" ? Until::kLanded : until == "docked" ? Until::kDocked : Until::kTime;
   for (const auto &k : keys) options.keys.push_back(ParseTimedKey(k));
   for (const auto &i : inputs) {

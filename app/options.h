@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cockpit_outputs.h"
+
 namespace runner {
 
 // A key pressed at a simulation time, as `--key T:NAME` names it.
@@ -43,6 +45,7 @@ struct Options {
   std::filesystem::path save;       // scenario written at the end; empty: none
   std::filesystem::path telemetry;  // CSV written during the flight; empty: none
   double telemetry_interval = 0;    // [s] between rows; 0: every step
+  CockpitOptions cockpit;           // cockpit mode, clicks, visuals and the HUD outputs
 };
 
 // A command line that cannot be run: one line for standard error.

@@ -44,7 +44,8 @@ bool Docked(VESSEL *v) {
 
 class Flight {
  public:
-  Flight(const Options &options, std::ostream &out) : options_(options), out_(out), world_(Config(options)) {}
+  Flight(const Options &options, std::ostream &out)
+      : options_(options), out_(out), world_(Config(options)), cockpit_(options.cockpit, out) {}
 
   int Run() {
     const auto scenario = ResolveScenario(options_);
@@ -55,6 +56,7 @@ class Flight {
       Vessel *v = world_.Find(options_.focus);
       if (!v || !world_.SetFocus(v->Handle())) throw UsageError("--focus: no vessel named " + options_.focus);
     }
+    cockpit_.Start(world_);
     OpenTelemetry();
     ReportEvents();
     RecordTelemetry();
@@ -64,8 +66,10 @@ class Flight {
     const long steps = std::lround(std::ceil(options_.maxsimtime / options_.fixedstep - 1e-9));
     for (long i = 0; i < steps; ++i) {
       ApplyInputsDue();
+      cockpit_.BeforeStep(world_);
       world_.Step();
       ReportEvents();
+      cockpit_.AfterStep(world_);
       WatchGroundContact();
       RecordTelemetry();
       if (options_.until != Until::kTime && UntilMet()) {
@@ -74,6 +78,7 @@ class Flight {
       }
     }
     ReportUnused();
+    cockpit_.Finish(world_);
     if (!options_.save.empty()) {
       world_.SaveScenario(options_.save);
       out_ << Stamp(world_.SimTime()) << "scenario saved to " << options_.save.string() << "\n";
@@ -90,6 +95,7 @@ class Flight {
     config.dt = options.fixedstep;
     config.graphics_client = options.graphics_client;
     config.sound_addon = options.sound;
+    ConfigureCockpit(options.cockpit, config);
     return config;
   }
 
@@ -224,6 +230,7 @@ class Flight {
   const Options &options_;
   std::ostream &out_;
   sim::World world_;
+  CockpitSession cockpit_;
   size_t reported_ = 0;
   size_t next_key_ = 0, next_input_ = 0;
   struct Contact {

@@ -23,9 +23,33 @@ int kq2_capsule::clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) {
   return ConsumePlainKey(key, kstate);
 }
 
+namespace {
+
+// The five eye points of the virtual cockpit, stepped through in both directions; a view out of range starts
+// again from the first (forwards) or the fourth (backwards).
+const int kCockpitViewCount = 5;
+
+int NextCockpitView(int view) { return view >= 0 && view < kCockpitViewCount - 1 ? view + 1 : 0; }
+
+int PreviousCockpitView(int view) {
+  if (view == 0) return kCockpitViewCount - 1;
+  return view > 0 && view < kCockpitViewCount ? view - 1 : 3;
+}
+
+}  // namespace
+
 // A key in the table is consumed even when its condition makes it do nothing.
 int kq2_capsule::ConsumePlainKey(DWORD key, char *kstate) {
   switch (key) {
+    case OAPI_KEY_1:
+      ToggleNavBeacons();
+      return 1;
+    case OAPI_KEY_2:
+      ToggleFwdLight(1);
+      return 1;
+    case OAPI_KEY_3:
+      ToggleFwdLight(2);
+      return 1;
     case OAPI_KEY_W:
       CommandBallast();
       return 1;
@@ -65,6 +89,15 @@ int kq2_capsule::ConsumePlainKey(DWORD key, char *kstate) {
     case OAPI_KEY_C:
       c_key_flag = c_key_flag == 0 ? 1 : 0;
       return 1;
+    case OAPI_KEY_N:
+      if (oapiCockpitMode() == COCKPIT_VIRTUAL) {
+        cockpit_view = NextCockpitView(cockpit_view);
+        SetupCamera();
+      }
+      return 1;
+    case OAPI_KEY_F1:
+      SetupCamera();
+      return 1;
     default:
       return 0;
   }
@@ -84,6 +117,15 @@ int kq2_capsule::ConsumeControlKey(DWORD key) {
       return 1;
     case OAPI_KEY_7:
       TogglePanelSwitch();
+      return 1;
+    case OAPI_KEY_8:
+      ToggleCabinLighting();
+      return 1;
+    case OAPI_KEY_N:
+      if (oapiCockpitMode() == COCKPIT_VIRTUAL) {
+        cockpit_view = PreviousCockpitView(cockpit_view);
+        SetupCamera();
+      }
       return 1;
     default:
       return 0;

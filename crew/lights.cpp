@@ -1,4 +1,4 @@
-// Exterior lights: three beacons and two spotlights, all created dark.
+// Exterior lights: three beacons and two spotlights, all created dark, and their switches.
 #include "module/kq2_capsule.h"
 
 namespace {
@@ -87,3 +87,20 @@ void kq2_capsule::CreateSpotLights() {
     if (*lights[i]) (*lights[i])->Activate(false);
   }
 }
+
+void kq2_capsule::ToggleNavBeacons() {
+  if (nav_beacons_on != 0 && nav_beacons_on != 1) return;
+  nav_beacons_on = 1 - nav_beacons_on;
+  for (BEACONLIGHTSPEC &b : beacon) b.active = nav_beacons_on == 1;
+}
+
+void kq2_capsule::ToggleFwdLight(int light) {
+  int &on = light == 1 ? fwd_light1_on : fwd_light2_on;
+  LightEmitter *emitter = light == 1 ? lt_fwd1 : lt_fwd2;
+  if (on != 0 && on != 1) return;
+  on = 1 - on;
+  if (emitter) emitter->Activate(on == 1);
+}
+
+// The nose strobe shows only while the nose hatch is closed; the side beacons keep their switch.
+void kq2_capsule::UpdateNoseBeacon() { beacon[2].active = nav_beacons_on == 1 && nose_hatch_state == MECH_CLOSED; }

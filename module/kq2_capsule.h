@@ -33,6 +33,8 @@ const int kTextureCount = 9;
 const int kStateLineCount = 10;  // the capsule's own scenario lines
 const int kMaxStateValues = 10;  // numbers on the longest of them
 
+const double kThrusterIsp = 3137.0;  // [m/s] vacuum specific impulse of every thruster
+
 // Offsets of the meshes that leave the capsule; also where the jettisoned parts start out [m].
 const VECTOR3 kChutesMeshOffset = {{0, -1.05, 2.39}};
 const VECTOR3 kDrogueMeshOffset = {{0, -1.061, 2.32}};
@@ -71,6 +73,15 @@ class kq2_capsule final : public VESSEL3 {
     StateValue values[kq2::kMaxStateValues];
     int count;
   };
+
+  void clbkVisualCreated(VISHANDLE vis, int refcount) override;
+  void clbkVisualDestroyed(VISHANDLE vis, int refcount) override;
+  void clbkMFDMode(int mfd, int mode) override;
+  bool clbkLoadGenericCockpit() override;
+  bool clbkLoadVC(int id) override;
+  bool clbkVCMouseEvent(int id, int event, VECTOR3 &p) override;
+  bool clbkVCRedrawEvent(int id, int event, SURFHANDLE surf) override;
+  bool clbkDrawHUD(int mode, const HUDPAINTSPEC *hps, oapi::Sketchpad *skp) override;
 
  private:
   // Tests read private state that has no visible effect yet through this friend; the module never defines it.
@@ -216,10 +227,35 @@ class kq2_capsule final : public VESSEL3 {
   bool ReadStateLine(const char *line);
   void ApplyLoadedState();
 
+  // HUD overlay (crew/hud.cpp)
+  double RemainingDeltaV();
+
+  // Virtual cockpit and camera (crew/cockpit.cpp)
+  void SetupCamera();
+  void RegisterClickAreas();
+  void DrawButtonLabels(SURFHANDLE surf, int mfd);
+  void SendControlDigit(int digit);
+
   // Lights (crew/lights.cpp)
   void CreateLights();
   void CreateBeacons();
   void CreateSpotLights();
+  void ToggleNavBeacons();
+  void ToggleFwdLight(int light);
+  void UpdateNoseBeacon();
+
+  // Cabin lighting (crew/cabin_lighting.cpp)
+  struct CabinLook;
+  void ToggleCabinLighting();
+  void SetCabinNight();
+  void SetCabinDay();
+  void ApplyCabinLook(const CabinLook &look);
+
+  // Hull glow and textures (crew/hull_look.cpp)
+  void UpdateGlow();
+  void StepHullTextures();
+  void ApplyHullTextures();
+  void RestoreHullTextures();
 
   // --- Propulsion ---
   double ps_rcs_level[kq2::kAttitudeGroupCount];  // contrail level of each attitude and translation group [0..1]
@@ -338,17 +374,18 @@ class kq2_capsule final : public VESSEL3 {
   ATTACHMENTHANDLE att_rv;
 
   // --- Keys, HUD and cockpit ---
-  int c_key_flag;
+  int c_key_flag;         // toggled by key C, kept in the scenario
   int cockpit_view;       // virtual-cockpit eye point, 0..4
   VECTOR3 camera_offset;  // last handed to SetCameraOffset [m]
 
   // --- Lights and cabin materials ---
-  int nav_beacons_on;
-  int fwd_light1_on;
-  int fwd_light2_on;
+  int nav_beacons_on;  // 1 beacons on (key 1)
+  int fwd_light1_on;   // 1 spotlight 1 on (key 2)
+  int fwd_light2_on;   // 1 spotlight 2 on (key 3)
   int cabin_night;     // 0 day look, 1 night look
   int hull_tex_stage;  // 0 clean, 1..2 charring, -3..-1 soot
   double glow_level;   // hull glow [0..1]
+  // Device meshes of the current visual; null while there is none.
   DEVMESHHANDLE devmesh_mains_cover;
   DEVMESHHANDLE devmesh_drogue_cover;
   DEVMESHHANDLE devmesh_capsule;

@@ -8,7 +8,6 @@ namespace {
 const double kTankMass = 1300.0;          // [kg]
 const double kRcsThrust = 400.0;          // [N]
 const double kAbortThrust = 70000.0;      // [N]
-const double kIspVacuum = 3137.0;         // [m/s]
 const double kIspRefPressure = 101400.0;  // [Pa]; with no reference-pressure impulse the thrust ignores it
 
 const double kContrailLifetime = 0.07;        // [s]
@@ -176,8 +175,8 @@ PARTICLESTREAMSPEC ReentrySpec(SURFHANDLE tex) {
 void kq2_capsule::CreatePropulsion() {
   ph_main = CreatePropellantResource(kTankMass, kTankMass, 1.0);
   for (int i = 0; i < kq2::kRcsThrusterCount; ++i) {
-    th_rcs[i] =
-        CreateThruster(kRcsThrusters[i].pos, kRcsThrusters[i].dir, kRcsThrust, ph_main, kIspVacuum, 0, kIspRefPressure);
+    th_rcs[i] = CreateThruster(kRcsThrusters[i].pos, kRcsThrusters[i].dir, kRcsThrust, ph_main, kq2::kThrusterIsp, 0,
+                               kIspRefPressure);
   }
   for (const GroupSpec &group : kRcsGroups) MakeThrusterGroup(th_rcs, group.members, group.count, group.type);
 
@@ -206,8 +205,8 @@ void kq2_capsule::CreateRcsContrails() {
 
 void kq2_capsule::CreateAbortEngines() {
   for (int i = 0; i < kq2::kAbortEngineCount; ++i) {
-    th_abort[i] =
-        CreateThruster(kAbortEnginePositions[i], _V(0, 0, 1), kAbortThrust, ph_main, kIspVacuum, 0, kIspRefPressure);
+    th_abort[i] = CreateThruster(kAbortEnginePositions[i], _V(0, 0, 1), kAbortThrust, ph_main, kq2::kThrusterIsp, 0,
+                                 kIspRefPressure);
   }
   SURFHANDLE exhaust = oapiRegisterExhaustTexture(const_cast<char *>("exhaust2"));
   for (const FlameSpec &f : kAbortFlames) {

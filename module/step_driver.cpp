@@ -18,7 +18,8 @@ void kq2_capsule::clbkPostCreation() {
   RemoveChuteMeshes();
   RemoveJettisonedMeshes();
   UpdateMass();   // 5.
-  RestoreAero();  // 6.
+  RestoreAero();  // 6. The two touch disjoint state: the loaded hull look goes onto the mesh templates.
+  RestoreHullTextures();
 }
 
 void kq2_capsule::clbkPreStep(double /*simt*/, double simdt, double /*mjd*/) {
@@ -30,8 +31,10 @@ void kq2_capsule::clbkPreStep(double /*simt*/, double simdt, double /*mjd*/) {
   UpdateAbort();                                          // 6.
   StepCovers(simdt);                                      // 7.
   if (trunk_jettisoned == 0) StepTrunkRelease(simdt);     // 8.
+  StepHullTextures();                                     // 9.
   CheckChuteAltitudes(air.altitude);                      // 10.
   StepNoseHatch(simdt);                                   // 11.
+  UpdateNoseBeacon();                                     // 11. after the nose hatch has moved
   StepSideHatch(simdt);                                   // 12.
   StepRing(simdt);                                        // 13.
   FollowDockSound();                                      // 14.
@@ -45,9 +48,10 @@ void kq2_capsule::clbkPreStep(double /*simt*/, double simdt, double /*mjd*/) {
 }
 
 void kq2_capsule::clbkPostStep(double /*simt*/, double simdt, double /*mjd*/) {
-  post_step_dt = simdt;                         // 1.
-  if (dock_snd_state == 2) dock_snd_state = 0;  // 3. Dock events are silent until the first frame is over.
-  first_frame = 0;                              // 4.
+  post_step_dt = simdt;                                     // 1.
+  if (reentry_level > 0.5 || glow_level > 0) UpdateGlow();  // 2. only while the glow can change
+  if (dock_snd_state == 2) dock_snd_state = 0;              // 3. Dock events are silent until the first frame is over.
+  first_frame = 0;                                          // 4.
 }
 
 kq2_capsule::FlightConditions kq2_capsule::ReadFlightConditions() {

@@ -19,6 +19,20 @@ VcArea *Cockpit::FindArea(int id) {
 
 const VcArea *Cockpit::FindArea(int id) const { return const_cast<Cockpit *>(this)->FindArea(id); }
 
+VcArea *Cockpit::FindLastArea(int id) {
+  for (auto a = areas.rbegin(); a != areas.rend(); ++a) {
+    if (a->id == id) return &*a;
+  }
+  return nullptr;
+}
+
+void Cockpit::LeaveVirtualCockpit() {
+  vc_id = -1;
+  areas.clear();
+  hud_registered = false;
+  for (MfdDisplay &m : mfds) m.registered = false;
+}
+
 bool Cockpit::MfdPresent(int mfd) const {
   if (mfd < 0 || mfd >= MAXMFD) return false;
   return mfds[mfd].registered || (mode == COCKPIT_GENERIC && (mfd == MFD_LEFT || mfd == MFD_RIGHT));
@@ -28,7 +42,8 @@ const char *MfdButtonLabel(int mode, int bt) {
   static const char *const kOrbit[] = {"REF", "TGT", "DST", "PRJ", "FRM", "MOD", "DSP", "HYP"};
   static const char *const kSurface[] = {"REF", "ALT", "SPD", "VSP"};
   static const char *const kMap[] = {"REF", "TGT", "ZM-", "ZM+", "TRK"};
-  static const char *const kDocking[] = {"NAV", "TGT", "REF", "XPD"};
+  // The docking mode's right column starts after two empty buttons, as a display with gaps may.
+  static const char *const kDocking[] = {"NAV", "TGT", "REF", "XPD", nullptr, nullptr, "HUD", "RNG"};
   static const char *const kGeneric[] = {"MOD", "SEL"};
   const char *const *labels = nullptr;
   int n = 0;
@@ -45,7 +60,7 @@ const char *MfdButtonLabel(int mode, int bt) {
       labels = kMap, n = 5;
       break;
     case MFD_DOCKING:
-      labels = kDocking, n = 4;
+      labels = kDocking, n = 8;
       break;
     default:
       labels = kGeneric, n = 2;
@@ -54,27 +69,12 @@ const char *MfdButtonLabel(int mode, int bt) {
   return bt >= 0 && bt < n ? labels[bt] : nullptr;
 }
 
-DWORD RecordingSketchpad::SetTextColor(DWORD col) {
-  DWORD old = colour_;
-  colour_ = col;
-  return old;
-}
-
-bool RecordingSketchpad::Text(int x, int y, const char *str, int len) {
-  if (!str || len < 0) return false;
-  texts_.push_back({x, y, std::string(str, static_cast<size_t>(len)), colour_});
-  return true;
-}
-
 // --- The World's side --------------------------------------------------------------------------------------
 
 bool World::LoadVirtualCockpit(int id) {
   ::Vessel *v = Find(focus_);
   VESSEL2 *v2 = v ? v->Interface2() : nullptr;
-  cockpit_.areas.clear();
-  cockpit_.hud_registered = false;
-  for (MfdDisplay &m : cockpit_.mfds) m.registered = false;
-  cockpit_.vc_id = -1;
+  cockpit_.LeaveVirtualCockpit();
   if (!v2) return false;
   const bool loaded = v2->clbkLoadVC(id);
   if (!loaded) return false;
@@ -87,19 +87,38 @@ bool World::LoadVirtualCockpit(int id) {
   return true;
 }
 
+bool World::EnterCockpit(int mode) {
+  cockpit_.mode = mode;
+  if (mode == COCKPIT_VIRTUAL) return LoadVirtualCockpit(0);
+  cockpit_.LeaveVirtualCockpit();
+  ::Vessel *v = Find(focus_);
+  VESSEL2 *v2 = v ? v->Interface2() : nullptr;
+  if (mode == COCKPIT_GENERIC) return v2 && v2->clbkLoadGenericCockpit();
+  return true;
+}
+
 bool World::ClickVirtualCockpit(int area_id, int event, VECTOR3 p) {
   ::Vessel *v = Find(focus_);
   VESSEL2 *v2 = v ? v->Interface2() : nullptr;
   if (!v2 || cockpit_.vc_id < 0) return false;
+  bool wanted = false;
+  for (const VcArea &a : cockpit_.areas) wanted |= a.id == area_id && (a.mouse_event & event & ~PANEL_MOUSE_ONREPLAY);
+  if (!wanted) return false;
   return v2->clbkVCMouseEvent(area_id, event, p);
 }
 
 bool World::RedrawVirtualCockpitArea(int area_id, int event) {
   ::Vessel *v = Find(focus_);
   VESSEL2 *v2 = v ? v->Interface2() : nullptr;
-  const VcArea *a = cockpit_.FindArea(area_id);
-  if (!v2 || !a) return false;
-  return v2->clbkVCRedrawEvent(area_id, event, a->surface);
+  if (!v2) return false;
+  // Copied first: the callback may register areas.
+  std::vector<SURFHANDLE> surfaces;
+  for (const VcArea &a : cockpit_.areas) {
+    if (a.id == area_id && a.draw_event != PANEL_REDRAW_NEVER) surfaces.push_back(a.surface);
+  }
+  bool handled = false;
+  for (SURFHANDLE surface : surfaces) handled |= v2->clbkVCRedrawEvent(area_id, event, surface);
+  return handled;
 }
 
 void World::ProcessRedrawRequests() {
@@ -109,18 +128,6 @@ void World::ProcessRedrawRequests() {
     if (cockpit_.vc_id < 0 || (r.vc_id != -1 && r.vc_id != cockpit_.vc_id)) continue;
     RedrawVirtualCockpitArea(r.area_id, PANEL_REDRAW_USER);
   }
-}
-
-HudFrame World::DrawHud(int mode) {
-  HudFrame frame;
-  frame.spec = {1280, 800, 640, 400, 800.0, 16};
-  ::Vessel *v = Find(focus_);
-  if (!v || !v->Interface() || v->Interface()->Version() < 2) return frame;
-  RecordingSketchpad skp;
-  frame.drawn = true;
-  frame.result = static_cast<VESSEL3 *>(v->Interface())->clbkDrawHUD(mode, &frame.spec, &skp);
-  frame.texts = skp.texts();
-  return frame;
 }
 
 }  // namespace sim
@@ -175,18 +182,14 @@ void oapiCameraSetCockpitDir(double polar, double azimuth, bool transition) {
 void oapiVCRegisterArea(int id, const RECT &tgtrect, int draw_event, int mouse_event, int bkmode, SURFHANDLE tgt) {
   sim::World *w = LiveWorld("oapiVCRegisterArea");
   if (!w) return;
-  sim::Cockpit &c = w->cockpit();
-  sim::VcArea *a = c.FindArea(id);
-  if (!a) {
-    c.areas.push_back({});
-    a = &c.areas.back();
-  }
-  a->id = id;
-  a->rect = tgtrect;
-  a->draw_event = draw_event;
-  a->mouse_event = mouse_event;
-  a->bkmode = bkmode;
-  a->surface = tgt;
+  sim::VcArea a;
+  a.id = id;
+  a.rect = tgtrect;
+  a.draw_event = draw_event;
+  a.mouse_event = mouse_event;
+  a.bkmode = bkmode;
+  a.surface = tgt;
+  w->cockpit().areas.push_back(a);
 }
 
 void oapiVCRegisterArea(int id, int draw_event, int mouse_event) {
@@ -197,7 +200,7 @@ void oapiVCSetAreaClickmode_Quadrilateral(int id, const VECTOR3 &p1, const VECTO
                                           const VECTOR3 &p4) {
   sim::World *w = LiveWorld("oapiVCSetAreaClickmode_Quadrilateral");
   if (!w) return;
-  sim::VcArea *a = w->cockpit().FindArea(id);
+  sim::VcArea *a = w->cockpit().FindLastArea(id);
   if (!a) return w->Log("oapiVCSetAreaClickmode_Quadrilateral: no area " + std::to_string(id));
   a->quadrilateral = true;
   a->corners[0] = p1;

@@ -1,6 +1,6 @@
 // What a vessel registered for its cockpit, as records the tests read: the cockpit mode the World was told,
 // the camera, the virtual-cockpit areas, the VC HUD, the multifunction displays (a small stand-in of the
-// built-in modes: power, mode, button labels), redraw requests, and a drawing surface that records the HUD.
+// built-in modes: power, mode, button labels), and redraw requests.
 //
 // Choices of the stand-in, where the real simulator's cockpit is not needed headless:
 //  - oapiCockpitMode answers COCKPIT_GENERIC (the real simulator's cockpit when a scenario names none)
@@ -10,6 +10,10 @@
 //    it on (to its last mode, MFD_ORBIT at first) or off; OAPI_KEY_F1 selects the next built-in mode
 //    (ORBIT .. COMMS, then round); other keys are accepted and do nothing. Each change of mode calls the
 //    focus vessel's clbkMFDMode.
+//  - Every oapiVCRegisterArea is kept, also one under an id registered before: a display's label surface and
+//    its click area may share an id. The quadrilateral goes to the latest registration of the id; a click is
+//    delivered (once) when a registration of its id takes that mouse event, and a redraw goes to every
+//    registration of the id that has a redraw event, each with its own surface.
 //  - oapiVCTriggerRedrawArea is honoured at the end of the frame, for the VC loaded (vc_id -1 or its id):
 //    clbkVCRedrawEvent(area, PANEL_REDRAW_USER, surface) on the focus vessel.
 #pragma once
@@ -67,20 +71,6 @@ struct CameraState {
   bool transition = false;
 };
 
-struct HudText {
-  int x, y;  // [px]
-  std::string text;
-  DWORD colour;  // 0xBBGGRR
-};
-
-// One HUD drawn by World::DrawHud.
-struct HudFrame {
-  bool drawn = false;   // a VESSEL3 focus vessel was asked
-  bool result = false;  // what clbkDrawHUD returned
-  HUDPAINTSPEC spec = {};
-  std::vector<HudText> texts;
-};
-
 struct Cockpit {
   int mode = COCKPIT_GENERIC;
   int vc_id = -1;             // the virtual cockpit loaded; -1: none
@@ -94,25 +84,16 @@ struct Cockpit {
   std::vector<RedrawRequest> redraws;          // every redraw request seen, in order
   CameraState camera;
 
+  // The first and the last registration of an id.
   VcArea *FindArea(int id);
   const VcArea *FindArea(int id) const;
+  VcArea *FindLastArea(int id);
   bool MfdPresent(int mfd) const;
+  // Forgets what the virtual cockpit registered: areas, HUD and displays.
+  void LeaveVirtualCockpit();
 };
 
 // The label of button `bt` of a display in `mode`, or nullptr (no such button, display off).
 const char *MfdButtonLabel(int mode, int bt);
-
-// A drawing surface that keeps every text drawn on it.
-class RecordingSketchpad : public oapi::Sketchpad {
- public:
-  RecordingSketchpad() : oapi::Sketchpad(nullptr) {}
-  DWORD SetTextColor(DWORD col) override;
-  bool Text(int x, int y, const char *str, int len) override;
-  const std::vector<HudText> &texts() const { return texts_; }
-
- private:
-  DWORD colour_ = 0x00FF00;
-  std::vector<HudText> texts_;
-};
 
 }  // namespace sim

@@ -619,7 +619,13 @@ int Vessel::SendBufferedKey(DWORD key, bool down, char *kstate) {
   VESSEL2 *v2 = Interface2();
   if (!v2) return 0;
   // The simulator's own default key handling (nav modes, RCS, HUD ...) is not part of the stand-in.
-  return v2->clbkConsumeBufferedKey(key, down, kstate ? kstate : no_keys);
+  char *keys = kstate ? kstate : no_keys;
+  // A code beyond the keyboard's is a module's private one, whose third argument need not be a key state.
+  const bool keyboard = key < 256;
+  const bool ctrl = keyboard && KEYMOD_CONTROL(keys), shift = keyboard && KEYMOD_SHIFT(keys);
+  const int used = v2->clbkConsumeBufferedKey(key, down, keys);
+  buffered_keys_.push_back({key, down, ctrl, shift, used});
+  return used;
 }
 
 bool Vessel::DeactivateNavmode(int mode) {

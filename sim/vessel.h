@@ -266,6 +266,13 @@ struct Visual {
   ::Vessel *vessel;
 };
 
+// A buffered key the vessel was handed (SendBufferedKey), with the modifiers its key state held.
+struct BufferedKey {
+  DWORD key;
+  bool down, ctrl, shift;
+  int used;  // what clbkConsumeBufferedKey returned
+};
+
 // What a scenario says about a vessel that the stand-in keeps only to write it back: modes it does not
 // simulate and the radio lines of a vessel without radios.
 struct ScenarioExtras {
@@ -323,6 +330,7 @@ class Vessel {
   const std::vector<std::string> &UnappliedScenarioLines() const { return unapplied_lines_; }
   const sim::ScenarioExtras &ScenarioExtras() const { return scenario_; }
   int NavModes() const { return navmodes_; }  // NAVBIT_* of the active modes
+  const std::vector<sim::BufferedKey> &BufferedKeys() const { return buffered_keys_; }
 
   // --- Physical configuration --------------------------------------------------------------------------
   double GetMass() const;  // empty mass + propellant
@@ -515,6 +523,7 @@ class Vessel {
   sim::Records<sim::DockPort> docks_;
   sim::Records<sim::AttachmentPoint> attachments_;
   std::unique_ptr<sim::Visual> visual_;
+  std::vector<sim::BufferedKey> buffered_keys_;
   std::vector<std::string> unapplied_lines_;
   sim::ScenarioExtras scenario_;
   int navmodes_ = 0;

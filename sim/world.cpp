@@ -318,6 +318,7 @@ void World::EndFrame(const std::vector<::Vessel *> &vessels) {
     if (!v->ParentAttachment()) v->PlaceChildren();
   }
   ProcessRedrawRequests();
+  DrawFrameHud();
   ExecuteDeletions();
 }
 

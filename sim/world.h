@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "sim/cockpit.h"
+#include "sim/hud.h"
 #include "sim/module_loader.h"
 
 namespace sim {
@@ -53,6 +54,16 @@ struct WorldConfig {
   int cockpit_mode = COCKPIT_GENERIC;  // what oapiCockpitMode answers until told otherwise
   bool auto_visuals = false;           // every vessel gets a visual right after its creation
   bool host_dock_motion = false;       // Dock hands the moved side the other's motion, as the real simulator does
+  std::filesystem::path root;              // the simulator's root folder
+  double dt = 0.02;                        // [s] length of every step
+  bool graphics_client = false;            // the stand-in graphics client is loaded
+  bool sound_addon = false;                // the stand-in sound add-on is loaded
+  std::filesystem::path log_file;          // empty: <root>/kq2sim.log
+  double mjd = 51544.5;                    // [days] start date unless a scenario sets one
+  int cockpit_mode = COCKPIT_GENERIC;      // what oapiCockpitMode answers until told otherwise
+  bool auto_visuals = false;               // every vessel gets a visual right after its creation
+  int hud_width = 1024, hud_height = 768;  // [px] of the HUD surface
+  bool draw_hud = false;                   // the focus vessel draws its HUD at the end of every frame
 };
 
 // One entry of the timeline. Kinds: created, deleted, dock, undock, attach, detach, focus, inputbox, mesh, log,
@@ -160,6 +171,10 @@ class World {
   Cockpit &cockpit() { return cockpit_; }
   const Cockpit &cockpit() const { return cockpit_; }
   void SetCockpitMode(int mode) { cockpit_.mode = mode; }
+  // The crew changes the cockpit mode, as the simulator's F8 does: the generic cockpit calls the focus vessel's
+  // clbkLoadGenericCockpit, the virtual cockpit loads VC 0 (LoadVirtualCockpit); the 2-D panel is only a mode
+  // here, no panel is loaded. Leaving the virtual cockpit forgets its areas. Returns what the vessel answered.
+  bool EnterCockpit(int mode);
   // Loads virtual cockpit `id` of the focus vessel: clears the areas registered before, calls clbkLoadVC,
   // then redraws every area registered with PANEL_REDRAW_INIT in its draw events. Returns clbkLoadVC's answer.
   bool LoadVirtualCockpit(int id = 0);
@@ -167,8 +182,10 @@ class World {
   bool ClickVirtualCockpit(int area_id, int event, VECTOR3 p);
   // clbkVCRedrawEvent(area_id, event, surface) on the focus vessel.
   bool RedrawVirtualCockpitArea(int area_id, int event = PANEL_REDRAW_USER);
-  // The focus vessel draws its HUD (VESSEL3 clbkDrawHUD with a recording drawing surface).
+  // The focus vessel draws its HUD now (VESSEL3 clbkDrawHUD with a recording drawing surface).
   HudFrame DrawHud(int mode = HUD_ORBIT);
+  // The HUD drawn at the end of the last frame (with WorldConfig::draw_hud).
+  const HudFrame &LastHud() const { return hud_; }
 
   // --- Log and timeline --------------------------------------------------------------------------------
   const std::vector<Event> &Events() const { return events_; }
@@ -233,6 +250,7 @@ class World {
   void CallPostStep(const std::vector<::Vessel *> &vessels, double simt, double mjd);
   void EndFrame(const std::vector<::Vessel *> &vessels);
   void ProcessRedrawRequests();
+  void DrawFrameHud();
   void ExecuteDeletions();
   std::vector<::Vessel *> Snapshot() const;
 
@@ -263,6 +281,7 @@ class World {
 
   std::unique_ptr<InputBox> input_box_;
   Cockpit cockpit_;
+  HudFrame hud_;
 };
 
 }  // namespace sim

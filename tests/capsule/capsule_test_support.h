@@ -40,6 +40,52 @@ struct kq2_capsule_inspector {
             c->tex_panel_d,      c->tex_panel_n, c->tex_vc_d,         c->tex_vc_n};
   }
   KQ2_READS_MODULE_OBJECT void set_nose_cone_state(int state) { c->nose_cone_state = state; }
+  // The crew interface: keys, cockpit, lights and the hull's look.
+  struct Crew {
+    int cockpit_view;
+    VECTOR3 camera_offset;  // [m]
+    int nav_beacons_on, fwd_light1_on, fwd_light2_on, cabin_night, hull_tex_stage;
+    double glow_level;
+    DEVMESHHANDLE devmesh_capsule, devmesh_mains_cover, devmesh_drogue_cover, devmesh_trunk;
+    std::vector<DEVMESHHANDLE> devmesh_crew;
+  };
+  KQ2_READS_MODULE_OBJECT Crew crew() const {
+    return {c->cockpit_view,
+            c->camera_offset,
+            c->nav_beacons_on,
+            c->fwd_light1_on,
+            c->fwd_light2_on,
+            c->cabin_night,
+            c->hull_tex_stage,
+            c->glow_level,
+            c->devmesh_capsule,
+            c->devmesh_mains_cover,
+            c->devmesh_drogue_cover,
+            c->devmesh_trunk,
+            std::vector<DEVMESHHANDLE>(std::begin(c->devmesh_crew), std::end(c->devmesh_crew))};
+  }
+  KQ2_READS_MODULE_OBJECT void set_cockpit_view(int view) { c->cockpit_view = view; }
+  KQ2_READS_MODULE_OBJECT void set_hud_state(int abort_state, int ring_state, int trunk_jettisoned) {
+    c->abort_state = abort_state;
+    c->ring_state = ring_state;
+    c->trunk_jettisoned = trunk_jettisoned;
+  }
+  KQ2_READS_MODULE_OBJECT void set_hatches(int nose_hatch_state, int side_hatch_state) {
+    c->nose_hatch_state = nose_hatch_state;
+    c->side_hatch_state = side_hatch_state;
+  }
+  KQ2_READS_MODULE_OBJECT void set_chutes(int drogue_state, int chutes_armed) {
+    c->drogue_state = drogue_state;
+    c->chutes_armed = chutes_armed;
+  }
+  KQ2_READS_MODULE_OBJECT void set_glow(double reentry_level, double glow_level) {
+    c->reentry_level = reentry_level;
+    c->glow_level = glow_level;
+  }
+  KQ2_READS_MODULE_OBJECT void set_switches(int nav_beacons_on, int cabin_night) {
+    c->nav_beacons_on = nav_beacons_on;
+    c->cabin_night = cabin_night;
+  }
   // The descent's state: parachutes, aerodynamics, trunk, payload and attitude modes.
   struct Descent {
     int drogue_state, main_state, chutes_armed, landed;

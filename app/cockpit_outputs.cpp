@@ -1,0 +1,181 @@
+#include "cockpit_outputs.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "options.h"
+
+namespace runner {
+
+namespace {
+
+std::string Stamp(double t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "[%9.2f s] ", t);
+  return buf;
+}
+
+bool ParseNumber(const std::string &s, double &value) {
+  char *end = nullptr;
+  value = std::strtod(s.c_str(), &end);
+  return !s.empty() && end == s.c_str() + s.size() && std::isfinite(value);
+}
+
+bool ParseWhole(const std::string &s, int &value) {
+  double d = 0;
+  if (!ParseNumber(s, d) || d != std::floor(d) || std::fabs(d) > 1e6) return false;
+  value = static_cast<int>(d);
+  return true;
+}
+
+std::vector<std::string> Split(const std::string &s, char sep) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t at; (at = s.find(sep, from)) != std::string::npos; from = at + 1)
+    parts.push_back(s.substr(from, at - from));
+  parts.push_back(s.substr(from));
+  return parts;
+}
+
+// The largest HUD a picture is made of; beyond it the size is surely a typing error.
+const int kMaxHudEdge = 16384;  // [px]
+
+}  // namespace
+
+TimedClick ParseTimedClick(const std::string &arg) {
+  const std::vector<std::string> p = Split(arg, ':');
+  TimedClick c{};
+  if (p.size() != 4) throw UsageError("--click \"" + arg + "\" is not of the form T:AREA:U:V");
+  if (!ParseNumber(p[0], c.t) || c.t < 0)
+    throw UsageError("--click \"" + arg + "\": \"" + p[0] + "\" is not a time in seconds");
+  if (!ParseWhole(p[1], c.area)) throw UsageError("--click \"" + arg + "\": \"" + p[1] + "\" is not an area number");
+  if (!ParseNumber(p[2], c.u) || !ParseNumber(p[3], c.v) || c.u < 0 || c.u > 1 || c.v < 0 || c.v > 1)
+    throw UsageError("--click \"" + arg + "\": U and V lie between 0 and 1");
+  return c;
+}
+
+void CockpitCommandLine::Add(CLI::App &app) {
+  app.add_option("--cockpit", mode_, "cockpit the crew flies in: generic, panel (2-D panel) or vc (virtual cockpit)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"generic", "panel", "vc"}));
+  app.add_option("--click", clicks_,
+                 "T:AREA:U:V clicks virtual-cockpit area AREA at simulation time T [s], at U (0 left .. 1 right) "
+                 "and V (0 top .. 1 bottom) within it (repeatable; needs --cockpit vc)");
+  app.add_flag("--visual", visual_, "give every vessel a visual (device meshes, as when it is in view)");
+  app.add_option("--hud-size", hud_size_, "WxH of the HUD surface [px]")->capture_default_str();
+  app.add_option("--hud-text", hud_text_, "write the HUD's texts to this file, one per line: x y 0xBBGGRR text");
+  app.add_option("--hud-png", hud_png_, "draw the HUD's texts into this PNG picture");
+  app.add_option("--hud-at", hud_at_, "simulation time [s] at which the HUD is taken; default: the end of the flight")
+      ->check(CLI::NonNegativeNumber);
+}
+
+void CockpitCommandLine::Finish(CockpitOptions &o) const {
+  o.mode = mode_ == "vc" ? COCKPIT_VIRTUAL : mode_ == "panel" ? COCKPIT_PANELS : COCKPIT_GENERIC;
+  for (const std::string &c : clicks_) o.clicks.push_back(ParseTimedClick(c));
+  std::stable_sort(o.clicks.begin(), o.clicks.end(), [](auto &a, auto &b) { return a.t < b.t; });
+  o.visual = visual_;
+  const std::vector<std::string> wh = Split(hud_size_, 'x');
+  if (wh.size() != 2 || !ParseWhole(wh[0], o.hud_width) || !ParseWhole(wh[1], o.hud_height) || o.hud_width < 1 ||
+      o.hud_height < 1 || o.hud_width > kMaxHudEdge || o.hud_height > kMaxHudEdge)
+    throw UsageError("--hud-size \"" + hud_size_ + "\" is not WxH in pixels (1 to 16384 each)");
+  o.hud_text = hud_text_;
+  o.hud_png = hud_png_;
+  o.hud_at = hud_at_;
+}
+
+void WriteHudText(const sim::HudFrame &frame, const std::filesystem::path &file) {
+  std::ofstream out(file);
+  for (const sim::HudText &t : frame.texts) {
+    char head[48];
+    std::snprintf(head, sizeof head, "%d %d 0x%06X ", t.x, t.y, static_cast<unsigned>(t.colour));
+    out << head << t.text << "\n";
+  }
+  if (!out) throw UsageError("--hud-text: cannot write " + file.string());
+}
+
+void WriteHudPicture(const sim::HudFrame &frame, const std::filesystem::path &file) {
+  const int w = frame.spec.W, h = frame.spec.H;
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t *cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0.05, 0.07, 0.1);  // a night sky behind the HUD
+  cairo_paint(cr);
+  // A fixed-pitch font about one fiftieth of the HUD's height, as the simulator's HUD has: HUD texts align
+  // columns with blanks. Text is placed by the top left of its cell.
+  cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, std::max(8.0, h / 50.0));
+  cairo_font_extents_t font;
+  cairo_font_extents(cr, &font);
+  for (const sim::HudText &t : frame.texts) {
+    const DWORD c = t.colour;  // 0xBBGGRR
+    cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
+    cairo_move_to(cr, t.x, t.y + font.ascent);
+    cairo_show_text(cr, t.text.c_str());
+  }
+  cairo_surface_flush(surface);
+  const cairo_status_t status = cairo_surface_write_to_png(surface, file.string().c_str());
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  // The font caches are of no use to a run that draws one picture; letting them go keeps the process's memory
+  // accounting clean.
+  cairo_debug_reset_static_data();
+  FcFini();
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw UsageError("--hud-png: cannot write " + file.string() + ": " + cairo_status_to_string(status));
+}
+
+void ConfigureCockpit(const CockpitOptions &options, sim::WorldConfig &config) {
+  config.auto_visuals = options.visual;
+  config.hud_width = options.hud_width;
+  config.hud_height = options.hud_height;
+}
+
+void CockpitSession::Start(sim::World &world) {
+  world.EnterCockpit(options_.mode);
+  if (options_.hud_at && *options_.hud_at <= world.SimTime() + 1e-9) TakeHud(world);
+}
+
+void CockpitSession::BeforeStep(sim::World &world) {
+  const double now = world.SimTime() + 1e-9;
+  for (; next_click_ < options_.clicks.size() && options_.clicks[next_click_].t <= now; ++next_click_) {
+    const TimedClick &c = options_.clicks[next_click_];
+    const bool taken = world.ClickVirtualCockpit(c.area, PANEL_MOUSE_LBDOWN, _V(c.u, c.v, 0));
+    char line[96];
+    std::snprintf(line, sizeof line, "click: area %d at u %.3g, v %.3g", c.area, c.u, c.v);
+    out_ << Stamp(world.SimTime()) << line << (taken ? "" : " (not taken by the cockpit)") << "\n";
+  }
+}
+
+void CockpitSession::AfterStep(sim::World &world) {
+  if (!hud_taken_ && options_.hud_at && *options_.hud_at <= world.SimTime() + 1e-9) TakeHud(world);
+}
+
+void CockpitSession::Finish(sim::World &world) {
+  if (!hud_taken_) TakeHud(world);
+  for (size_t i = next_click_; i < options_.clicks.size(); ++i) {
+    out_ << "Click on area " << options_.clicks[i].area << " at " << options_.clicks[i].t
+         << " s was not made: the flight ended first.\n";
+  }
+}
+
+void CockpitSession::TakeHud(sim::World &world) {
+  hud_taken_ = true;
+  if (options_.hud_text.empty() && options_.hud_png.empty()) return;
+  const sim::HudFrame frame = world.DrawHud();
+  if (!options_.hud_text.empty()) {
+    WriteHudText(frame, options_.hud_text);
+    out_ << Stamp(world.SimTime()) << "HUD texts written to " << options_.hud_text.string() << "\n";
+  }
+  if (!options_.hud_png.empty()) {
+    WriteHudPicture(frame, options_.hud_png);
+    out_ << Stamp(world.SimTime()) << "HUD picture written to " << options_.hud_png.string() << "\n";
+  }
+}
+
+}  // namespace runner
