@@ -45,15 +45,6 @@ class World;
 World *LiveWorld(const char *fn);
 
 struct WorldConfig {
-  std::filesystem::path root;          // the simulator's root folder
-  double dt = 0.02;                    // [s] length of every step
-  bool graphics_client = false;        // the stand-in graphics client is loaded
-  bool sound_addon = false;            // the stand-in sound add-on is loaded
-  std::filesystem::path log_file;      // empty: <root>/kq2sim.log
-  double mjd = 51544.5;                // [days] start date unless a scenario sets one
-  int cockpit_mode = COCKPIT_GENERIC;  // what oapiCockpitMode answers until told otherwise
-  bool auto_visuals = false;           // every vessel gets a visual right after its creation
-  bool host_dock_motion = false;       // Dock hands the moved side the other's motion, as the real simulator does
   std::filesystem::path root;              // the simulator's root folder
   double dt = 0.02;                        // [s] length of every step
   bool graphics_client = false;            // the stand-in graphics client is loaded
@@ -62,6 +53,7 @@ struct WorldConfig {
   double mjd = 51544.5;                    // [days] start date unless a scenario sets one
   int cockpit_mode = COCKPIT_GENERIC;      // what oapiCockpitMode answers until told otherwise
   bool auto_visuals = false;               // every vessel gets a visual right after its creation
+  bool host_dock_motion = false;           // Dock hands the moved side the other's motion, as the real simulator does
   int hud_width = 1024, hud_height = 768;  // [px] of the HUD surface
   bool draw_hud = false;                   // the focus vessel draws its HUD at the end of every frame
 };

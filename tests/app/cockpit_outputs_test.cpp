@@ -79,11 +79,11 @@ TEST_F(CockpitRun, TheHudIsWrittenAsTextAndPicture) {
   ASSERT_EQ(runner::Fly(o, out), 0) << out.str();
   EXPECT_NE(out.str().find("[     1.00 s] HUD texts written to"), std::string::npos) << out.str();
   const auto lines = Lines(o.cockpit.hud_text);
-  ASSERT_EQ(lines.size(), 18u);
-  EXPECT_EQ(lines[0], "310 90 0x6666FF A = ABORT");
-  EXPECT_EQ(lines[1], "310 113 0x66FF66 Remaining dV = 712.03 m/s");
-  EXPECT_EQ(lines[12], "310 360 0x66FF66 D = Roll/Yaw RCS: Normal") << "taken before the key at 2 s";
-  EXPECT_EQ(lines[14], "310 383 0x66FF66                     Safe");
+  // In orbit, away from any launcher, the abort is not available and its row stays empty.
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_EQ(lines[0], "310 113 0x66FF66 Remaining dV = 712.03 m/s");
+  EXPECT_EQ(lines[11], "310 360 0x66FF66 D = Roll/Yaw RCS: Normal") << "taken before the key at 2 s";
+  EXPECT_EQ(lines[13], "310 383 0x66FF66                     Safe");
 
   // A PNG whose header gives the HUD's size.
   std::ifstream png(o.cockpit.hud_png, std::ios::binary);

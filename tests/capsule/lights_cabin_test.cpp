@@ -43,8 +43,10 @@ TEST_F(LightsCabin, TheNoseStrobeIsDarkWhileTheNoseHatchIsNotClosed) {
   world_->Step();
   EXPECT_TRUE(b[0]->active && b[1]->active);
   EXPECT_FALSE(b[2]->active);
+  // Half-way, so that the hatch's own step in the frame does not end its run.
   for (int state : {MECH_CLOSING, MECH_OPENING, MECH_OPEN}) {
     Inspect(*v_).set_hatches(state, MECH_CLOSED);
+    Inspect(*v_).nose_hatch_pos() = 0.5;
     world_->Step();
     EXPECT_FALSE(b[2]->active) << state;
   }
