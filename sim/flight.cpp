@@ -13,20 +13,27 @@ namespace sim {
 
 namespace {
 
-double PlanetAngleAtStart() {
+const phys::PlanetRotation &Planet() {
+  static const phys::PlanetRotation kNoWorld;
   const World *w = World::Current();
-  return w ? w->PlanetAngleAtStart() : 0.0;
+  return w ? w->Planet() : kNoWorld;
 }
 
 }  // namespace
 
-MATRIX3 PlanetRotationAt(double simt) {
-  return phys::PlanetRotationMatrix(phys::PlanetRotationAngle(simt, PlanetAngleAtStart()));
+MATRIX3 PlanetRotationAt(double simt) { return Planet().Rotation(simt); }
+
+phys::PlanetPose PlanetPoseAt(double simt) { return Planet().Pose(simt); }
+
+phys::Surface GroundAt(double simt) {
+  phys::Surface g;
+  g.spin = Planet().Pose(simt).spin;
+  return g;
 }
 
 phys::FlightData SurfaceData(const FlightState &s, double simt) {
   phys::FlightModel earth_only;  // the planet and its surface, nothing of a vessel
-  earth_only.planet_angle0 = PlanetAngleAtStart();
+  earth_only.planet = Planet();
   return phys::Sense(earth_only, s.Rigid(), simt);
 }
 
@@ -35,7 +42,8 @@ phys::FlightData SurfaceData(const FlightState &s, double simt) {
 ModelBinding BindModel(const ::Vessel &v) {
   ModelBinding b;
   phys::FlightModel &m = b.model;
-  m.planet_angle0 = PlanetAngleAtStart();
+  m.planet = Planet();
+  m.surface = GroundAt(v.world().SimTime());
   const PhysicalConfig &pc = v.Physical();
   m.empty_mass = pc.empty_mass;
   m.pmi = pc.pmi;
@@ -125,12 +133,12 @@ bool Finite(const phys::Loads &l) { return Finite(l.force) && Finite(l.torque); 
 // gravity and the held loads pulling it down, with a metre to spare. Far from the ground the contact loads
 // are left out of the step's stages, where they would only find every point in the air.
 bool MayTouchGround(const std::vector<TOUCHDOWNVTX> &points, const phys::RigidState &s, const phys::MassProps &mp,
-                    const phys::Loads &held, double dt) {
+                    const phys::Loads &held, double dt, const phys::Surface &ground) {
   const double r = length(s.pos);
   if (!(r > 0)) return true;
   double reach = 0;  // [m]
   for (const TOUCHDOWNVTX &p : points) reach = std::max(reach, length(p.pos));
-  const double sink = std::max(0.0, -dotp(s.vel - phys::SurfaceVelocity(s.pos), s.pos / r));        // [m/s]
+  const double sink = std::max(0.0, -dotp(s.vel - crossp(s.pos, ground.spin), s.pos / r));           // [m/s]
   const double pull = phys::kEarthGM / (r * r) + (mp.mass > 0 ? length(held.force) / mp.mass : 0);  // [m/s^2]
   return !(phys::SurfaceAltitude(s) - reach > sink * dt + 0.5 * pull * dt * dt + 1.0);
 }
@@ -251,7 +259,7 @@ void FlightEngine::IntegrateFree(::Vessel &v, double simt1, double dt) {
   FlightState &st = v.state_;
   if (st.status == 1) {
     if (!f.thrusting) {
-      st.SetRigid(phys::CoRotatingState(st.land_pos, st.land_rot, PlanetRotationAt(simt1)));
+      st.SetRigid(phys::CoRotatingState(st.land_pos, st.land_rot, PlanetPoseAt(simt1)));
       return;
     }
     // Pushed off the ground: from the resting state, which turns with the planet, into free flight.
@@ -262,10 +270,11 @@ void FlightEngine::IntegrateFree(::Vessel &v, double simt1, double dt) {
   const std::vector<TOUCHDOWNVTX> &points = v.phys_.touchdown;
   int substeps = 1;
   phys::StageLoads contact;
-  if (!points.empty() && MayTouchGround(points, s, f.mass, f.loads, dt)) {
-    substeps = phys::ContactSubsteps(points, s, f.mass, dt);
-    contact = [&points, &f](const phys::RigidState &stage, double h) {
-      return phys::TouchdownLoads(points, stage, f.mass, h).loads;
+  const phys::Surface ground = GroundAt(simt1 - dt);
+  if (!points.empty() && MayTouchGround(points, s, f.mass, f.loads, dt, ground)) {
+    substeps = phys::ContactSubsteps(points, s, f.mass, dt, ground);
+    contact = [&points, &f, &ground](const phys::RigidState &stage, double h) {
+      return phys::TouchdownLoads(points, stage, f.mass, h, ground).loads;
     };
   }
   st.SetRigid(phys::StepRigidBody(s, f.mass, f.loads, dt, contact, substeps));
@@ -293,10 +302,11 @@ void FlightEngine::IntegrateStructure(Structure &s, double dt) {
   }
   int substeps = 1;
   phys::StageLoads contact;
-  if (!points.empty() && MayTouchGround(points, body, mp, loads, dt)) {
-    substeps = phys::ContactSubsteps(points, body, mp, dt);
-    contact = [&points, &mp](const phys::RigidState &stage, double h) {
-      return phys::TouchdownLoads(points, stage, mp, h).loads;
+  const phys::Surface ground = GroundAt(s.vessels[0]->world().SimTime());
+  if (!points.empty() && MayTouchGround(points, body, mp, loads, dt, ground)) {
+    substeps = phys::ContactSubsteps(points, body, mp, dt, ground);
+    contact = [&points, &mp, &ground](const phys::RigidState &stage, double h) {
+      return phys::TouchdownLoads(points, stage, mp, h, ground).loads;
     };
   }
   FollowBody(s, phys::StepRigidBody(body, mp, loads, dt, contact, substeps));
@@ -372,11 +382,12 @@ void FlightEngine::LandedTests(const std::vector<::Vessel *> &vessels, double si
 
 void FlightEngine::Land(::Vessel &v, const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt) {
   FlightState &st = v.state_;
-  const MATRIX3 rp = PlanetRotationAt(simt);
+  const phys::PlanetPose planet = PlanetPoseAt(simt);
+  const MATRIX3 &rp = planet.rp;
   st.status = 1;
   st.land_pos = planet_pos;
   st.land_rot = planet_rot;
-  st.SetRigid(phys::CoRotatingState(planet_pos, planet_rot, rp));
+  st.SetRigid(phys::CoRotatingState(planet_pos, planet_rot, planet));
   const phys::Geo geo = phys::PlanetLocalToGeo(planet_pos);
   st.lng = geo.lng;
   st.lat = geo.lat;

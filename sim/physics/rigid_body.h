@@ -45,7 +45,7 @@ RigidState StepRigidBody(const RigidState &s, const MassProps &mp, const Loads &
 double OrbitalEnergy(const RigidState &s, double gm = kEarthGM);
 
 // A state at rest on the rotating planet: planet-local position `planet_pos` and
-// vessel -> planet-local rotation `planet_rot`, with the planet at rotation `rp`.
-RigidState CoRotatingState(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, const MATRIX3 &rp);
+// vessel -> planet-local rotation `planet_rot`, with the planet at `planet`.
+RigidState CoRotatingState(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, const PlanetPose &planet);
 
 }  // namespace sim::phys

@@ -15,7 +15,7 @@ namespace {
 using kq2test::Inspect;
 
 constexpr double kG0 = 9.80665;              // [m/s^2]
-constexpr double kEarthGM = 3.986004418e14;  // [m^3/s^2]
+constexpr double kEarthGM = 6.67259e-11 * 5.973698968e24;  // G·M as the simulator forms it [m^3/s^2]
 constexpr double kMaxFlight = 3600;          // [s] of simulation time before the test gives up
 
 struct Figures {
@@ -42,7 +42,9 @@ TEST(DescentFlight, FromEntryInterfaceToSplashDown) {
   if (api->GetAtmDensity() == 0) GTEST_SKIP() << "the World has no flight physics yet";
   EXPECT_NEAR(api->GetAltitude(), 120e3, 1.0);
 
-  const double omega = 2 * PI / world.EarthBody().rotation_period;  // [rad/s]
+  auto ground_velocity = [&world](const VECTOR3 &r) {
+    return sim::phys::SurfaceVelocity(world.Planet().Pose(world.SimTime()), r);
+  };
   Figures fig;
   bool keys_sent[2] = {false, false};
   while (world.SimTime() < kMaxFlight) {
@@ -59,14 +61,14 @@ TEST(DescentFlight, FromEntryInterfaceToSplashDown) {
     if (d0.drogue_state == DROGUE_STOWED && d1.drogue_state != DROGUE_STOWED) fig.drogue_altitude = alt0;
     if (d0.drogue_state != DROGUE_RELEASED && d1.drogue_state == DROGUE_RELEASED) {
       fig.release_altitude = alt0;
-      fig.release_speed = length(v0 - _V(-r0.z, 0, r0.x) * omega);
+      fig.release_speed = length(v0 - ground_velocity(r0));
     }
     if (d0.main_state != MAIN_INFLATED && d1.main_state == MAIN_INFLATED) fig.inflated_altitude = alt0;
     fig.peak_reentry_level = std::max(fig.peak_reentry_level, d1.reentry_level);
 
     if (api->GroundContact()) {
       // The ground turns with the planet: the descent rate is taken against it, just before contact.
-      const VECTOR3 ground = _V(-r0.z, 0, r0.x) * omega;
+      const VECTOR3 ground = ground_velocity(r0);
       fig.touchdown_speed = -dotp(v0 - ground, unit(r0));
       fig.touchdown_time = world.SimTime();
       // Let the touchdown handling run to its end: the mains are cut and the spray runs its 0.4 s.

@@ -33,8 +33,10 @@ std::string Line(const char *format, double a, double b, double c) {
 
 TEST(ScenarioSave, ALandedVesselWritesItsPlaceHeadingAltitudeAndAttitude) {
   TempRoot root;
+  // Three points spread evenly round the origin: the vessel rests level on them.
+  root.Write("Config/Vessels/legs.cfg", "Mass = 700\nTouchdownPoints = 0 -2 2  -1.7320508 -2 -1  1.7320508 -2 -1\n");
   sim::World world(root.Config());
-  world.CreateVesselFromScenario("L", "probe_plain", {"STATUS Landed Earth", "POS -80.6 28.5", "HEADING 60"});
+  world.CreateVesselFromScenario("L", "legs", {"STATUS Landed Earth", "POS -80.6 28.5", "HEADING 60"});
   std::istringstream text(DefaultLines(world, *world.Find("L")));
   std::vector<std::string> lines;
   for (std::string l; std::getline(text, l);) lines.push_back(l);
