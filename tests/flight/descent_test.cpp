@@ -30,7 +30,12 @@ struct Figures {
   double peak_reentry_level = 0;
   double touchdown_speed = NAN;  // [m/s] downward, relative to the ground, at first contact
   double touchdown_time = NAN;   // [s]
+  double touchdown_lng = NAN;    // [deg] east
+  double touchdown_lat = NAN;    // [deg] north
 };
+
+// Where the real simulator's core lands the same flight (the same keys, 0.02 s steps).
+constexpr double kRealSiteLng = 108.906, kRealSiteLat = 12.645;  // [deg]
 
 TEST(DescentFlight, FromEntryInterfaceToSplashDown) {
   sim::World world(kq2test::Config(KQ2_ROOT_DIR));
@@ -71,6 +76,9 @@ TEST(DescentFlight, FromEntryInterfaceToSplashDown) {
       const VECTOR3 ground = ground_velocity(r0);
       fig.touchdown_speed = -dotp(v0 - ground, unit(r0));
       fig.touchdown_time = world.SimTime();
+      const VECTOR3 local = tmul(world.Planet().Rotation(world.SimTime()), v->State().rpos);
+      fig.touchdown_lng = std::atan2(local.z, local.x) * DEG;
+      fig.touchdown_lat = std::asin(local.y / length(local)) * DEG;
       // Let the touchdown handling run to its end: the mains are cut and the spray runs its 0.4 s.
       for (int i = 0; i < 50; ++i) world.Step();
       break;
@@ -89,10 +97,11 @@ TEST(DescentFlight, FromEntryInterfaceToSplashDown) {
   }
   std::printf(
       "descent: entry peak %.2f g at %.0f m, reentry level up to %.2f; drogue out at %.0f m, cut at %.0f m at "
-      "%.1f m/s; mains out at %.0f m; peak %.2f g at %.0f m; touchdown at %.2f m/s after %.0f s\n",
+      "%.1f m/s; mains out at %.0f m; peak %.2f g at %.0f m; touchdown at %.2f m/s after %.0f s at %.4f E "
+      "%.4f N\n",
       fig.entry_peak_g, fig.entry_peak_altitude, fig.peak_reentry_level, fig.drogue_altitude, fig.release_altitude,
       fig.release_speed, fig.inflated_altitude, fig.peak_g, fig.peak_g_altitude, fig.touchdown_speed,
-      fig.touchdown_time);
+      fig.touchdown_time, fig.touchdown_lng, fig.touchdown_lat);
   ::testing::Test::RecordProperty("peak_g", std::to_string(fig.peak_g));
   ::testing::Test::RecordProperty("entry_peak_g", std::to_string(fig.entry_peak_g));
   ::testing::Test::RecordProperty("touchdown_speed", std::to_string(fig.touchdown_speed));
@@ -109,6 +118,9 @@ TEST(DescentFlight, FromEntryInterfaceToSplashDown) {
   EXPECT_LT(fig.peak_g, 8.0);
   EXPECT_LT(fig.touchdown_speed, 12.0);
   EXPECT_GT(fig.touchdown_speed, 0.0);
+  // Earth's axis, spin phase and turning air as the real core has them put the capsule down where it does.
+  EXPECT_NEAR(fig.touchdown_lng, kRealSiteLng, 0.1);
+  EXPECT_NEAR(fig.touchdown_lat, kRealSiteLat, 0.1);
 
   const kq2_capsule_inspector::Descent d = Inspect(*v).descent();
   EXPECT_EQ(d.landed, 1);
