@@ -146,6 +146,10 @@ void Vessel::DefaultPmiIfUnset() {
   phys_.pmi_set = true;
 }
 
+void Vessel::DefaultNavRadiosIfNone() {
+  if (phys_.focusable && scenario_.nav_steps.empty()) scenario_.nav_steps.assign(2, 0);
+}
+
 void Vessel::SetCrossSections(const VECTOR3 &cs) {
   if (!Finite(cs)) return Warn("SetCrossSections", "refused " + Text(cs));
   phys_.cross_sections = cs;

@@ -143,6 +143,7 @@ void World::CheckNewName(const std::string &name) const {
     }
     ApplyClassItems(cf, v, [this](const std::string &line) { Log(line); });
     v.DefaultPmiIfUnset();
+    v.DefaultNavRadiosIfNone();
   } catch (...) {
     CloseFile(cf.file.get());
     Discard(v);
