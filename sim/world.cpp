@@ -74,6 +74,17 @@ void World::Log(const std::string &line) {
   AddEvent("log", line);
 }
 
+void World::LogObsolete(const std::string &function) {
+  if (!obsolete_logged_.insert(function).second) return;
+  const std::string rule(60, '-');
+  Log(rule);
+  Log(">>> WARNING: Obsolete API function used: " + function);
+  Log("An active module calls an interface function that is obsolete.");
+  Log("Such functions may be dropped from future versions of the simulator,");
+  Log("and add-ons that rely on them may then stop working.");
+  Log(rule);
+}
+
 void World::AddEvent(const std::string &kind, const std::string &text) { events_.push_back({simt_, kind, text}); }
 
 // --- Objects -----------------------------------------------------------------------------------------------

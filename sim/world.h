@@ -179,6 +179,8 @@ class World {
   const std::vector<Event> &Events() const { return events_; }
   const std::vector<std::string> &LogLines() const { return log_lines_; }  // also written to the log file
   void Log(const std::string &line);                                       // a simulator log line (and a "log" event)
+  // The warning block of an obsolete SDK function, on its first call only.
+  void LogObsolete(const std::string &function);
   void AddEvent(const std::string &kind, const std::string &text);
 
   // --- Services for the rest of sim/ --------------------------------------------------------------------
@@ -248,6 +250,7 @@ class World {
   std::ofstream log_file_;
   std::vector<std::string> log_lines_;
   std::vector<Event> events_;
+  std::unordered_set<std::string> obsolete_logged_;  // obsolete functions whose warning is in the log
 
   double simt_ = 0;   // [s]
   double dt_ = 0.02;  // [s]
