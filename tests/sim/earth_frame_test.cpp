@@ -95,6 +95,20 @@ TEST(EarthFrame, ARootsOwnEarthConfigurationSetsTheRotation) {
   EXPECT_TRUE(logged(world, "Earth.cfg; Earth takes the stand-in's own values"));
 }
 
+TEST(EarthFrame, ALevelVesselAtLongitudeAndLatitudeZeroHasTheWorkedExamplesPose) {
+  TempRoot root;
+  root.Write("Config/Vessels/legs.cfg", "Mass = 700\nTouchdownPoints = 0 -2 2  -1.7320508 -2 -1  1.7320508 -2 -1\n");
+  sim::World world(root.Config());
+  world.LoadScenarioText(Scenario(51544.5, "L:legs\n  STATUS Landed Earth\n  POS 0 0\n  HEADING 0\nEND\n"), "l.scn");
+  const sim::FlightState &s = world.Find("L")->State();
+  const MATRIX3 expect = _M(0.984359, 0.176174, 0, -0.070078, 0.391556, 0.917482, 0.161637, -0.903132, 0.397777);
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(s.R.data[i], expect.data[i], 1e-6) << i;
+  ExpectVecNear(sim::phys::MatrixToEuler(s.R) * DEG, _V(66.5607, 0, 10.1470), 1e-4, "global AROT");
+  // Moving east with the ground: Rp (0, 0, w), w = 2π r / T.
+  const double r = length(s.rpos);
+  ExpectVecNear(s.rvel, _V(0.984358995, -0.070078096, 0.161636724) * (2 * PI * r / 86164.10132), 1e-5, "velocity");
+}
+
 TEST(EarthFrame, ALandedVesselSavedAndLoadedOnAnotherDateStaysInItsPlace) {
   TempRoot root;
   root.Write("Config/Vessels/legs.cfg", "Mass = 700\nTouchdownPoints = 0 -2 2  -1.7 -2.1 -1  1.8 -2 -1.2\n");
