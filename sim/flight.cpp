@@ -138,7 +138,7 @@ bool MayTouchGround(const std::vector<TOUCHDOWNVTX> &points, const phys::RigidSt
   if (!(r > 0)) return true;
   double reach = 0;  // [m]
   for (const TOUCHDOWNVTX &p : points) reach = std::max(reach, length(p.pos));
-  const double sink = std::max(0.0, -dotp(s.vel - crossp(s.pos, ground.spin), s.pos / r));           // [m/s]
+  const double sink = std::max(0.0, -dotp(s.vel - crossp(s.pos, ground.spin), s.pos / r));          // [m/s]
   const double pull = phys::kEarthGM / (r * r) + (mp.mass > 0 ? length(held.force) / mp.mass : 0);  // [m/s^2]
   return !(phys::SurfaceAltitude(s) - reach > sink * dt + 0.5 * pull * dt * dt + 1.0);
 }

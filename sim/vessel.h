@@ -262,13 +262,13 @@ struct Visual {
 // What a scenario says about a vessel that the stand-in keeps only to write it back: modes it does not
 // simulate, the NAV radios' channels and the radio lines of a vessel without radios.
 struct ScenarioExtras {
-  int rcs_mode = 1;                // RCSMODE: 0 off, 1 rotation, 2 translation
-  int afc_mode = 0;                // AFCMODE: bits of the aerodynamic control surfaces in use
-  std::string ids;                 // IDS values as read
-  std::vector<DWORD> nav_steps;    // channel step of each NAV radio
-  std::string navfreq;             // NAVFREQ values as read, for a vessel without NAV radios
-  std::string xpdr;          // XPDR value as read
-  bool flight_data = false;  // FLIGHTDATA
+  int rcs_mode = 1;              // RCSMODE: 0 off, 1 rotation, 2 translation
+  int afc_mode = 0;              // AFCMODE: bits of the aerodynamic control surfaces in use
+  std::string ids;               // IDS values as read
+  std::vector<DWORD> nav_steps;  // channel step of each NAV radio
+  std::string navfreq;           // NAVFREQ values as read, for a vessel without NAV radios
+  std::string xpdr;              // XPDR value as read
+  bool flight_data = false;      // FLIGHTDATA
 };
 
 }  // namespace sim

@@ -51,7 +51,7 @@ void Vessel::PlaceLanded(double lng, double lat, double heading, const MATRIX3 *
   if (planet_rot) {
     rot = *planet_rot;
   } else {
-    const double radius = world_.EarthBody().radius;  // [m]
+    const double radius = world_.EarthBody().radius;                            // [m]
     const double weight = sim::phys::kEarthGM * GetMass() / (radius * radius);  // [N]
     const sim::phys::RestPose rest = sim::phys::RestOnPoints(phys_.touchdown, weight, heading);
     rot = mul(sim::phys::Transpose(sim::phys::HorizonMatrix(lng, lat)), rest.horizon_rot);

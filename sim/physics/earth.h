@@ -9,10 +9,10 @@
 
 namespace sim::phys {
 
-inline constexpr double kEarthMass = 5.973698968e24;  // Mass [kg]
-inline const double kEarthGM = GGRAV * kEarthMass;    // as the simulator forms it [m^3/s^2]
-inline constexpr double kEarthRadius = 6371010.0;     // Size: the mean radius [m]
-inline constexpr double kEarthRotationPeriod = kEarthRotation.sid_rot_period;                // sidereal day [s]
+inline constexpr double kEarthMass = 5.973698968e24;                           // Mass [kg]
+inline const double kEarthGM = GGRAV * kEarthMass;                             // as the simulator forms it [m^3/s^2]
+inline constexpr double kEarthRadius = 6371010.0;                              // Size: the mean radius [m]
+inline constexpr double kEarthRotationPeriod = kEarthRotation.sid_rot_period;  // sidereal day [s]
 inline constexpr double kEarthRotationRate = 6.28318530717958647693 / kEarthRotationPeriod;  // [rad/s]
 
 // Point-mass gravitational acceleration at `rel_pos` (position relative to the

@@ -81,7 +81,7 @@ class PlanetRotation {
 // pressed points is level.
 struct RestPose {
   MATRIX3 horizon_rot = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};  // vessel -> local horizon (x east, y up, z north)
-  double height = 0;                                   // of the origin over the ground [m]
+  double height = 0;                                    // of the origin over the ground [m]
 };
 RestPose RestOnPoints(const std::vector<TOUCHDOWNVTX> &pts, double weight, double heading);
 

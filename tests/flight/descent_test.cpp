@@ -14,9 +14,9 @@ namespace {
 
 using kq2test::Inspect;
 
-constexpr double kG0 = 9.80665;              // [m/s^2]
+constexpr double kG0 = 9.80665;                            // [m/s^2]
 constexpr double kEarthGM = 6.67259e-11 * 5.973698968e24;  // G·M as the simulator forms it [m^3/s^2]
-constexpr double kMaxFlight = 3600;          // [s] of simulation time before the test gives up
+constexpr double kMaxFlight = 3600;                        // [s] of simulation time before the test gives up
 
 struct Figures {
   double drogue_altitude = NAN;      // [m] above ground when the drogue came out

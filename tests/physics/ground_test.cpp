@@ -35,7 +35,7 @@ FlightModel OnPlanet(FlightModel m) {
 // Velocity relative to the ground.
 VECTOR3 GroundRelative(const RigidState &s) { return s.vel - SurfaceVelocity(kPose, s.pos); }
 
-constexpr double kK = 60000;    // primary point stiffness [N/m]
+constexpr double kK = 60000;  // primary point stiffness [N/m]
 
 std::vector<TOUCHDOWNVTX> CapsulePoints() {
   return {{{{0, -1.8, -0.4}}, kK, 2000, 3.0, 0.2},  {{{-1.5, 1.0, -0.4}}, kK, 2000, 3.0, 0.2},

@@ -21,17 +21,25 @@ void ExpectVecNear(const VECTOR3 &a, const VECTOR3 &b, double tol, const char *w
 
 struct Example {
   double mjd;
-  double theta;         // [rad]
-  double node;          // [rad]
+  double theta;  // [rad]
+  double node;   // [rad]
   VECTOR3 pole, lon0, lon90;
 };
 
 TEST(PhysPlanet, EarthMatchesTheWorkedExample) {
   const Example rows[] = {
-      {51544.5, 4.889487540, 0, {{0, 0.917482063, 0.397777154}}, {{0.176174260, 0.391555520, -0.903131721}},
+      {51544.5,
+       4.889487540,
+       0,
+       {{0, 0.917482063, 0.397777154}},
+       {{0.176174260, 0.391555520, -0.903131721}},
        {{0.984358995, -0.070078096, 0.161636724}}},
-      {51545.0, 1.756496194, -3.337e-7, {{1.33e-7, 0.917482063, 0.397777154}},
-       {{-0.184634112, -0.390938280, 0.901708105}}, {{-0.982807328, 0.073443351, -0.169398434}}},
+      {51545.0,
+       1.756496194,
+       -3.337e-7,
+       {{1.33e-7, 0.917482063, 0.397777154}},
+       {{-0.184634112, -0.390938280, 0.901708105}},
+       {{-0.982807328, 0.073443351, -0.169398434}}},
   };
   for (const Example &e : rows) {
     // Both as the date of simulation time 0 and as a time into a simulation that began earlier.

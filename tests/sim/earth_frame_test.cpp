@@ -33,11 +33,10 @@ TEST(EarthFrame, TheShippedConfigurationHoldsEarthsValues) {
     double value;
   };
   // The rotation items the World reads, and the mass and radius the stand-in's physics has built in.
-  for (const Item &i : {Item{"SidRotPeriod", 86164.10132}, Item{"SidRotOffset", 4.88948754},
-                        Item{"Obliquity", 0.4090928023}, Item{"LAN", 0}, Item{"LAN_MJD", 51544.5},
-                        Item{"PrecessionPeriod", -9413040.4}, Item{"PrecessionObliquity", 0},
-                        Item{"PrecessionLAN", 0}, Item{"Mass", sim::phys::kEarthMass},
-                        Item{"Size", sim::phys::kEarthRadius}}) {
+  for (const Item &i :
+       {Item{"SidRotPeriod", 86164.10132}, Item{"SidRotOffset", 4.88948754}, Item{"Obliquity", 0.4090928023},
+        Item{"LAN", 0}, Item{"LAN_MJD", 51544.5}, Item{"PrecessionPeriod", -9413040.4}, Item{"PrecessionObliquity", 0},
+        Item{"PrecessionLAN", 0}, Item{"Mass", sim::phys::kEarthMass}, Item{"Size", sim::phys::kEarthRadius}}) {
     double d = NAN;
     EXPECT_TRUE(sim::ReadItemFloat(*f, i.label, d)) << i.label;
     EXPECT_EQ(d, i.value) << i.label;
@@ -49,9 +48,9 @@ TEST(EarthFrame, ThePoleAndThePrimeMeridianFollowTheScenarioDate) {
     double mjd;
     VECTOR3 pole, lon0;  // global unit vectors of the worked example
   };
-  for (const Row &r : {Row{51544.5, _V(0, 0.917482063, 0.397777154), _V(0.176174260, 0.391555520, -0.903131721)},
-                       Row{51545.0, _V(1.33e-7, 0.917482063, 0.397777154),
-                           _V(-0.184634112, -0.390938280, 0.901708105)}}) {
+  for (const Row &r :
+       {Row{51544.5, _V(0, 0.917482063, 0.397777154), _V(0.176174260, 0.391555520, -0.903131721)},
+        Row{51545.0, _V(1.33e-7, 0.917482063, 0.397777154), _V(-0.184634112, -0.390938280, 0.901708105)}}) {
     sim::World world(flighttest::BuiltRoot());
     world.LoadScenarioText(Scenario(r.mjd, ""), "date.scn");
     const MATRIX3 rp = world.Planet().Rotation(world.SimTime());
@@ -64,8 +63,8 @@ TEST(EarthFrame, ThePoleAndThePrimeMeridianFollowTheScenarioDate) {
   sim::World world(c);
   for (int i = 0; i < 100; ++i) world.Step();
   EXPECT_DOUBLE_EQ(world.Mjd(), 51545.0);
-  ExpectVecNear(mul(world.Planet().Rotation(world.SimTime()), _V(1, 0, 0)),
-                _V(-0.184634112, -0.390938280, 0.901708105), 2e-9, "lon 0, lat 0 after half a day");
+  ExpectVecNear(mul(world.Planet().Rotation(world.SimTime()), _V(1, 0, 0)), _V(-0.184634112, -0.390938280, 0.901708105),
+                2e-9, "lon 0, lat 0 after half a day");
 }
 
 TEST(EarthFrame, ARootsOwnEarthConfigurationSetsTheRotation) {
