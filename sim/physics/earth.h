@@ -14,6 +14,8 @@ inline const double kEarthGM = GGRAV * kEarthMass;                             /
 inline constexpr double kEarthRadius = 6371010.0;                              // Size: the mean radius [m]
 inline constexpr double kEarthRotationPeriod = kEarthRotation.sid_rot_period;  // sidereal day [s]
 inline constexpr double kEarthRotationRate = 6.28318530717958647693 / kEarthRotationPeriod;  // [rad/s]
+// Earth's pose at MJD 51544.5, for models given no date.
+inline const PlanetPose kEarthAtJ2000 = PlanetRotation(kEarthRotation, 51544.5).Pose(0);
 
 // Point-mass gravitational acceleration at `rel_pos` (position relative to the
 // body centre, global axes) [m/s^2]. Zero at the centre itself.
