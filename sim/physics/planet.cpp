@@ -27,6 +27,8 @@ double TurnAngle(double turns) { return kTwoPi * (turns - std::floor(turns)); }
 }  // namespace
 
 PlanetRotation::PlanetRotation(const RotationElements &e, double mjd0) : e_(e), mjd0_(mjd0) {
+  tilt_ = Rx(-e.obliquity);
+  cos_obliquity_ = std::cos(e.obliquity);
   rate_ = kTwoPi / e.sid_rot_period;
   theta0_ = std::fmod(e.sid_rot_offset + TurnAngle((mjd0 - kElementsEpochMjd) * (86400.0 / e.sid_rot_period)), kTwoPi);
   if (e.precession_period != 0) {
@@ -41,8 +43,8 @@ double PlanetRotation::Node(double simt) const { return node0_ + node_rate_ * si
 
 PlanetRotation::AxisAngles PlanetRotation::AxisAt(double simt) const {
   const double lan = Node(simt);
-  MATRIX3 m = mul(Ry(lan), Rx(-e_.obliquity));
-  if (e_.precession_obliquity == 0) return {m, lan, 0.0};
+  MATRIX3 m = mul(Ry(lan), tilt_);
+  if (e_.precession_obliquity == 0) return {m, 0.0};
   // The equator precesses about an axis of its own, itself tilted against the ecliptic pole: the pole is
   // that of the composed rotation, and the spin picks up the turn that the composition adds about it.
   m = mul(mul(Ry(e_.precession_lan), Rx(-e_.precession_obliquity)), m);
@@ -50,7 +52,7 @@ PlanetRotation::AxisAngles PlanetRotation::AxisAt(double simt) const {
   const double lan_e = std::atan2(-m.m12, m.m32);
   const double cl = std::cos(lan_e), sl = std::sin(lan_e);
   const double theta_off = std::atan2(-(cl * m.m13 + sl * m.m33), cl * m.m11 + sl * m.m31);
-  return {mul(Ry(lan_e), Rx(-obliquity)), lan_e, theta_off};
+  return {mul(Ry(lan_e), Rx(-obliquity)), theta_off};
 }
 
 MATRIX3 PlanetRotation::Axis(double simt) const { return AxisAt(simt).a; }
@@ -59,7 +61,7 @@ double PlanetRotation::SpinAngle(double simt) const { return Spin(simt, AxisAt(s
 
 double PlanetRotation::Spin(double simt, const AxisAngles &ax) const {
   // The node's motion is taken out of the spin, so that the prime meridian keeps its sidereal rate.
-  const double theta = theta0_ + rate_ * simt + (e_.lan - Node(simt)) * std::cos(e_.obliquity) + ax.theta_off;
+  const double theta = theta0_ + rate_ * simt + (e_.lan - Node(simt)) * cos_obliquity_ + ax.theta_off;
   const double a = std::fmod(theta, kTwoPi);
   return a < 0 ? a + kTwoPi : a;
 }
@@ -72,11 +74,12 @@ VECTOR3 PlanetRotation::Pole(double simt) const {
 }
 
 PlanetPose PlanetRotation::Pose(double simt) const {
+  if (simt == cached_time_) return cached_;
   const AxisAngles ax = AxisAt(simt);
-  PlanetPose p;
-  p.rp = mul(ax.a, Ry(Spin(simt, ax)));
-  p.spin = _V(ax.a.m12, ax.a.m22, ax.a.m32) * rate_;
-  return p;
+  cached_.rp = mul(ax.a, Ry(Spin(simt, ax)));
+  cached_.spin = _V(ax.a.m12, ax.a.m22, ax.a.m32) * rate_;
+  cached_time_ = simt;
+  return cached_;
 }
 
 namespace {

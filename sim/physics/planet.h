@@ -7,6 +7,7 @@
 
 #include <OrbiterAPI.h>
 
+#include <cmath>
 #include <vector>
 
 namespace sim::phys {
@@ -61,18 +62,22 @@ class PlanetRotation {
  private:
   struct AxisAngles {
     MATRIX3 a;             // A
-    double lan = 0;        // L_e [rad]
     double theta_off = 0;  // the part of the spin the axis' own turn brings [rad]
   };
   AxisAngles AxisAt(double simt) const;
   double Spin(double simt, const AxisAngles &ax) const;
 
   RotationElements e_;
-  double mjd0_ = 51544.5;  // [days] at simulation time 0
-  double rate_ = 0;        // [rad/s]
-  double theta0_ = 0;      // [rad] θ at time 0 before the node's correction, in [0, 2π)
-  double node0_ = 0;       // [rad] L at time 0
-  double node_rate_ = 0;   // [rad/s]
+  MATRIX3 tilt_;              // Rx(-ε)
+  double cos_obliquity_ = 1;  // cos ε
+  double mjd0_ = 51544.5;     // [days] at simulation time 0
+  double rate_ = 0;           // [rad/s]
+  double theta0_ = 0;         // [rad] θ at time 0 before the node's correction, in [0, 2π)
+  double node0_ = 0;          // [rad] L at time 0
+  double node_rate_ = 0;      // [rad/s]
+  // The pose last asked for: a step asks for the same moment many times.
+  mutable double cached_time_ = NAN;  // [s]
+  mutable PlanetPose cached_;
 };
 
 // A vessel at rest on level ground, as the simulator places one landed: nose toward `heading` (0 = north,
