@@ -338,6 +338,9 @@ class Vessel {
   void DefaultPmiIfUnset();
   // A focusable vessel that has no NAV radios by the end of its configuration gets two, on channel 0.
   void DefaultNavRadiosIfNone();
+  // A transponder (class file EnableXPDR and XPDR), on channel 0 until set.
+  void EnableTransponder();
+  void SetTransponderStep(double step);
 
   // --- Camera ------------------------------------------------------------------------------------------
   void SetCameraOffset(const VECTOR3 &co) { camera_.offset = co; }
@@ -350,7 +353,7 @@ class Vessel {
   bool DelMesh(UINT idx, bool retain_anim);
   void SetMeshVisibilityMode(UINT idx, WORD mode);
   DEVMESHHANDLE GetDevMesh(VISHANDLE vis, UINT idx);
-  UINT MeshGroupCount(UINT idx) const;  // 0 for a missing or deleted mesh
+  UINT MeshGroupCount(UINT idx) const;    // 0 for a missing or deleted mesh
   std::string MeshLabel(UINT idx) const;  // the mesh's name, or "mesh <idx>" for one that did not load
   // New device meshes from the templates, as a visual that is created makes them: edits made to a template
   // since (textures, materials) show, edits made to the device meshes of an earlier visual do not.

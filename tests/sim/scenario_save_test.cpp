@@ -121,6 +121,29 @@ TEST(ScenarioSave, FreeFlightLinesTheirThresholdAndTheStickyPrecision) {
   }
 }
 
+TEST(ScenarioSave, AVesselWithATransponderWritesItsChannel) {
+  struct Case {
+    const char *cfg, *line;  // class file items, an extra line of the block
+    const char *saved;       // the radio lines written
+  };
+  for (const Case &c : {Case{"EnableXPDR = TRUE\n", nullptr, "  NAVFREQ 0 0\n  XPDR 0\n"},
+                        Case{"EnableXPDR = TRUE\nXPDR = 466\n", nullptr, "  NAVFREQ 0 0\n  XPDR 466\n"},
+                        Case{"EnableXPDR = TRUE\nXPDR = 466\n", "XPDR 12", "  NAVFREQ 0 0\n  XPDR 12\n"},
+                        Case{"EnableXPDR = FALSE\nXPDR = 466\n", nullptr, "  NAVFREQ 0 0\n"}}) {
+    SCOPED_TRACE(c.cfg);
+    TempRoot root;
+    root.Write("Config/Vessels/xpdr.cfg", c.cfg);
+    sim::World world(root.Config());
+    std::vector<std::string> lines = {"STATUS Orbiting Earth", "RPOS 7000000 0 0", "RVEL 0 0 7546.05"};
+    if (c.line) lines.push_back(c.line);
+    world.CreateVesselFromScenario("X", "xpdr", lines);
+    EXPECT_EQ(DefaultLines(world, *world.Find("X")),
+              std::string("  STATUS Orbiting Earth\n  RPOS 7000000.000 0.000 0.000\n  RVEL 0.0000 0.0000 7546.0500\n"
+                          "  AROT 0.000 0.000 0.000\n") +
+                  c.saved);
+  }
+}
+
 TEST(ScenarioSave, TheWorldWritesAWholeScenario) {
   TempRoot root;
   {
