@@ -66,7 +66,7 @@ void BodyLiftCoeff(double aoa, double /*M*/, double /*Re*/, double *cl, double *
 // The simulator reads the levels through these pointers every step, so the level fields must never move.
 void kq2_capsule::CreateDragElements() {
   const struct {
-    double *level;
+    const double *level;
     double factor;  // [m^2]
     VECTOR3 ref;    // point of action [m]
   } elements[] = {

@@ -43,6 +43,11 @@ class ItemReader {
     Number("WingAspect", [&](double d) { v_.SetWingAspect(d); });
     Number("WingEffectiveness", [&](double d) { v_.SetWingEffectiveness(d); });
     Bool("EnableFocus", [&](bool b) { v_.SetFocusable(b); });
+    Bool("EnableXPDR", [&](bool b) {
+      if (!b) return;
+      v_.EnableTransponder();
+      Number("XPDR", [&](double step) { v_.SetTransponderStep(step); });
+    });
     Numbers("TouchdownPoints", 9, [&](const std::vector<double> &p) {
       const auto td = phys::ClassFileTouchdown(_V(p[0], p[1], p[2]), _V(p[3], p[4], p[5]), _V(p[6], p[7], p[8]));
       v_.SetTouchdownPoints(td.data(), static_cast<DWORD>(td.size()));

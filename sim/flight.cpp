@@ -13,20 +13,27 @@ namespace sim {
 
 namespace {
 
-double PlanetAngleAtStart() {
+const phys::PlanetRotation &Planet() {
+  static const phys::PlanetRotation kNoWorld;
   const World *w = World::Current();
-  return w ? w->PlanetAngleAtStart() : 0.0;
+  return w ? w->Planet() : kNoWorld;
 }
 
 }  // namespace
 
-MATRIX3 PlanetRotationAt(double simt) {
-  return phys::PlanetRotationMatrix(phys::PlanetRotationAngle(simt, PlanetAngleAtStart()));
+MATRIX3 PlanetRotationAt(double simt) { return Planet().Rotation(simt); }
+
+phys::PlanetPose PlanetPoseAt(double simt) { return Planet().Pose(simt); }
+
+phys::Surface GroundAt(double simt) {
+  phys::Surface g;
+  g.spin = Planet().Pose(simt).spin;
+  return g;
 }
 
 phys::FlightData SurfaceData(const FlightState &s, double simt) {
   phys::FlightModel earth_only;  // the planet and its surface, nothing of a vessel
-  earth_only.planet_angle0 = PlanetAngleAtStart();
+  earth_only.planet = Planet();
   return phys::Sense(earth_only, s.Rigid(), simt);
 }
 
@@ -35,7 +42,8 @@ phys::FlightData SurfaceData(const FlightState &s, double simt) {
 ModelBinding BindModel(const ::Vessel &v) {
   ModelBinding b;
   phys::FlightModel &m = b.model;
-  m.planet_angle0 = PlanetAngleAtStart();
+  m.planet = Planet();
+  m.surface = GroundAt(v.world().SimTime());
   const PhysicalConfig &pc = v.Physical();
   m.empty_mass = pc.empty_mass;
   m.pmi = pc.pmi;
@@ -237,7 +245,7 @@ void FlightEngine::IntegrateFree(::Vessel &v, double simt1, double dt) {
   FlightState &st = v.state_;
   if (st.status == 1) {
     if (!f.thrusting && !f.touchdown_moved) {
-      st.SetRigid(phys::CoRotatingState(st.land_pos, st.land_rot, PlanetRotationAt(simt1)));
+      st.SetRigid(phys::CoRotatingState(st.land_pos, st.land_rot, PlanetPoseAt(simt1)));
       return;
     }
     // A force ends the rest: free flight from the resting place, not turning, and in contact with the ground.
@@ -247,7 +255,7 @@ void FlightEngine::IntegrateFree(::Vessel &v, double simt1, double dt) {
     f.ground_contact = true;
   }
   f.touchdown_moved = false;
-  const phys::ContactModel contact{&v.phys_.touchdown, v.phys_.size, {}};
+  const phys::ContactModel contact{&v.phys_.touchdown, v.phys_.size, GroundAt(simt1 - dt)};
   st.SetRigid(phys::StepVessel(st.Rigid(), f.mass, f.loads, dt, &contact, f.ground_contact));
 }
 
@@ -276,7 +284,7 @@ void FlightEngine::IntegrateStructure(Structure &s, double dt) {
       points.push_back(p);
     }
   }
-  const phys::ContactModel contact{&points, size, {}};
+  const phys::ContactModel contact{&points, size, GroundAt(s.vessels[0]->world().SimTime())};
   const phys::RigidState next = phys::StepVessel(body, mp, loads, dt, &contact, first.ground_contact);
   FollowBody(s, next);
   const bool touching = phys::SurfaceContact(points, next, size);
@@ -360,11 +368,12 @@ void FlightEngine::LandedTests(const std::vector<::Vessel *> &vessels, double si
 
 void FlightEngine::Land(::Vessel &v, const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt) {
   FlightState &st = v.state_;
-  const MATRIX3 rp = PlanetRotationAt(simt);
+  const phys::PlanetPose planet = PlanetPoseAt(simt);
+  const MATRIX3 &rp = planet.rp;
   st.status = 1;
   st.land_pos = planet_pos;
   st.land_rot = planet_rot;
-  st.SetRigid(phys::CoRotatingState(planet_pos, planet_rot, rp));
+  st.SetRigid(phys::CoRotatingState(planet_pos, planet_rot, planet));
   const phys::Geo geo = phys::PlanetLocalToGeo(planet_pos);
   st.lng = geo.lng;
   st.lat = geo.lat;

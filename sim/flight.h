@@ -14,8 +14,11 @@
 
 namespace sim {
 
-// Planet-local -> global at simulation time `simt` [s].
+// Planet-local -> global at simulation time `simt` [s], and with the planet's spin.
 MATRIX3 PlanetRotationAt(double simt);
+phys::PlanetPose PlanetPoseAt(double simt);
+// The ground at `simt`, turning with the planet.
+phys::Surface GroundAt(double simt);
 
 // The surface parameters of a state at simulation time `simt`: position over the planet, altitude above
 // the mean radius, air data, airspeed in every frame.

@@ -243,7 +243,12 @@ void Vessel::ParseScenarioLineEx(char *line, void *status) {
     scenario_.ids = Words(rest);
   } else if (key == "NAVFREQ") {
     if (!AllIndices(rest)) return bad("needs channel numbers");
-    scenario_.navfreq = Words(rest);
+    // One channel per radio the vessel has, in order; a vessel without radios keeps the line as it is.
+    std::istringstream in(rest);
+    std::string step;
+    for (DWORD &s : scenario_.nav_steps)
+      if (in >> step) s = *ParseIndex(step);
+    if (scenario_.nav_steps.empty()) scenario_.navfreq = Words(rest);
   } else if (key == "XPDR") {
     int x;
     if (!integer(0, 1000000, x)) return;
@@ -332,7 +337,13 @@ void Vessel::WriteDefaultState(FILEHANDLE scn) {
   }
   if (!levels.empty()) line("DOCKINFO", levels);
   if (!scenario_.ids.empty()) line("IDS", scenario_.ids);
-  if (!scenario_.navfreq.empty()) line("NAVFREQ", scenario_.navfreq);
+  if (!scenario_.nav_steps.empty()) {
+    levels.clear();
+    for (DWORD s : scenario_.nav_steps) levels += (levels.empty() ? "" : " ") + std::to_string(s);
+    line("NAVFREQ", levels);
+  } else if (!scenario_.navfreq.empty()) {
+    line("NAVFREQ", scenario_.navfreq);
+  }
   if (!scenario_.xpdr.empty()) line("XPDR", scenario_.xpdr);
   if (scenario_.flight_data) text += "  FLIGHTDATA\n";
   *out << text;

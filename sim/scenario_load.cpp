@@ -218,7 +218,7 @@ void ScenarioLoader::Attach() {
 }
 
 void ScenarioLoader::Load(const Scenario &sc) {
-  if (sc.mjd) w_.mjd0_ = *sc.mjd - w_.simt_ / 86400.0;
+  if (sc.mjd) w_.SetStartDate(*sc.mjd - w_.simt_ / 86400.0);
   try {
     for (const ScenarioShip &ship : sc.ships) {
       ::Vessel *v = nullptr;

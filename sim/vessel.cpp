@@ -147,6 +147,21 @@ void Vessel::DefaultPmiIfUnset() {
   phys_.pmi_set = true;
 }
 
+void Vessel::DefaultNavRadiosIfNone() {
+  if (phys_.focusable && scenario_.nav_steps.empty()) scenario_.nav_steps.assign(2, 0);
+}
+
+void Vessel::EnableTransponder() {
+  if (scenario_.xpdr.empty()) scenario_.xpdr = "0";
+}
+
+void Vessel::SetTransponderStep(double step) {
+  if (!(step >= 0 && step <= 1e6 && step == std::floor(step))) {
+    return Warn("XPDR", "needs a whole channel number from 0 to 1000000, not " + std::to_string(step));
+  }
+  scenario_.xpdr = std::to_string(static_cast<long>(step));
+}
+
 void Vessel::SetCrossSections(const VECTOR3 &cs) {
   if (!Finite(cs)) return Warn("SetCrossSections", "refused " + Text(cs));
   phys_.cross_sections = cs;

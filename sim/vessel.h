@@ -274,14 +274,15 @@ struct BufferedKey {
 };
 
 // What a scenario says about a vessel that the stand-in keeps only to write it back: modes it does not
-// simulate and the radio lines of a vessel without radios.
+// simulate, the NAV radios' channels and the radio lines of a vessel without radios.
 struct ScenarioExtras {
-  int rcs_mode = 1;          // RCSMODE: 0 off, 1 rotation, 2 translation
-  int afc_mode = 0;          // AFCMODE: bits of the aerodynamic control surfaces in use
-  std::string ids;           // IDS values as read
-  std::string navfreq;       // NAVFREQ values as read
-  std::string xpdr;          // XPDR value as read
-  bool flight_data = false;  // FLIGHTDATA
+  int rcs_mode = 1;              // RCSMODE: 0 off, 1 rotation, 2 translation
+  int afc_mode = 0;              // AFCMODE: bits of the aerodynamic control surfaces in use
+  std::string ids;               // IDS values as read
+  std::vector<DWORD> nav_steps;  // channel step of each NAV radio
+  std::string navfreq;           // NAVFREQ values as read, for a vessel without NAV radios
+  std::string xpdr;              // XPDR value as read
+  bool flight_data = false;      // FLIGHTDATA
 };
 
 }  // namespace sim
@@ -350,6 +351,11 @@ class Vessel {
   void SetDefaultIsp(double isp) { phys_.default_isp = isp; }
   // The PMI a vessel gets when nothing set one by the end of its configuration.
   void DefaultPmiIfUnset();
+  // A focusable vessel that has no NAV radios by the end of its configuration gets two, on channel 0.
+  void DefaultNavRadiosIfNone();
+  // A transponder (class file EnableXPDR and XPDR), on channel 0 until set.
+  void EnableTransponder();
+  void SetTransponderStep(double step);
 
   // --- Camera ------------------------------------------------------------------------------------------
   void SetCameraOffset(const VECTOR3 &co) { camera_.offset = co; }

@@ -1,6 +1,7 @@
 // The SDK's vessel classes. VESSEL's methods forward to the simulator's Vessel object; VESSEL2 and VESSEL3
 // supply the default callbacks a module does not override.
 #include "sim/vessel.h"
+#include "sim/world.h"
 
 VESSEL::VESSEL(OBJHANDLE hVessel, int fmodel)
     : vessel(static_cast<Vessel *>(hVessel)), flightmodel(static_cast<short>(fmodel)), version(0) {}
@@ -131,6 +132,7 @@ void VESSEL::CreateVariableDragElement(const double *drag, double factor, const 
   vessel->CreateVariableDragElement(drag, factor, ref);
 }
 void VESSEL::CreateVariableDragElement(double *drag, double factor, const VECTOR3 &ref) const {
+  vessel->world().LogObsolete("CreateVariableDragElement");
   vessel->CreateVariableDragElement(drag, factor, ref);
 }
 

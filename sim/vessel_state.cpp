@@ -1,5 +1,5 @@
-// The vessel's state and the queries on it. The central body sits at the global origin and turns about the
-// global +y axis (sim/physics/earth.h); frames and Euler angles follow the real simulator's conventions
+// The vessel's state and the queries on it. The central body sits at the global origin and turns with its
+// obliquity and precession (sim/physics/planet.h); frames and Euler angles follow the real simulator's conventions
 // (left-handed frames; R maps vessel-local to global; AROT gives R = Rx(a) Ry(b) Rz(g)).
 #include <algorithm>
 #include <cmath>
@@ -51,10 +51,11 @@ void Vessel::PlaceLanded(double lng, double lat, double heading, const MATRIX3 *
   if (planet_rot) {
     rot = *planet_rot;
   } else {
-    const sim::phys::TouchdownFrame frame = sim::phys::MakeTouchdownFrame(phys_.touchdown);
-    rot = mul(sim::phys::Transpose(sim::phys::HorizonMatrix(lng, lat)),
-              sim::phys::RestingHorizonRotation(frame, heading));
-    height = frame.height;
+    const double radius = world_.EarthBody().radius;                            // [m]
+    const double weight = sim::phys::kEarthGM * GetMass() / (radius * radius);  // [N]
+    const sim::phys::RestPose rest = sim::phys::RestOnPoints(phys_.touchdown, weight, heading);
+    rot = mul(sim::phys::Transpose(sim::phys::HorizonMatrix(lng, lat)), rest.horizon_rot);
+    height = rest.height;
   }
   const VECTOR3 pos =
       sim::phys::GeoToPlanetLocal({lng, lat, 1.0}) * (sim::phys::kEarthRadius + (std::isfinite(height) ? height : 0));
@@ -194,5 +195,5 @@ void Vessel::Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const { rel = mul(Pos
 
 void Vessel::HorizonInvRot(const VECTOR3 &rhorizon, VECTOR3 &rloc) const {
   const sim::phys::FlightData sp = sim::SurfaceData(state_, world_.SimTime());
-  rloc = sim::phys::HorizonInvRot(sim::phys::HorizonMatrix(sp.geo.lng, sp.geo.lat), sp.rp, Pose().R, rhorizon);
+  rloc = sim::phys::HorizonInvRot(sim::phys::HorizonMatrix(sp.geo.lng, sp.geo.lat), sp.planet.rp, Pose().R, rhorizon);
 }

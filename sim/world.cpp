@@ -6,7 +6,6 @@
 #include "sim/class_config.h"
 #include "sim/files.h"
 #include "sim/flight.h"
-#include "sim/physics/earth.h"
 #include "sim/platform.h"
 #include "sim/scenario.h"
 #include "sim/vessel.h"
@@ -27,7 +26,6 @@ World::World(const WorldConfig &config)
   if (!std::filesystem::is_directory(config.root)) throw Error("root folder not found: " + config.root.string());
   if (!(config.dt > 0) || !std::isfinite(config.dt)) throw Error("the step length must be a positive number");
   dt_ = config.dt;
-  mjd0_ = config.mjd;
   cockpit_.mode = config.cockpit_mode;
   log_file_.open(LogPath(config), std::ios::trunc);
 
@@ -43,6 +41,8 @@ World::World(const WorldConfig &config)
   SetCurrentPlatform(platform_.get());
   current_world = this;
   Log("kq2sim: root folder " + config.root.string());
+  earth_ = ReadCelestialBody(config.root, earth_.name, [this](const std::string &line) { Log(line); });
+  SetStartDate(config.mjd);
   if (!log_file_.is_open()) Log("kq2sim: cannot write the log file " + LogPath(config).string());
 }
 
@@ -66,17 +66,23 @@ World *LiveWorld(const char *fn) {
 
 double World::Mjd() const { return mjd0_ + simt_ / 86400.0; }
 
-double World::PlanetAngleAtStart() const {
-  const double kEpochMjd = 51544.5;  // [days]
-  return phys::PlanetRotationAngle((mjd0_ - kEpochMjd) * 86400.0);
-}
-
 // --- Log and timeline --------------------------------------------------------------------------------------
 
 void World::Log(const std::string &line) {
   log_lines_.push_back(line);
   if (log_file_.is_open()) log_file_ << line << std::endl;
   AddEvent("log", line);
+}
+
+void World::LogObsolete(const std::string &function) {
+  if (!obsolete_logged_.insert(function).second) return;
+  const std::string rule(60, '-');
+  Log(rule);
+  Log(">>> WARNING: Obsolete API function used: " + function);
+  Log("An active module calls an interface function that is obsolete.");
+  Log("Such functions may be dropped from future versions of the simulator,");
+  Log("and add-ons that rely on them may then stop working.");
+  Log(rule);
 }
 
 void World::AddEvent(const std::string &kind, const std::string &text) { events_.push_back({simt_, kind, text}); }
@@ -148,6 +154,7 @@ void World::CheckNewName(const std::string &name) const {
     }
     ApplyClassItems(cf, v, [this](const std::string &line) { Log(line); });
     v.DefaultPmiIfUnset();
+    v.DefaultNavRadiosIfNone();
   } catch (...) {
     CloseFile(cf.file.get());
     Discard(v);

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "sim/cockpit.h"
 #include "sim/hud.h"
 #include "sim/module_loader.h"
+#include "sim/physics/earth.h"
 
 namespace sim {
 
@@ -69,10 +71,14 @@ struct Event {
 // The central body. Its handle is the address of this record.
 struct CelestialBody {
   std::string name = "Earth";
-  double radius = 6371010.0;          // [m] mean radius
-  double mass = 5.973698968e24;       // [kg]
-  double rotation_period = 86164.10;  // [s] sidereal
+  double radius = phys::kEarthRadius;  // [m] mean radius
+  double mass = phys::kEarthMass;      // [kg]
+  phys::RotationElements rotation = phys::kEarthRotation;
 };
+// The body `name` with the rotation items of <root>/Config/<name>.cfg; without that file, the stand-in's own
+// Earth. Items it cannot read are logged and keep their defaults.
+CelestialBody ReadCelestialBody(const std::filesystem::path &root, const std::string &name,
+                                const std::function<void(const std::string &)> &log);
 
 // An input box the module opened and nobody has answered yet.
 struct InputBox {
@@ -123,9 +129,9 @@ class World {
   double SimTime() const { return simt_; }  // [s]
   double Dt() const { return dt_; }         // [s]
   double Mjd() const;                       // [days] at SimTime()
-  // [rad] The planet's rotation at simulation time 0, from the date: its prime meridian lies along the global
-  // +x axis at MJD 51544.5, so a scenario saved and loaded again finds the planet turned as it left it.
-  double PlanetAngleAtStart() const;
+  // The central body's rotation, fixed from the date of simulation time 0: a scenario saved and loaded again
+  // finds the planet turned as it left it.
+  const phys::PlanetRotation &Planet() const { return planet_; }
   long FrameCount() const { return frames_; }
 
   // --- Objects -----------------------------------------------------------------------------------------
@@ -183,6 +189,8 @@ class World {
   const std::vector<Event> &Events() const { return events_; }
   const std::vector<std::string> &LogLines() const { return log_lines_; }  // also written to the log file
   void Log(const std::string &line);                                       // a simulator log line (and a "log" event)
+  // The warning block of an obsolete SDK function, on its first call only.
+  void LogObsolete(const std::string &function);
   void AddEvent(const std::string &kind, const std::string &text);
 
   // --- Services for the rest of sim/ --------------------------------------------------------------------
@@ -236,6 +244,7 @@ class World {
   void Discard(::Vessel &v);
   void Destroy(::Vessel &v, bool teardown);
   void CheckNewName(const std::string &name) const;
+  void SetStartDate(double mjd0);  // the date at simulation time 0 [days], and the planet's rotation from it
 
   void CallPreStep(const std::vector<::Vessel *> &vessels, double simt, double mjd);
   void UpdateThrusterLevels(const std::vector<::Vessel *> &vessels);
@@ -252,6 +261,7 @@ class World {
   std::ofstream log_file_;
   std::vector<std::string> log_lines_;
   std::vector<Event> events_;
+  std::unordered_set<std::string> obsolete_logged_;  // obsolete functions whose warning is in the log
 
   double simt_ = 0;   // [s]
   double dt_ = 0.02;  // [s]
@@ -259,6 +269,7 @@ class World {
   long frames_ = 0;
 
   CelestialBody earth_;
+  phys::PlanetRotation planet_;
   std::vector<std::unique_ptr<::Vessel>> vessels_;
   std::unordered_set<const void *> live_;
   std::vector<std::unique_ptr<::Vessel>> dead_;

@@ -6,11 +6,11 @@ namespace sim::phys {
 
 FlightData Sense(const FlightModel &model, const RigidState &s, double t) {
   FlightData fd;
-  fd.rp = PlanetRotationMatrix(PlanetRotationAngle(t, model.planet_angle0));
-  fd.geo = PlanetLocalToGeo(tmul(fd.rp, s.pos));
+  fd.planet = model.planet.Pose(t);
+  fd.geo = PlanetLocalToGeo(tmul(fd.planet.rp, s.pos));
   fd.altitude = fd.geo.rad - model.surface.radius;
   fd.atm = Atmosphere(fd.altitude);
-  fd.airspeed = AirspeedVectors(s.R, fd.rp, s.pos, s.vel);
+  fd.airspeed = AirspeedVectors(s.R, fd.planet, s.pos, s.vel);
   const double speed = length(fd.airspeed.local);
   fd.aoa = AngleOfAttack(fd.airspeed.local);
   fd.slip = SlipAngle(fd.airspeed.local);

@@ -31,7 +31,7 @@ struct FlightModel {
   std::vector<TOUCHDOWNVTX> touchdown;
   bool limited_fuel = true;
   Surface surface;
-  double planet_angle0 = 0;     // planet rotation at t = 0 [rad]
+  PlanetRotation planet;  // the central body's rotation over simulation time
   bool ground_contact = false;  // GroundContact() after the last step: the next one is integrated in contact
 
   double Mass() const { return empty_mass + PropellantMass(tanks); }
@@ -40,9 +40,9 @@ struct FlightModel {
 // What the vessel senses at a state: the surface parameters of GetAltitude,
 // GetAtmDensity, GetAirspeedVector, GetMachNumber ...
 struct FlightData {
-  MATRIX3 rp = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};  // planet-local -> global
-  Geo geo;                                     // planet-local position
-  double altitude = 0;                         // above mean radius [m]
+  PlanetPose planet;    // the planet's rotation and spin
+  Geo geo;              // planet-local position
+  double altitude = 0;  // above mean radius [m]
   AtmState atm;
   Airspeed airspeed;
   double aoa = 0, slip = 0;  // [rad]

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sim/physics/earth.h"
-
 namespace sim::phys {
 
 MATRIX3 Transpose(const MATRIX3 &m) { return _M(m.m11, m.m21, m.m31, m.m12, m.m22, m.m32, m.m13, m.m23, m.m33); }
@@ -85,13 +83,13 @@ AttitudeAngles Attitude(const MATRIX3 &r, const MATRIX3 &rp, const VECTOR3 &rel_
   return a;
 }
 
-Airspeed AirspeedVectors(const MATRIX3 &r, const MATRIX3 &rp, const VECTOR3 &rel_pos, const VECTOR3 &rel_vel,
+Airspeed AirspeedVectors(const MATRIX3 &r, const PlanetPose &planet, const VECTOR3 &rel_pos, const VECTOR3 &rel_vel,
                          const VECTOR3 &wind) {
   Airspeed a;
-  a.global = rel_vel - SurfaceVelocity(rel_pos) - wind;
+  a.global = rel_vel - SurfaceVelocity(planet, rel_pos) - wind;
   a.local = tmul(r, a.global);
-  a.planet = tmul(rp, a.global);
-  const Geo geo = PlanetLocalToGeo(tmul(rp, rel_pos));
+  a.planet = tmul(planet.rp, a.global);
+  const Geo geo = PlanetLocalToGeo(tmul(planet.rp, rel_pos));
   a.horizon = mul(HorizonMatrix(geo.lng, geo.lat), a.planet);
   return a;
 }

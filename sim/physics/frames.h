@@ -7,6 +7,8 @@
 
 #include <OrbiterAPI.h>
 
+#include "sim/physics/planet.h"
+
 namespace sim::phys {
 
 MATRIX3 Transpose(const MATRIX3 &m);
@@ -69,7 +71,7 @@ struct Airspeed {
 };
 // `rel_pos`, `rel_vel`: the vessel's position and velocity relative to the planet
 // (global axes); `wind` (global axes) is added to the air's own motion.
-Airspeed AirspeedVectors(const MATRIX3 &r, const MATRIX3 &rp, const VECTOR3 &rel_pos, const VECTOR3 &rel_vel,
+Airspeed AirspeedVectors(const MATRIX3 &r, const PlanetPose &planet, const VECTOR3 &rel_pos, const VECTOR3 &rel_vel,
                          const VECTOR3 &wind = {{0, 0, 0}});
 
 // Angle of attack atan2(-v_y, v_z) and sideslip atan2(-v_x, v_z) of the vessel-frame

@@ -95,8 +95,8 @@ ContactResult TouchdownLoads(const std::vector<TOUCHDOWNVTX> &pts, const RigidSt
   const VECTOR3 n = tmul(s.R, s.pos / r);  // up, vessel frame
   // Motion relative to the turning ground, so that a vessel resting on it feels no
   // friction from the planet's own rotation.
-  const VECTOR3 v_cg = tmul(s.R, s.vel - SurfaceVelocity(s.pos));
-  const VECTOR3 w_rel = s.omega - tmul(s.R, PlanetAngularVelocity());
+  const VECTOR3 v_cg = tmul(s.R, s.vel - crossp(s.pos, surface.spin));
+  const VECTOR3 w_rel = s.omega - tmul(s.R, surface.spin);
 
   VECTOR3 d1h = pts.size() >= 3 ? pts[0].pos - (pts[1].pos + pts[2].pos) * 0.5 : _V(0, 0, 1);
   d1h -= n * dotp(d1h, n);

@@ -23,6 +23,8 @@ inline constexpr double kContactCeiling = 10e3;  // no contact this far above th
 struct Surface {
   double radius = kEarthRadius;  // planet radius [m]
   double elevation = 0.0;        // terrain elevation above it [m]
+  // The ground's angular velocity, global axes [rad/s]; Earth's at J2000 unless the date's is given.
+  VECTOR3 spin = kEarthAtJ2000.spin;
 };
 
 // Axes of the touchdown points 0..2 in the vessel frame.

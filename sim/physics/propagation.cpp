@@ -168,10 +168,10 @@ bool HasPoints(const ContactModel *c) { return c && c->points && !c->points->emp
 
 // The first contact, once per touchdown: a descent faster than 1/dt [m/s] relative to the ground is slowed to
 // it, the whole ground-relative velocity scaled alike.
-bool ClampFirstContact(RigidState &s, double dt) {
+bool ClampFirstContact(RigidState &s, double dt, const Surface &surface) {
   const double r = length(s.pos);
   if (!(r > 0.0) || !(dt > 0.0)) return false;
-  const VECTOR3 ground = SurfaceVelocity(s.pos);
+  const VECTOR3 ground = crossp(s.pos, surface.spin);
   const VECTOR3 rel = s.vel - ground;
   const double v_n = dotp(rel, s.pos / r);  // [m/s] upward
   const double v_min = -0.1 * 10.0 / dt;    // [m/s]
@@ -232,7 +232,7 @@ RigidState StepVessel(const RigidState &s, const MassProps &mp, const Loads &hel
   r.in_contact = true;
   r.plan = kContactPlan;
   RigidState start = s;
-  if (r.redone) r.clamped = ClampFirstContact(start, dt);
+  if (r.redone) r.clamped = ClampFirstContact(start, dt, contact->surface);
   return Propagate(start, mp, held, dt, kContactPlan, contact, true);
 }
 

@@ -20,12 +20,12 @@ double OrbitalEnergy(const RigidState &s, double gm) {
   return 0.5 * length2(s.vel) - (r > 0.0 ? gm / r : 0.0);
 }
 
-RigidState CoRotatingState(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, const MATRIX3 &rp) {
+RigidState CoRotatingState(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, const PlanetPose &planet) {
   RigidState st;
-  st.pos = mul(rp, planet_pos);
-  st.vel = SurfaceVelocity(st.pos);
-  st.R = mul(rp, planet_rot);
-  st.omega = tmul(st.R, PlanetAngularVelocity());
+  st.pos = mul(planet.rp, planet_pos);
+  st.vel = SurfaceVelocity(planet, st.pos);
+  st.R = mul(planet.rp, planet_rot);
+  st.omega = tmul(st.R, planet.spin);
   return st;
 }
 

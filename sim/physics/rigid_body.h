@@ -29,7 +29,7 @@ VECTOR3 AngularAcceleration(const MassProps &mp, const VECTOR3 &omega, const VEC
 double OrbitalEnergy(const RigidState &s, double gm = kEarthGM);
 
 // A state at rest on the rotating planet: planet-local position `planet_pos` and
-// vessel -> planet-local rotation `planet_rot`, with the planet at rotation `rp`.
-RigidState CoRotatingState(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, const MATRIX3 &rp);
+// vessel -> planet-local rotation `planet_rot`, with the planet at `planet`.
+RigidState CoRotatingState(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, const PlanetPose &planet);
 
 }  // namespace sim::phys

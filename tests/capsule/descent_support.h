@@ -13,8 +13,10 @@
 
 namespace kq2test {
 
-// Earth's rotation rate as the host conventions give it: one turn per sidereal day.
-inline double EarthRate(const sim::World &w) { return 2 * PI / w.EarthBody().rotation_period; }  // [rad/s]
+// Velocity of the ground and of the co-rotating air at `rel_pos` (global axes) now [m/s].
+inline VECTOR3 GroundVelocity(const sim::World &w, const VECTOR3 &rel_pos) {
+  return sim::phys::SurfaceVelocity(w.Planet().Pose(w.SimTime()), rel_pos);
+}
 
 // Nose (+z) straight up at a point on the global +x axis: local z -> global x, x -> y, y -> z.
 inline MATRIX3 NoseUp() { return _M(0, 0, 1, 1, 0, 0, 0, 1, 0); }
@@ -38,7 +40,7 @@ inline void Place(::Vessel &v, double altitude, const VECTOR3 &airspeed = _V(0, 
   sim::FlightState &s = v.MutableState();
   const double r = v.world().EarthBody().radius + altitude;
   s.rpos = _V(r, 0, 0);
-  s.rvel = _V(0, 0, r * EarthRate(v.world())) + airspeed;
+  s.rvel = GroundVelocity(v.world(), s.rpos) + airspeed;
   s.R = R;
   s.omega = omega;
   s.status = 0;

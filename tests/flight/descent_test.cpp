@@ -14,9 +14,9 @@ namespace {
 
 using kq2test::Inspect;
 
-constexpr double kG0 = 9.80665;              // [m/s^2]
-constexpr double kEarthGM = 3.986004418e14;  // [m^3/s^2]
-constexpr double kMaxFlight = 3600;          // [s] of simulation time before the test gives up
+constexpr double kG0 = 9.80665;                            // [m/s^2]
+constexpr double kEarthGM = 6.67259e-11 * 5.973698968e24;  // G·M as the simulator forms it [m^3/s^2]
+constexpr double kMaxFlight = 3600;                        // [s] of simulation time before the test gives up
 
 struct Figures {
   double drogue_altitude = NAN;      // [m] above ground when the drogue came out
@@ -30,7 +30,12 @@ struct Figures {
   double peak_reentry_level = 0;
   double touchdown_speed = NAN;  // [m/s] downward, relative to the ground, at first contact
   double touchdown_time = NAN;   // [s]
+  double touchdown_lng = NAN;    // [deg] east
+  double touchdown_lat = NAN;    // [deg] north
 };
+
+// Where the real simulator's core lands the same flight (the same keys, 0.02 s steps).
+constexpr double kRealSiteLng = 108.906, kRealSiteLat = 12.645;  // [deg]
 
 TEST(DescentFlight, FromEntryInterfaceToSplashDown) {
   sim::World world(kq2test::Config(KQ2_ROOT_DIR));
@@ -42,7 +47,9 @@ TEST(DescentFlight, FromEntryInterfaceToSplashDown) {
   if (api->GetAtmDensity() == 0) GTEST_SKIP() << "the World has no flight physics yet";
   EXPECT_NEAR(api->GetAltitude(), 120e3, 1.0);
 
-  const double omega = 2 * PI / world.EarthBody().rotation_period;  // [rad/s]
+  auto ground_velocity = [&world](const VECTOR3 &r) {
+    return sim::phys::SurfaceVelocity(world.Planet().Pose(world.SimTime()), r);
+  };
   Figures fig;
   bool keys_sent[2] = {false, false};
   while (world.SimTime() < kMaxFlight) {
@@ -59,16 +66,19 @@ TEST(DescentFlight, FromEntryInterfaceToSplashDown) {
     if (d0.drogue_state == DROGUE_STOWED && d1.drogue_state != DROGUE_STOWED) fig.drogue_altitude = alt0;
     if (d0.drogue_state != DROGUE_RELEASED && d1.drogue_state == DROGUE_RELEASED) {
       fig.release_altitude = alt0;
-      fig.release_speed = length(v0 - _V(-r0.z, 0, r0.x) * omega);
+      fig.release_speed = length(v0 - ground_velocity(r0));
     }
     if (d0.main_state != MAIN_INFLATED && d1.main_state == MAIN_INFLATED) fig.inflated_altitude = alt0;
     fig.peak_reentry_level = std::max(fig.peak_reentry_level, d1.reentry_level);
 
     if (api->GroundContact()) {
       // The ground turns with the planet: the descent rate is taken against it, just before contact.
-      const VECTOR3 ground = _V(-r0.z, 0, r0.x) * omega;
+      const VECTOR3 ground = ground_velocity(r0);
       fig.touchdown_speed = -dotp(v0 - ground, unit(r0));
       fig.touchdown_time = world.SimTime();
+      const VECTOR3 local = tmul(world.Planet().Rotation(world.SimTime()), v->State().rpos);
+      fig.touchdown_lng = std::atan2(local.z, local.x) * DEG;
+      fig.touchdown_lat = std::asin(local.y / length(local)) * DEG;
       // Let the touchdown handling run to its end: the mains are cut and the spray runs its 0.4 s.
       for (int i = 0; i < 50; ++i) world.Step();
       break;
@@ -87,15 +97,19 @@ TEST(DescentFlight, FromEntryInterfaceToSplashDown) {
   }
   std::printf(
       "descent: entry peak %.2f g at %.0f m, reentry level up to %.2f; drogue out at %.0f m, cut at %.0f m at "
-      "%.1f m/s; mains out at %.0f m; peak %.2f g at %.0f m; touchdown at %.2f m/s after %.0f s\n",
+      "%.1f m/s; mains out at %.0f m; peak %.2f g at %.0f m; touchdown at %.2f m/s after %.0f s at %.4f E "
+      "%.4f N\n",
       fig.entry_peak_g, fig.entry_peak_altitude, fig.peak_reentry_level, fig.drogue_altitude, fig.release_altitude,
       fig.release_speed, fig.inflated_altitude, fig.peak_g, fig.peak_g_altitude, fig.touchdown_speed,
-      fig.touchdown_time);
+      fig.touchdown_time, fig.touchdown_lng, fig.touchdown_lat);
   ::testing::Test::RecordProperty("peak_g", std::to_string(fig.peak_g));
   ::testing::Test::RecordProperty("entry_peak_g", std::to_string(fig.entry_peak_g));
   ::testing::Test::RecordProperty("touchdown_speed", std::to_string(fig.touchdown_speed));
 
   ASSERT_FALSE(std::isnan(fig.touchdown_time)) << "no touchdown within " << kMaxFlight << " s";
+  // The capsule and its parts call no obsolete SDK function.
+  for (const std::string &line : world.LogLines())
+    EXPECT_EQ(line.find("Obsolete API function used"), std::string::npos) << line;
   // The drogue within one step's fall below its altitude; the release likewise below 3,000 m.
   EXPECT_LT(fig.drogue_altitude, 13700);
   EXPECT_GT(fig.drogue_altitude, 13000);
@@ -107,6 +121,9 @@ TEST(DescentFlight, FromEntryInterfaceToSplashDown) {
   EXPECT_LT(fig.peak_g, 8.0);
   EXPECT_LT(fig.touchdown_speed, 12.0);
   EXPECT_GT(fig.touchdown_speed, 0.0);
+  // Earth's axis, spin phase and turning air as the real core has them put the capsule down where it does.
+  EXPECT_NEAR(fig.touchdown_lng, kRealSiteLng, 0.1);
+  EXPECT_NEAR(fig.touchdown_lat, kRealSiteLat, 0.1);
 
   const kq2_capsule_inspector::Descent d = Inspect(*v).descent();
   EXPECT_EQ(d.landed, 1);

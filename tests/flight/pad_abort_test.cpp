@@ -43,7 +43,9 @@ TEST(PadAbortFlight, FromThePadToTouchdownUnderTheMains) {
   const VECTOR3 up = unit(pad);
   const double launcher_top = dotp(pad, up) + 20;  // [m] from the centre: its point sits 20 m up its axis
   ASSERT_EQ(world.SendKey(OAPI_KEY_A), 1);
-  const double omega = 2 * PI / world.EarthBody().rotation_period;  // [rad/s]
+  auto ground_velocity = [&world](const VECTOR3 &r) {
+    return sim::phys::SurfaceVelocity(world.Planet().Pose(world.SimTime()), r);
+  };
 
   Figures fig;
   while (world.SimTime() < kMaxFlight) {
@@ -63,7 +65,7 @@ TEST(PadAbortFlight, FromThePadToTouchdownUnderTheMains) {
     if (main0 != MAIN_INFLATED && c.descent().main_state == MAIN_INFLATED) fig.mains_altitude = alt;
     fig.apogee = std::max(fig.apogee, alt);
     if (c.abort_state() == ABORT_DONE && fig.apogee > 100 && api->GroundContact()) {
-      const VECTOR3 ground = _V(-r0.z, 0, r0.x) * omega;
+      const VECTOR3 ground = ground_velocity(r0);
       fig.touchdown_speed = -dotp(v0 - ground, unit(r0));
       const VECTOR3 d = v->State().rpos - launcher->State().rpos;
       fig.distance = length(d - unit(r0) * dotp(d, unit(r0)));

@@ -242,9 +242,10 @@ TEST(PhysDrag, InducedAndWaveDrag) {
 
 TEST(PhysFlight, DragOnlyBodyFallsAtItsTerminalVelocity) {
   // 100 kg, CW 1 on 10 m^2, dropped from rest 2 km above the north pole (where the
-  // air is at rest in the global frame). Legacy drag: m g = q · ½ CW cs, so
-  // v_t = sqrt(4 m g / (ρ CW cs)).
+  // air is at rest in the global frame) of a planet turning about +y. Legacy drag:
+  // m g = q · ½ CW cs, so v_t = sqrt(4 m g / (ρ CW cs)).
   FlightModel model;
+  model.planet = PlanetRotation(RotationElements{kEarthRotationPeriod}, 51544.5);
   model.empty_mass = 100;
   model.aero.cs = _V(10, 10, 10);
   model.aero.cw_x = model.aero.cw_y = model.aero.cw_z_pos = 1.0;

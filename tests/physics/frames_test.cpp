@@ -104,7 +104,7 @@ TEST(PhysFrames, HorizonRowsAreEastUpNorth) {
   ExpectVecNear(mul(l2h, dn), _V(0, 0, 1), 1e-9);
   ExpectVecNear(mul(l2h, de), _V(1, 0, 0), 1e-9);
   // HorizonInvRot undoes HorizonRot.
-  const MATRIX3 rp = PlanetRotationMatrix(1.3), r = EulerToMatrix(_V(0.1, 0.2, 0.3));
+  const MATRIX3 rp = EulerToMatrix(_V(0.4, 1.3, 0)), r = EulerToMatrix(_V(0.1, 0.2, 0.3));
   ExpectVecNear(HorizonInvRot(l2h, rp, r, HorizonRot(l2h, rp, r, _V(1, -2, 3))), _V(1, -2, 3), 1e-12);
 }
 
@@ -120,7 +120,7 @@ MATRIX3 VesselOverSurface(const MATRIX3 &rp, double lng, double lat, double pitc
 }
 
 TEST(PhysFrames, AttitudeAnglesOfAKnownAttitude) {
-  const MATRIX3 rp = PlanetRotationMatrix(0.8);
+  const MATRIX3 rp = PlanetRotation().Rotation(3000);
   const double lng = -1.1, lat = 0.6;
   const VECTOR3 pos = mul(rp, GeoToPlanetLocal({lng, lat, 6.5e6}));
   struct Row {
@@ -151,18 +151,18 @@ TEST(PhysFrames, HeadingOfAVerticalNoseFollowsTheBelly) {
 }
 
 TEST(PhysFrames, AirOnTheRotatingPlanet) {
-  const MATRIX3 rp = PlanetRotationMatrix(0.25);
-  const VECTOR3 pos = mul(rp, GeoToPlanetLocal({0.4, 0.5, 6.4e6}));
+  const PlanetPose planet = PlanetRotation(kEarthRotation, 60310.5).Pose(1200);
+  const VECTOR3 pos = mul(planet.rp, GeoToPlanetLocal({0.4, 0.5, 6.4e6}));
   const MATRIX3 r = EulerToMatrix(_V(0.3, 0.1, -0.2));
   // Moving with the surface means no airspeed at all.
-  Airspeed a = AirspeedVectors(r, rp, pos, SurfaceVelocity(pos));
+  Airspeed a = AirspeedVectors(r, planet, pos, SurfaceVelocity(planet, pos));
   EXPECT_LT(length(a.global), 1e-9);
   // At rest in the global frame the air streams past from the east at ω r cos φ.
-  a = AirspeedVectors(r, rp, pos, _V(0, 0, 0));
+  a = AirspeedVectors(r, planet, pos, _V(0, 0, 0));
   const double w = kEarthRotationRate * 6.4e6 * cos(0.5);
   ExpectVecNear(a.horizon, _V(-w, 0, 0), 1e-9);
   ExpectVecNear(a.local, tmul(r, a.global), 1e-12);
-  ExpectVecNear(a.planet, tmul(rp, a.global), 1e-12);
+  ExpectVecNear(a.planet, tmul(planet.rp, a.global), 1e-12);
 }
 
 TEST(PhysFrames, AngleOfAttackAndSlipSigns) {
@@ -174,17 +174,13 @@ TEST(PhysFrames, AngleOfAttackAndSlipSigns) {
   EXPECT_EQ(AngleOfAttack(_V(0, 0, 0)), 0.0);
 }
 
-TEST(PhysEarth, PlanetFrameTurnsEastward) {
-  // After a quarter day the planet-local x axis lies on global +z.
-  const MATRIX3 rp = PlanetRotationMatrix(PlanetRotationAngle(kEarthRotationPeriod / 4));
-  ExpectVecNear(mul(rp, _V(1, 0, 0)), _V(0, 0, 1), 1e-12);
+TEST(PhysEarth, SurfaceVelocityIsTheMotionOfAFixedPoint) {
   // The surface velocity equals d/dt of a fixed point's global position.
+  const PlanetRotation planet(kEarthRotation, 60310.5);
   const VECTOR3 p = GeoToPlanetLocal({0.3, 0.2, kEarthRadius});
   const double t = 1000, e = 0.5;
-  const VECTOR3 num = (mul(PlanetRotationMatrix(PlanetRotationAngle(t + e)), p) -
-                       mul(PlanetRotationMatrix(PlanetRotationAngle(t - e)), p)) /
-                      (2 * e);
-  ExpectVecNear(SurfaceVelocity(mul(PlanetRotationMatrix(PlanetRotationAngle(t)), p)), num, 1e-5);
+  const VECTOR3 num = (mul(planet.Rotation(t + e), p) - mul(planet.Rotation(t - e), p)) / (2 * e);
+  ExpectVecNear(SurfaceVelocity(planet.Pose(t), mul(planet.Rotation(t), p)), num, 1e-5);
   // Gravity: GM / r^2 toward the centre.
   const VECTOR3 g = Gravity(_V(0, 7e6, 0));
   ExpectVecNear(g, _V(0, -kEarthGM / 49e12, 0), 1e-12);

@@ -13,7 +13,29 @@ namespace sim::phys {
 namespace {
 
 constexpr double kMass = 4900;  // capsule with a full tank [kg]
-constexpr double kK = 60000;    // primary point stiffness [N/m]
+
+// Earth spinning about the global +y axis, so that its north pole lies straight up that axis.
+const PlanetRotation kPlanet(RotationElements{kEarthRotationPeriod}, 51544.5);
+const PlanetPose kPose = kPlanet.Pose(0);
+
+// The ground turning with it.
+Surface Ground() {
+  Surface g;
+  g.spin = kPose.spin;
+  return g;
+}
+
+// The planet and its ground for a model.
+FlightModel OnPlanet(FlightModel m) {
+  m.planet = kPlanet;
+  m.surface = Ground();
+  return m;
+}
+
+// Velocity relative to the ground.
+VECTOR3 GroundRelative(const RigidState &s) { return s.vel - SurfaceVelocity(kPose, s.pos); }
+
+constexpr double kK = 60000;  // primary point stiffness [N/m]
 
 std::vector<TOUCHDOWNVTX> CapsulePoints() {
   return {{{{0, -1.8, -0.4}}, kK, 2000, 3.0, 0.2},  {{{-1.5, 1.0, -0.4}}, kK, 2000, 3.0, 0.2},
@@ -32,14 +54,14 @@ FlightModel Capsule() {
   m.aero.rot_drag = _V(0.05, 0.05, 0.025);
   m.aero.size = 4;
   m.touchdown = CapsulePoints();
-  return m;
+  return OnPlanet(m);
 }
 
 // Base down, nose (+z) up, over the north pole, moving with the ground.
 const MATRIX3 kUpright = _M(1, 0, 0, 0, 0, 1, 0, -1, 0);
 
 RigidState AbovePole(double altitude, double v_up) {
-  RigidState s = CoRotatingState(_V(0, kEarthRadius + altitude, 0), kUpright, identity());
+  RigidState s = CoRotatingState(_V(0, kEarthRadius + altitude, 0), kUpright, kPose);
   s.vel.y += v_up;
   return s;
 }
@@ -79,7 +101,7 @@ TEST_P(PhysTouchdown, RestsAtTheStaticHeight) {
   EXPECT_NEAR(SurfaceAltitude(s), rest.height, 2e-4);  // [m]
   EXPECT_NEAR(Tilt(s), rest.tilt, 2e-4);               // [rad]
   EXPECT_TRUE(SurfaceContact(m.touchdown, s, m.aero.size));
-  EXPECT_LT(length(s.vel - SurfaceVelocity(s.pos)), 1e-4);
+  EXPECT_LT(length(GroundRelative(s)), 1e-4);
 }
 
 TEST_P(PhysTouchdown, TenMetresPerSecondTouchdownLosesEnergyAndSettles) {
@@ -101,7 +123,7 @@ TEST_P(PhysTouchdown, TenMetresPerSecondTouchdownLosesEnergyAndSettles) {
   const Rest rest = ExpectedRest();
   EXPECT_NEAR(SurfaceAltitude(s), rest.height, 2e-4);
   EXPECT_NEAR(Tilt(s), rest.tilt, 2e-4);
-  EXPECT_LT(length(s.vel - SurfaceVelocity(s.pos)), 1e-3);
+  EXPECT_LT(length(GroundRelative(s)), 1e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, PhysTouchdown, ::testing::Values(0.02, 0.2, 1.0));
@@ -121,7 +143,8 @@ TEST(PhysGround, FrictionStopsASlideAsTheFrictionLawSays) {
   m.touchdown = {{{{0, -0.5, 1}}, 1e5, 2e4, 0.5, 0.1},
                  {{{-1, -0.5, -1}}, 1e5, 2e4, 0.5, 0.1},
                  {{{1, -0.5, -1}}, 1e5, 2e4, 0.5, 0.1}};
-  RigidState s = CoRotatingState(_V(0, kEarthRadius + 0.49, 0), identity(), identity());
+  m = OnPlanet(m);
+  RigidState s = CoRotatingState(_V(0, kEarthRadius + 0.49, 0), identity(), kPose);
   const double dt = 0.02;
   for (double t = 0; t < 10; t += dt) s = FlightStep(m, s, t, dt);
   const double g = kEarthGM / std::pow(kEarthRadius, 2);
@@ -133,7 +156,7 @@ TEST(PhysGround, FrictionStopsASlideAsTheFrictionLawSays) {
   double stop_time = -1, slid = 0, min_along = v0;
   for (double t = 0; t < 12; t += dt) {
     s = FlightStep(m, s, t, dt);
-    const double along = dotp(s.vel - SurfaceVelocity(s.pos), dir);
+    const double along = dotp(GroundRelative(s), dir);
     min_along = std::min(min_along, along);
     if (stop_time < 0 && along < v1) {
       stop_time = t + dt;
@@ -144,7 +167,7 @@ TEST(PhysGround, FrictionStopsASlideAsTheFrictionLawSays) {
   EXPECT_NEAR(stop_time, 2 * (std::sqrt(v0) - std::sqrt(v1)) / a, 0.05);           // [s]
   EXPECT_NEAR(slid, 2 * (std::pow(v0, 1.5) - std::pow(v1, 1.5)) / (3 * a), 0.02);  // [m]
   EXPECT_GT(min_along, -1e-3);                                                     // stopped, not pushed back
-  EXPECT_LT(length(s.vel - SurfaceVelocity(s.pos)), 1e-3);
+  EXPECT_LT(length(GroundRelative(s)), 1e-3);
 }
 
 TEST(PhysGround, TouchdownFrameOfTheCapsuleIsItsBase) {
@@ -188,21 +211,21 @@ TEST(PhysGround, SurfaceContactLooksAtHullPointsAndOnlyNearTheGround) {
 
 TEST(PhysGround, ContactLoadsPullWhenLeavingFastAndAreZeroInTheAir) {
   const MassProps mp{kMass, _V(1.9, 1.9, 1.72)};
-  EXPECT_EQ(TouchdownLoads(CapsulePoints(), AbovePole(1.0, 0), mp, 0.02, 4).points_in_contact, 0);
+  EXPECT_EQ(TouchdownLoads(CapsulePoints(), AbovePole(1.0, 0), mp, 0.02, 4, Ground()).points_in_contact, 0);
   // Leaving the ground at 50 m/s, 1 cm deep: the damper pulls, each base point with 0.01 k - 50 c.
-  const ContactResult up = TouchdownLoads(CapsulePoints(), AbovePole(0.39, 50), mp, 0.02, 4);
+  const ContactResult up = TouchdownLoads(CapsulePoints(), AbovePole(0.39, 50), mp, 0.02, 4, Ground());
   EXPECT_EQ(up.points_in_contact, 3);
   EXPECT_NEAR(up.loads.force.z, 3 * (0.01 * kK - 50 * 2000), 0.1);  // the curved ground: 0.2 um deeper
   // Deeper than 1 m the spring force stops growing.
-  const ContactResult deep = TouchdownLoads(CapsulePoints(), AbovePole(-0.7, 0), mp, 0.02, 4);
-  const ContactResult deeper = TouchdownLoads(CapsulePoints(), AbovePole(-2.0, 0), mp, 0.02, 4);
+  const ContactResult deep = TouchdownLoads(CapsulePoints(), AbovePole(-0.7, 0), mp, 0.02, 4, Ground());
+  const ContactResult deeper = TouchdownLoads(CapsulePoints(), AbovePole(-2.0, 0), mp, 0.02, 4, Ground());
   EXPECT_NEAR(deep.loads.force.z, 3 * kK * 1.0, 1e-6);
   EXPECT_NEAR(deeper.loads.force.z, 3 * kK * 1.0, 1e-6);
   // Above twice the size nothing is looked at, even for a point that reaches the ground.
   std::vector<TOUCHDOWNVTX> tall = CapsulePoints();
   tall[0].pos = _V(0, 0, -20);
-  EXPECT_EQ(TouchdownLoads(tall, AbovePole(9, 0), mp, 0.02, 4).points_in_contact, 0);
-  EXPECT_EQ(TouchdownLoads(tall, AbovePole(7, 0), mp, 0.02, 4).points_in_contact, 1);
+  EXPECT_EQ(TouchdownLoads(tall, AbovePole(9, 0), mp, 0.02, 4, Ground()).points_in_contact, 0);
+  EXPECT_EQ(TouchdownLoads(tall, AbovePole(7, 0), mp, 0.02, 4, Ground()).points_in_contact, 1);
 }
 
 }  // namespace

@@ -153,16 +153,19 @@ TEST(PhysRigidBody, SpinAboutAPrincipalAxisTurnsTheWayOfTheRotationSense) {
 
 TEST(PhysRigidBody, ACoRotatingBodyTurnsWithThePlanet) {
   // At rest on the planet (no contact, no gravity for this check): after a sixth of
-  // a day the attitude is Rp(t) times the planet-local attitude, as it should be
+  // a day the attitude is Rp(t) times the planet-local attitude about Earth's tilted axis, as it should be
   // when ω = Rᵀ Ω drives the same rotation the planet has.
   const MATRIX3 local = EulerToMatrix(_V(0.4, -0.3, 1.0));
   const VECTOR3 p = _V(4e6, 2e6, 4e6);
-  RigidState s = CoRotatingState(p, local, identity());
+  RotationElements tilted = kEarthRotation;
+  tilted.precession_period = 0;  // the body's ω carries the spin, not the node's slow turn
+  const PlanetRotation planet(tilted, 60000.0);
+  RigidState s = CoRotatingState(p, local, planet.Pose(0));
   const MassProps mp{1000, _V(2, 2, 2)};
   const double dt = 1.0, t = kEarthRotationPeriod / 6;
   const int steps = static_cast<int>(t / dt);
   for (int i = 0; i < steps; ++i) s = Propagate(s, mp, {}, dt, kRK4Plan, nullptr, false, nullptr, 0.0);
-  const MATRIX3 expect = mul(PlanetRotationMatrix(PlanetRotationAngle(steps * dt)), local);
+  const MATRIX3 expect = mul(planet.Rotation(steps * dt), local);
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(s.R.data[i], expect.data[i], 1e-9);
 }
 

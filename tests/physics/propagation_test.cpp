@@ -14,6 +14,16 @@
 namespace sim::phys {
 namespace {
 
+// Earth spinning about the global +y axis, so that its north pole lies straight up that axis, and its ground.
+const PlanetRotation kPlanet(RotationElements{kEarthRotationPeriod}, 51544.5);
+const PlanetPose kPose = kPlanet.Pose(0);
+Surface Ground() {
+  Surface g;
+  g.spin = kPose.spin;
+  return g;
+}
+VECTOR3 SurfaceVelocity(const VECTOR3 &pos) { return phys::SurfaceVelocity(kPose, pos); }
+
 TEST(PhysPropagation, MethodAndSubstepsFollowTheStepAndTheTurnRate) {
   struct Case {
     double dt, omega_deg;  // [s], [deg/s]
@@ -69,14 +79,14 @@ std::vector<TOUCHDOWNVTX> Base(double k, double c) {
   return {{{{0, -1, 1}}, k, c, 0.5, 0.1}, {{{-1, -1, -1}}, k, c, 0.5, 0.1}, {{{1, -1, -1}}, k, c, 0.5, 0.1}};
 }
 RigidState OverThePole(double altitude, const VECTOR3 &v_rel) {
-  RigidState s = CoRotatingState(_V(0, kEarthRadius + altitude, 0), identity(), identity());
+  RigidState s = CoRotatingState(_V(0, kEarthRadius + altitude, 0), identity(), kPose);
   s.vel += v_rel;
   return s;
 }
 
 TEST(PhysPropagation, MeetingTheGroundRedoesTheStepInContactWithTheSpeedClamped) {
   const std::vector<TOUCHDOWNVTX> points = Base(0, 0);  // felt, but pushing nothing
-  const ContactModel contact{&points, 2, {}};
+  const ContactModel contact{&points, 2, Ground()};
   const MassProps mp{kBaseMass, _V(1, 1, 1)};
   const double dt = 0.02, g = kEarthGM / std::pow(kEarthRadius + 1.5, 2);
 
@@ -118,6 +128,8 @@ double ClassFileRestSpeed(double mass, double dt) {
   m.aero.cs = _V(0, 0, 0);
   m.aero.rot_drag = _V(0, 0, 0);
   m.aero.size = 2;
+  m.planet = kPlanet;
+  m.surface = Ground();
   const auto td = ClassFileTouchdown(_V(0, -1, 1), _V(-1, -1, -1), _V(1, -1, -1));
   m.touchdown.assign(td.begin(), td.end());
   RigidState s = OverThePole(1.0, _V(0, 0, 0));
@@ -143,7 +155,7 @@ TEST(PhysPropagation, ClassFilePointsThrowALightVesselOffAsTheSimulatorDoes) {
 TEST(PhysPropagation, AFarTouchdownPointAndAWildSpinStayFinite) {
   std::vector<TOUCHDOWNVTX> points = Base(1e5, 1e4);
   points.push_back({_V(0, -1e30, 0), 1e5, 1e4, 0.5, 0.5});
-  const ContactModel contact{&points, 2, {}};
+  const ContactModel contact{&points, 2, Ground()};
   RigidState s = OverThePole(1.0, _V(0, 0, 0));
   s.omega = _V(0, 1e6, 0);
   const RigidState next = StepVessel(s, {kBaseMass, _V(1, 1, 1)}, {}, 0.02, &contact, true);

@@ -138,7 +138,8 @@ TEST(CoreScenario, TheDefaultSaveWritesTheStandardLines) {
             "  RPOS 7000000.000 0.500 0.000\n"
             "  RVEL 0.0000 0.0000 7500.2500\n"
             "  AROT 0.000 90.000 0.000\n"
-            "  PRPLEVEL 1:0.250000\n");
+            "  PRPLEVEL 1:0.250000\n"
+            "  NAVFREQ 0 0\n");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ VECTOR3 OverPole(double z) { return _V(0, kRadius + z, 0); }
 
 TEST(FlightAero, ADragOnlyBodyFallsAtItsTerminalVelocity) {
   coretest::TempRoot root;
+  flighttest::EarthAboutY(root);
   // Drag only across the vessel's y axis: Drag = ½ρv² · ½ CW_y cs_y (the legacy model's extra half).
   root.Write("Config/Vessels/drop.cfg", "Mass = 50\nCrossSections = 20 20 20\nCW = 0 0 0 1\n");
   sim::World world(root.Config());
@@ -87,6 +88,7 @@ VECTOR3 ForceOfOneStep(sim::World &world, const ::Vessel &v) {
 
 TEST(FlightAero, AnAirfoilLiftsAlongItsLiftDirectionWithTheSignOfTheAngleOfAttack) {
   coretest::TempRoot root;
+  flighttest::EarthAboutY(root);
   root.Write("Config/Vessels/glider.cfg", "Mass = 1000\nRotResistance = 0 0 0\n");
   sim::World world(root.Config());
   const double speed = 100, z = 1000, area = 10, chord = 2;  // [m/s], [m], [m^2], [m]
@@ -122,6 +124,7 @@ void NoForce(VESSEL *, double, double, double, void *, double *cl, double *cm, d
 
 TEST(FlightAero, AVariableDragElementActsThroughItsLiveLevel) {
   coretest::TempRoot root;
+  flighttest::EarthAboutY(root);
   root.Write("Config/Vessels/glider.cfg", "Mass = 1000\nRotResistance = 0 0 0\n");
   sim::World world(root.Config());
   const double speed = 100, z = 1000;
@@ -148,6 +151,7 @@ void NotANumber(VESSEL *, double, double, double, void *, double *cl, double *cm
 
 TEST(FlightAero, CoefficientsThatAreNotNumbersAreLeftOutAndReportedOnce) {
   coretest::TempRoot root;
+  flighttest::EarthAboutY(root);
   root.Write("Config/Vessels/glider.cfg", "Mass = 1000\n");
   sim::World world(root.Config());
   OBJHANDLE h = world.CreateVessel("G", "glider", flighttest::Free(OverPole(1000), _V(0, -1, 100)));

@@ -30,6 +30,7 @@ double RestingHeight() {
 
 TEST(FlightGround, ABodyRestsOnItsTouchdownPointsAndTurnsLanded) {
   coretest::TempRoot root;
+  flighttest::EarthAboutY(root);
   root.Write("Config/Vessels/lander.cfg", kLander);
   sim::World world(root.Config());
   OBJHANDLE h = world.CreateVessel("L", "lander", AbovePole(kPointDrop + 0.05, 0));
@@ -76,6 +77,7 @@ TEST(FlightGround, ABodyRestsOnItsTouchdownPointsAndTurnsLanded) {
 
 TEST(FlightGround, NewTouchdownPointsEndALandedRest) {
   coretest::TempRoot root;
+  flighttest::EarthAboutY(root);
   root.Write("Config/Vessels/lander.cfg", kLander);
   sim::World world(root.Config());
   OBJHANDLE h = world.CreateVessel("L", "lander", AbovePole(kPointDrop, 0));
@@ -97,6 +99,7 @@ TEST(FlightGround, NewTouchdownPointsEndALandedRest) {
 
 TEST(FlightGround, LandingAtTenMetresPerSecondDoesNotBounceAway) {
   coretest::TempRoot root;
+  flighttest::EarthAboutY(root);
   root.Write("Config/Vessels/lander.cfg", kLander);
   sim::World world(root.Config());
   // The points 1 m above the ground, coming down at 10 m/s.
@@ -125,6 +128,7 @@ TEST(FlightGround, LandingAtTenMetresPerSecondDoesNotBounceAway) {
 
 TEST(FlightGround, ALandedStatusPutsTheVesselOnItsPointsFacingItsHeading) {
   coretest::TempRoot root;
+  flighttest::EarthAboutY(root);
   root.Write("Config/Vessels/lander.cfg", std::string(kLander) + "PropellantResource1 = 100\nMaxMainThrust = 1000\n");
   sim::World world(root.Config());
   const double lng = 30 * RAD, lat = 45 * RAD, heading = 60 * RAD;
@@ -140,11 +144,15 @@ TEST(FlightGround, ALandedStatusPutsTheVesselOnItsPointsFacingItsHeading) {
   EXPECT_DOUBLE_EQ(v.GetThrusterGroupLevel(THGROUP_MAIN), 0.25);
   EXPECT_DOUBLE_EQ(v.Tanks().At(0)->mass, 50);
 
-  // At time 0 the planet-local frame is the global one. The points stand on the ground, unloaded.
+  // At time 0 the planet-local frame is the global one. The points stand on the ground, pressed in by the
+  // weight with its full tank (the status sets the level afterwards): m g = 3 k d, with the class file's
+  // k = 1e6 N/m.
+  const double g = kGM / (kRadius * kRadius);
+  const double height = kPointDrop - (kMass + 100) * g / (3 * 1e6);  // [m]
   const VECTOR3 up = _V(std::cos(lat) * std::cos(lng), std::sin(lat), std::cos(lat) * std::sin(lng));
   const VECTOR3 east = _V(-std::sin(lng), 0, std::cos(lng));
   const VECTOR3 north = _V(-std::sin(lat) * std::cos(lng), std::cos(lat), -std::sin(lat) * std::sin(lng));
-  flighttest::ExpectVecNear(v.State().rpos, up * (kRadius + kPointDrop), 1e-6, "position");
+  flighttest::ExpectVecNear(v.State().rpos, up * (kRadius + height), 1e-6, "position");
   const VECTOR3 nose = mul(v.State().R, _V(0, 0, 1)), top = mul(v.State().R, _V(0, 1, 0));
   EXPECT_NEAR(dotp(nose, north), std::cos(heading), 1e-12);
   EXPECT_NEAR(dotp(nose, east), std::sin(heading), 1e-12);
@@ -153,14 +161,14 @@ TEST(FlightGround, ALandedStatusPutsTheVesselOnItsPointsFacingItsHeading) {
   v.GetStatus(back);
   EXPECT_EQ(back.status, 1);
   flighttest::ExpectVecNear(back.vdata[0], vs.vdata[0], 1e-12, "lng, lat, heading");
-  EXPECT_NEAR(back.vrot.x, kPointDrop, 1e-6);
+  EXPECT_NEAR(back.vrot.x, height, 1e-6);
 
   // With the engine off it stays there while the planet turns: 100 s later it has turned by Ω t about +y.
   oapiGetVesselInterface(h)->SetThrusterGroupLevel(THGROUP_MAIN, 0);
   for (int i = 0; i < 5000; ++i) world.Step();
   EXPECT_TRUE(v.Landed());
   const double a = flighttest::kOmegaEarth * world.SimTime();
-  const VECTOR3 p0 = up * (kRadius + kPointDrop);
+  const VECTOR3 p0 = up * (kRadius + height);
   flighttest::ExpectVecNear(v.State().rpos,
                             _V(p0.x * std::cos(a) - p0.z * std::sin(a), p0.y, p0.x * std::sin(a) + p0.z * std::cos(a)),
                             1e-6, "turned with the planet");

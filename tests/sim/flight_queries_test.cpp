@@ -15,6 +15,7 @@ using flighttest::ExpectVecNear;
 class FlightQueries : public ::testing::Test {
  protected:
   FlightQueries() {
+    flighttest::EarthAboutY(root_);
     root_.Write("Config/Vessels/box.cfg",
                 "Mass = 800\nPropellantResource1 = 200\nMaxMainThrust = 100\nMaxHoverThrust = 100\n");
     world_ = std::make_unique<sim::World>(root_.Config());

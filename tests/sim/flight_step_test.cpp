@@ -31,6 +31,7 @@ std::vector<Report> Reports(const sim::World &w) {
 
 TEST(FlightStep, PostStepSeesTheSurfaceAfterTheStepAndThePoseBeforeIt) {
   coretest::TempRoot root;
+  flighttest::EarthAboutY(root);
   std::filesystem::create_symlink(std::filesystem::path(KQ2_FIXTURE_DIR) / "flight_probe_module.so",
                                   root.path() / "Modules" / "flight_probe_module.so");
   root.Write("Config/Vessels/fprobe.cfg", "Module = flight_probe_module\n");
@@ -68,6 +69,7 @@ TEST(FlightStep, PostStepSeesTheSurfaceAfterTheStepAndThePoseBeforeIt) {
 
 TEST(FlightStep, AVesselDeletedInThePreStepStillCarriesItsChildThroughItsLastStep) {
   coretest::TempRoot root;
+  flighttest::EarthAboutY(root);
   // The probe module deletes its own vessel in its first pre-step.
   root.Write("Config/Vessels/carrier.cfg",
              "Module = core_probe_module\nProbeMode = 1\nBEGIN_ATTACHMENT\nC 0 0 5  0 0 1  0 1 0  X\nEND_ATTACHMENT\n");

@@ -16,9 +16,10 @@
 
 namespace flighttest {
 
-constexpr double kGM = 3.986004418e14;                                 // [m^3/s^2] Earth, IERS 2010
+// Earth as the simulator's configuration gives it.
+constexpr double kGM = 6.67259e-11 * 5.973698968e24;                   // [m^3/s^2] G·M
 constexpr double kRadius = 6371010.0;                                  // [m] mean radius
-constexpr double kSiderealDay = 86164.10;                              // [s]
+constexpr double kSiderealDay = 86164.10132;                           // [s]
 constexpr double kOmegaEarth = 6.28318530717958647693 / kSiderealDay;  // [rad/s]
 
 // The built root folder (the capsule module, the shipped class files), with the simulator log in a file of
@@ -50,6 +51,15 @@ inline void ExpectVecNear(const VECTOR3 &actual, const VECTOR3 &expected, double
   EXPECT_NEAR(actual.x, expected.x, tol) << what;
   EXPECT_NEAR(actual.y, expected.y, tol) << what;
   EXPECT_NEAR(actual.z, expected.z, tol) << what;
+}
+
+// An Earth that turns about the global +y axis (no obliquity, no precession, its prime meridian on +x at
+// MJD 51544.5), for tests whose geometry is simplest with the pole straight up that axis.
+inline void EarthAboutY(coretest::TempRoot &root) { root.Write("Config/Earth.cfg", "SidRotPeriod = 86164.10132\n"); }
+
+// Velocity of the ground, and of the air turning with it, at the global position `pos` now [m/s].
+inline VECTOR3 GroundVelocity(const sim::World &w, const VECTOR3 &pos) {
+  return sim::phys::SurfaceVelocity(w.Planet().Pose(w.SimTime()), pos);
 }
 
 // Global position of a vessel-frame point.

@@ -122,7 +122,9 @@ TEST_F(ScenarioLines, EachStandardLineFillsItsPartOfTheStatus) {
       {"IDS 0:12 5.0",
        [](const VESSELSTATUS2 &, const Lists &, const sim::ScenarioExtras &x) { EXPECT_EQ(x.ids, "0:12 5.0"); }},
       {"NAVFREQ 402   94",
-       [](const VESSELSTATUS2 &, const Lists &, const sim::ScenarioExtras &x) { EXPECT_EQ(x.navfreq, "402 94"); }},
+       [](const VESSELSTATUS2 &, const Lists &, const sim::ScenarioExtras &x) {
+         EXPECT_EQ(x.nav_steps, (std::vector<DWORD>{402, 94}));
+       }},
       {"XPDR 466",
        [](const VESSELSTATUS2 &vs, const Lists &, const sim::ScenarioExtras &x) {
          EXPECT_EQ(vs.xpdr, 466u);

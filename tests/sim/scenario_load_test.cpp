@@ -48,17 +48,22 @@ std::vector<std::string> EventKinds(const sim::World &w) {
   return out;
 }
 
+// Three touchdown points spread evenly round the origin carry equal loads: the vessel rests level on them.
+constexpr const char *kEvenLegs = "Mass = 700\nTouchdownPoints = 0 -2 2  -1.7320508 -2 -1  1.7320508 -2 -1\n";
+
 TEST(ScenarioLoad, ALandedVesselStandsLevelAtItsPlaceAndHeading) {
   TempRoot root;
+  root.Write("Config/Vessels/legs.cfg", kEvenLegs);
   sim::World world(root.Config());
   const double lng = -80.6, lat = 28.5, hdg = 60;  // [deg]
-  world.CreateVesselFromScenario("L", "probe_plain", {"STATUS Landed Earth", "POS -80.6 28.5", "HEADING 60"});
+  world.CreateVesselFromScenario("L", "legs", {"STATUS Landed Earth", "POS -80.6 28.5", "HEADING 60"});
   const ::Vessel &v = *world.Find("L");
   EXPECT_EQ(v.State().status, 1);
-  // At simulation time 0 the planet-local frame is the global one.
+  // The planet-local directions, turned into the global frame with the planet.
+  const MATRIX3 rp = world.Planet().Rotation(0);
   const double l = lng * kRad, p = lat * kRad, h = hdg * kRad;
-  const VECTOR3 up = _V(cos(p) * cos(l), sin(p), cos(p) * sin(l));
-  const VECTOR3 east = _V(-sin(l), 0, cos(l));
+  const VECTOR3 up = mul(rp, _V(cos(p) * cos(l), sin(p), cos(p) * sin(l)));
+  const VECTOR3 east = mul(rp, _V(-sin(l), 0, cos(l)));
   const VECTOR3 north = crossp(east, up);  // left-handed: east x up points north
   EXPECT_NEAR(dotp(unit(v.State().rpos), up), 1, 1e-12);
   ExpectNear(GlobalDir(v, _V(0, 1, 0)), up, 1e-9);
@@ -73,14 +78,16 @@ TEST(ScenarioLoad, ALandedVesselStandsLevelAtItsPlaceAndHeading) {
 
 TEST(ScenarioLoad, ALandedAttitudeIsTakenOnlyFromAnArotLine) {
   TempRoot root;
+  root.Write("Config/Vessels/legs.cfg", kEvenLegs);
   sim::World world(root.Config());
   // AROT after "STATUS Landed" gives the attitude against the planet-local frame; the same line before it is
   // overruled by STATUS, which marks the attitude as unset.
   world.CreateVesselFromScenario("A", "probe_plain", {"STATUS Landed Earth", "POS 0 0", "HEADING 0", "AROT 0 0 90"});
-  world.CreateVesselFromScenario("B", "probe_plain", {"AROT 0 0 90", "STATUS Landed Earth", "POS 0 0", "HEADING 0"});
-  // Rz(90°) has the columns (0, -1, 0), (1, 0, 0), (0, 0, 1); at simulation time 0 planet-local is global.
-  ExpectNear(GlobalDir(*world.Find("A"), _V(1, 0, 0)), _V(0, -1, 0), 1e-9);
-  ExpectNear(GlobalDir(*world.Find("B"), _V(0, 1, 0)), _V(1, 0, 0), 1e-9);  // upright on the equator at 0°
+  world.CreateVesselFromScenario("B", "legs", {"AROT 0 0 90", "STATUS Landed Earth", "POS 0 0", "HEADING 0"});
+  // Rz(90°) has the columns (0, -1, 0), (1, 0, 0), (0, 0, 1), against the planet-local frame.
+  const MATRIX3 rp = world.Planet().Rotation(0);
+  ExpectNear(GlobalDir(*world.Find("A"), _V(1, 0, 0)), mul(rp, _V(0, -1, 0)), 1e-9);
+  ExpectNear(GlobalDir(*world.Find("B"), _V(0, 1, 0)), mul(rp, _V(1, 0, 0)), 1e-9);  // upright on the equator at 0°
 }
 
 TEST_F(ScenarioOnBuiltRoot, TanksTheFileDoesNotListStartEmptyAndThrustersOff) {

@@ -1,5 +1,6 @@
 // Saving: the default lines of clbkSaveState with their precision and layout, a whole scenario file written by
 // the World, a scenario saved and read again, and identical runs saving identical text.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -33,12 +34,15 @@ std::string Line(const char *format, double a, double b, double c) {
 
 TEST(ScenarioSave, ALandedVesselWritesItsPlaceHeadingAltitudeAndAttitude) {
   TempRoot root;
+  // Three points spread evenly round the origin: the vessel rests level on them.
+  root.Write("Config/Vessels/legs.cfg", "Mass = 700\nTouchdownPoints = 0 -2 2  -1.7320508 -2 -1  1.7320508 -2 -1\n");
   sim::World world(root.Config());
-  world.CreateVesselFromScenario("L", "probe_plain", {"STATUS Landed Earth", "POS -80.6 28.5", "HEADING 60"});
+  world.CreateVesselFromScenario("L", "legs", {"STATUS Landed Earth", "POS -80.6 28.5", "HEADING 60"});
   std::istringstream text(DefaultLines(world, *world.Find("L")));
   std::vector<std::string> lines;
   for (std::string l; std::getline(text, l);) lines.push_back(l);
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[5], "  NAVFREQ 0 0");  // a focusable vessel's two NAV radios
   EXPECT_EQ(lines[0], "  STATUS Landed Earth");
   EXPECT_EQ(lines[1], "  POS -80.6000000 28.5000000");
   EXPECT_EQ(lines[2], "  HEADING 60.00");
@@ -70,36 +74,73 @@ TEST(ScenarioSave, FreeFlightLinesTheirThresholdAndTheStickyPrecision) {
     all.insert(all.end(), more.begin(), more.end());
     return all;
   };
+  // Every focusable vessel has two NAV radios, on channel 0 unless the scenario tunes them.
   const FreeCase cases[] = {
       // |w|^2 = 8.1e-9 rad^2/s^2, under the 1e-8 below which no VROT is written.
-      {"a spin under the threshold", with({"VROT 0 0 0.0051566"}), {}},
-      {"a spin over it", with({"VROT 0 0 0.0063025"}), {"  VROT 0.0000 0.0000 0.0063"}},
+      {"a spin under the threshold", with({"VROT 0 0 0.0051566"}), {"  NAVFREQ 0 0"}},
+      {"a spin over it", with({"VROT 0 0 0.0063025"}), {"  VROT 0.0000 0.0000 0.0063", "  NAVFREQ 0 0"}},
       // Values written without a precision of their own get the decimals set last: PRPLEVEL's six, else
       // AROT's three or VROT's four.
       {"thruster levels after the tanks",
        with({"PRPLEVEL 0:0.5", "THLEVEL 0:0.123456 2:1"}),
-       {"  PRPLEVEL 0:0.500000", "  THLEVEL 0:0.123456 2:1.000000"}},
-      {"thruster levels after the attitude", with({"THLEVEL 0:0.123456"}), {"  THLEVEL 0:0.123"}},
+       {"  PRPLEVEL 0:0.500000", "  THLEVEL 0:0.123456 2:1.000000", "  NAVFREQ 0 0"}},
+      {"thruster levels after the attitude", with({"THLEVEL 0:0.123456"}), {"  THLEVEL 0:0.123", "  NAVFREQ 0 0"}},
       {"thruster levels after the spin",
        with({"VROT 1 -2 3", "THLEVEL 0:0.123456"}),
-       {"  VROT 1.0000 -2.0000 3.0000", "  THLEVEL 0:0.1235"}},
+       {"  VROT 1.0000 -2.0000 3.0000", "  THLEVEL 0:0.1235", "  NAVFREQ 0 0"}},
       {"modes and radio lines",
        with({"RCSMODE 2", "AFCMODE 7", "FLIGHTDATA", "XPDR 466", "NAVFREQ 402 94", "IDS 0:12 5"}),
        {"  RCSMODE 2", "  AFCMODE 7", "  IDS 0:12 5", "  NAVFREQ 402 94", "  XPDR 466", "  FLIGHTDATA"}},
-      {"the default modes are not written", with({"RCSMODE 1", "AFCMODE 0"}), {}},
+      {"the default modes are not written", with({"RCSMODE 1", "AFCMODE 0"}), {"  NAVFREQ 0 0"}},
+      // A channel per radio, in order: too few leave the rest, too many are left over.
+      {"one channel tunes the first radio", with({"NAVFREQ 7"}), {"  NAVFREQ 7 0"}},
+      {"more channels than radios", with({"NAVFREQ 7 8 9"}), {"  NAVFREQ 7 8"}},
+      // Without focus there are no radios: no line, unless the scenario had one, which is kept as it was.
+      {"a vessel without focus", with({"FOCUS"}), {}},
+      {"a vessel without focus keeps its line", with({"FOCUS", "NAVFREQ 3 4 5"}), {"  NAVFREQ 3 4 5"}},
   };
   for (const FreeCase &c : cases) {
     SCOPED_TRACE(c.what);
     TempRoot root;
-    root.Write("Config/Vessels/engines.cfg",
-               "PropellantResource1 = 100\nMaxMainThrust = 1000\nMaxRetroThrust = 500\nMaxHoverThrust = 800\n");
+    const std::string engines =
+        "PropellantResource1 = 100\nMaxMainThrust = 1000\nMaxRetroThrust = 500\nMaxHoverThrust = 800\n";
+    root.Write("Config/Vessels/engines.cfg", engines);
+    root.Write("Config/Vessels/unfocused.cfg", engines + "EnableFocus = FALSE\n");
     sim::World world(root.Config());
-    world.CreateVesselFromScenario("E", "engines", c.lines);
+    // "FOCUS" stands for the class without focus; it is no line of the block.
+    std::vector<std::string> lines = c.lines;
+    const auto focus = std::find(lines.begin(), lines.end(), "FOCUS");
+    const bool unfocused = focus != lines.end();
+    if (unfocused) lines.erase(focus);
+    world.CreateVesselFromScenario("E", unfocused ? "unfocused" : "engines", lines);
     std::string expected =
         "  STATUS Orbiting Earth\n  RPOS 7000000.000 0.000 0.000\n  RVEL 0.0000 0.0000 7546.0500\n"
         "  AROT 0.000 0.000 0.000\n";
     for (const std::string &l : c.saved) expected += l + "\n";
     EXPECT_EQ(DefaultLines(world, *world.Find("E")), expected);
+  }
+}
+
+TEST(ScenarioSave, AVesselWithATransponderWritesItsChannel) {
+  struct Case {
+    const char *cfg, *line;  // class file items, an extra line of the block
+    const char *saved;       // the radio lines written
+  };
+  for (const Case &c : {Case{"EnableXPDR = TRUE\n", nullptr, "  NAVFREQ 0 0\n  XPDR 0\n"},
+                        Case{"EnableXPDR = TRUE\nXPDR = 466\n", nullptr, "  NAVFREQ 0 0\n  XPDR 466\n"},
+                        Case{"EnableXPDR = TRUE\nXPDR = 466\n", "XPDR 12", "  NAVFREQ 0 0\n  XPDR 12\n"},
+                        Case{"EnableXPDR = FALSE\nXPDR = 466\n", nullptr, "  NAVFREQ 0 0\n"}}) {
+    SCOPED_TRACE(c.cfg);
+    TempRoot root;
+    root.Write("Config/Vessels/xpdr.cfg", c.cfg);
+    sim::World world(root.Config());
+    std::vector<std::string> lines = {"STATUS Orbiting Earth", "RPOS 7000000 0 0", "RVEL 0 0 7546.05"};
+    if (c.line) lines.push_back(c.line);
+    world.CreateVesselFromScenario("X", "xpdr", lines);
+    EXPECT_EQ(DefaultLines(world, *world.Find("X")),
+              std::string("  STATUS Orbiting Earth\n  RPOS 7000000.000 0.000 0.000\n  RVEL 0.0000 0.0000 7546.0500\n"
+                          "  AROT 0.000 0.000 0.000\n") +
+                  c.saved);
   }
 }
 
@@ -126,9 +167,9 @@ TEST(ScenarioSave, TheWorldWritesAWholeScenario) {
             "BEGIN_FOCUS\n  Ship B\nEND_FOCUS\n\n"
             "BEGIN_SHIPS\n"
             "A:probe_plain\n  STATUS Orbiting Earth\n  RPOS 7000000.000 0.000 0.000\n  RVEL 0.0000 0.0000 7546.0500\n"
-            "  AROT 0.000 0.000 0.000\nEND\n"
+            "  AROT 0.000 0.000 0.000\n  NAVFREQ 0 0\nEND\n"
             "B:probe\n  STATUS Orbiting Earth\n  RPOS 0.000 0.000 7000000.000\n  RVEL -7546.0500 0.0000 0.0000\n"
-            "  AROT 0.000 -90.000 0.000\n  PRPLEVEL 0:0.500000\nEND\n"
+            "  AROT 0.000 -90.000 0.000\n  PRPLEVEL 0:0.500000\n  NAVFREQ 0 0\nEND\n"
             "END_SHIPS\n");
   EXPECT_FALSE(std::filesystem::exists(root.path() / "Scenarios/saved.scn.part"));
 }
