@@ -339,7 +339,10 @@ void Vessel::WriteDefaultState(FILEHANDLE scn) {
   if (!scenario_.ids.empty()) line("IDS", scenario_.ids);
   if (!scenario_.nav_steps.empty()) {
     levels.clear();
-    for (DWORD s : scenario_.nav_steps) levels += (levels.empty() ? "" : " ") + std::to_string(s);
+    for (DWORD s : scenario_.nav_steps) {
+      if (!levels.empty()) levels += ' ';
+      levels += std::to_string(s);
+    }
     line("NAVFREQ", levels);
   } else if (!scenario_.navfreq.empty()) {
     line("NAVFREQ", scenario_.navfreq);

@@ -152,7 +152,7 @@ void Vessel::DefaultNavRadiosIfNone() {
 }
 
 void Vessel::EnableTransponder() {
-  if (scenario_.xpdr.empty()) scenario_.xpdr = "0";
+  if (scenario_.xpdr.empty()) scenario_.xpdr.assign(1, '0');
 }
 
 void Vessel::SetTransponderStep(double step) {
