@@ -25,26 +25,24 @@ Options Parse(std::vector<const char *> args) {
   return options.value_or(Options{});
 }
 
-TEST(RunnerOptions, WithoutAScenarioItFliesTheDefaultMission) {
+TEST(RunnerOptions, WithoutAMissionItFliesTheDefaultMissionAsItsBlockSays) {
   const Options o = Parse({});
   EXPECT_EQ(o.root, "/root-default");
-  EXPECT_EQ(o.scenario, "Scenarios/KQ2/Descent.scn");
-  EXPECT_DOUBLE_EQ(o.fixedstep, 0.02);
-  EXPECT_EQ(o.until, runner::Until::kLanded);
-  ASSERT_EQ(o.keys.size(), 2u);
-  EXPECT_EQ(o.keys[0].code, static_cast<DWORD>(OAPI_KEY_M));
-  EXPECT_EQ(o.keys[1].code, static_cast<DWORD>(OAPI_KEY_L));
+  EXPECT_EQ(o.scenario, "Descent");
+  // Step, time and stop condition are left to the mission's block.
+  EXPECT_FALSE(o.fixedstep);
+  EXPECT_FALSE(o.maxsimtime);
+  EXPECT_FALSE(o.until);
+  EXPECT_TRUE(o.keys.empty());
+  EXPECT_DOUBLE_EQ(o.telemetry_interval, 1.0);
 
-  // What the command line says takes the place of the mission's own inputs.
-  const Options own = Parse({"--key", "3:L", "--until", "time", "--maxsimtime", "50"});
+  const Options own = Parse({"--mission", "PadAbort", "--key", "3:L", "--until", "script", "--maxsimtime", "50"});
+  EXPECT_EQ(own.scenario, "PadAbort");
   ASSERT_EQ(own.keys.size(), 1u);
-  EXPECT_EQ(own.until, runner::Until::kTime);
-  EXPECT_DOUBLE_EQ(own.maxsimtime, 50);
-
-  // A scenario of one's own flies as it is.
-  const Options scn = Parse({"--scenario", "Scenarios/KQ2/Orbit.scn"});
-  EXPECT_TRUE(scn.keys.empty());
-  EXPECT_EQ(scn.until, runner::Until::kTime);
+  EXPECT_EQ(own.until, runner::Until::kScript);
+  EXPECT_EQ(own.maxsimtime, 50);
+  // The older name of the option still works.
+  EXPECT_EQ(Parse({"--scenario", "Scenarios/KQ2/Orbit.scn"}).scenario, "Scenarios/KQ2/Orbit.scn");
 }
 
 struct KeyCase {
