@@ -69,6 +69,8 @@ void FlightRecord::Observe() {
     Seen &s = it->second;
     if (added) {
       s.created = world_.SimTime();
+      // A part made on the ground, a canopy cut at touchdown, never comes down.
+      s.born_on_ground = !first && (v.GroundContact() || v.Interface()->GetAltitude(ALTMODE_GROUND) < v.GetSize());
       s.rpos = v.State().rpos;
       s.rvel = v.State().rvel;
     }
@@ -91,8 +93,9 @@ void FlightRecord::Observe() {
     Peak("peak_heating", m.heating);
     if (!first) Peak("apogee", m.altitude);
     if (!s.touched) {
-      const double c = std::sin(start_lat_ * RAD) * std::sin(m.latitude * RAD) +
-                       std::cos(start_lat_ * RAD) * std::cos(m.latitude * RAD) * std::cos((m.longitude - start_lng_) * RAD);
+      const double c =
+          std::sin(start_lat_ * RAD) * std::sin(m.latitude * RAD) +
+          std::cos(start_lat_ * RAD) * std::cos(m.latitude * RAD) * std::cos((m.longitude - start_lng_) * RAD);
       values_["pad_distance"] = world_.EarthBody().radius * std::acos(std::clamp(c, -1.0, 1.0));
     }
     values_["flight_time"] = world_.SimTime();
@@ -219,7 +222,7 @@ void FlightRecord::Ground(::Vessel &v, Seen &s, bool focus) {
     return;
   }
   // A vessel made on the ground, or one that only just left it, has not come down.
-  if (!s.touched && s.airborne_since >= 0 && now - s.airborne_since >= kAirborneFirst) {
+  if (!s.touched && !s.born_on_ground && s.airborne_since >= 0 && now - s.airborne_since >= kAirborneFirst) {
     s.touched = true;
     sim::FlightState before = v.State();
     before.rpos = s.rpos;
@@ -228,7 +231,8 @@ void FlightRecord::Ground(::Vessel &v, Seen &s, bool focus) {
     const double down = -air.y, along = std::hypot(air.x, air.z);
     if (focus) {
       const sim::phys::Geo geo = sim::SurfaceData(v.State(), now).geo;
-      Add(Format("touchdown at %.2f m/s, %.2f m/s along the ground, at ", down, along) + Place(geo.lat * DEG, geo.lng * DEG));
+      Add(Format("touchdown at %.2f m/s, %.2f m/s along the ground, at ", down, along) +
+          Place(geo.lat * DEG, geo.lng * DEG));
       Set("touchdown_speed", down);
       Set("touchdown_latitude", geo.lat * DEG);
       Set("touchdown_longitude", geo.lng * DEG);
@@ -295,8 +299,8 @@ Sample FlightRecord::Measure(::Vessel &v, const Seen &s) const {
   // Felt acceleration: the change of velocity over the step less gravity, taken at both ends of the step.
   const double gm = GGRAV * world_.EarthBody().mass;
   const auto gravity = [gm](const VECTOR3 &r) { return r * (-gm / std::pow(length(r), 3)); };
-  const VECTOR3 accel = (v.State().rvel - s.rvel) * (1.0 / world_.Dt()) -
-                        (gravity(s.rpos) + gravity(v.State().rpos)) * 0.5;
+  const VECTOR3 accel =
+      (v.State().rvel - s.rvel) * (1.0 / world_.Dt()) - (gravity(s.rpos) + gravity(v.State().rpos)) * 0.5;
   m.g_load = length(accel) / kG0;
   // The reentry glow is the stream drawn with the reentry texture.
   sim::MeshStore &store = world_.platform().meshes();

@@ -24,20 +24,20 @@ enum MainsState { kMainsStowed = 0, kMainsOut = 1, kMainsInflated = 2, kMainsRel
 
 // The focus vessel after a step.
 struct Sample {
-  double t;                 // [s]
-  double altitude;          // [m] above ground
-  double vertical_speed;    // [m/s] up positive
-  double airspeed;          // [m/s]
-  double mach;              // []
-  double dynamic_pressure;  // [Pa]
-  double g_load;            // [g] felt acceleration (all but gravity) over the step
-  double aoa;               // [deg] angle of attack
-  double density;           // [kg/m^3]
-  double mass;              // [kg]
-  double propellant;        // [kg]
-  double heating;           // [0..1] the capsule's reentry glow
+  double t;                    // [s]
+  double altitude;             // [m] above ground
+  double vertical_speed;       // [m/s] up positive
+  double airspeed;             // [m/s]
+  double mach;                 // []
+  double dynamic_pressure;     // [Pa]
+  double g_load;               // [g] felt acceleration (all but gravity) over the step
+  double aoa;                  // [deg] angle of attack
+  double density;              // [kg/m^3]
+  double mass;                 // [kg]
+  double propellant;           // [kg]
+  double heating;              // [0..1] the capsule's reentry glow
   double latitude, longitude;  // [deg]
-  int drogue, mains;        // DrogueState, MainsState
+  int drogue, mains;           // DrogueState, MainsState
 };
 
 // One event in words.
@@ -70,11 +70,12 @@ class FlightRecord {
   struct Seen {
     double created = 0;           // [s]
     double airborne_since = -1;   // [s] when it last left the ground; -1 while on it
+    bool born_on_ground = false;  // made during the flight on or just over the ground
     bool touched = false, landed = false;
     bool docked = false;
-    int redocks = 0;              // steps in a row in which the ports were joined again
-    double port_z = 0;            // [m] where the port was at capture
-    VECTOR3 rpos = {}, rvel = {}; // before the step
+    int redocks = 0;               // steps in a row in which the ports were joined again
+    double port_z = 0;             // [m] where the port was at capture
+    VECTOR3 rpos = {}, rvel = {};  // before the step
   };
 
   void Timeline(::Vessel *focus, bool start);  // start: the events of the scenario load

@@ -102,10 +102,14 @@ std::optional<Until> ParseUntil(const std::string &word) {
 
 const char *UntilWords(Until until) {
   switch (until) {
-    case Until::kLanded: return "landed";
-    case Until::kDocked: return "docked";
-    case Until::kScript: return "reached the end of its script";
-    case Until::kTime: break;
+    case Until::kLanded:
+      return "landed";
+    case Until::kDocked:
+      return "docked";
+    case Until::kScript:
+      return "reached the end of its script";
+    case Until::kTime:
+      break;
   }
   return "flown its time";
 }
@@ -114,11 +118,13 @@ long StepCount(double maxsimtime, double fixedstep) {
   // Whole steps only: the last one may end past maxsimtime by less than a step.
   const double steps = std::ceil(maxsimtime / fixedstep - 1e-9);
   if (!(steps <= kMaxSteps)) {
-    char line[200];
+    char count[48] = "more steps than can be counted";
+    if (std::isfinite(steps)) std::snprintf(count, sizeof count, "%g steps", steps);
+    char line[240];
     std::snprintf(line, sizeof line,
-                  "--maxsimtime %g at --fixedstep %g is %g steps; a flight has at most %.0f steps: take a longer "
-                  "step or a shorter time",
-                  maxsimtime, fixedstep, steps, kMaxSteps);
+                  "--maxsimtime %g at --fixedstep %g is %s; a flight has at most %.0f steps: take a longer step or "
+                  "a shorter time",
+                  maxsimtime, fixedstep, count, kMaxSteps);
     throw UsageError(line + std::string(kSeeHelp));
   }
   return std::max(0L, std::lround(steps));
@@ -127,14 +133,15 @@ long StepCount(double maxsimtime, double fixedstep) {
 namespace {
 
 // A number of seconds: finite, and above zero where `positive`.
-std::function<std::string(const std::string &)> Seconds(const char *option, bool positive) {
-  return [option, positive](const std::string &text) -> std::string {
+// (CLI11 puts the option's name in front of what this returns.)
+std::function<std::string(const std::string &)> Seconds(bool positive) {
+  return [positive](const std::string &text) -> std::string {
     char *end = nullptr;
     const double t = std::strtod(text.c_str(), &end);
     const bool number = !text.empty() && end == text.c_str() + text.size() && std::isfinite(t);
     if (number && (positive ? t > 0 : t >= 0)) return "";
-    return std::string(option) + " \"" + text + "\": wanted " +
-           (positive ? "a number of seconds above 0" : "a number of seconds, 0 or more");
+    return std::string("wanted ") + (positive ? "a number of seconds above 0" : "a number of seconds, 0 or more") +
+           ", not \"" + text + "\"";
   };
 }
 
@@ -171,10 +178,8 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
                  "a mission of Scenarios/KQ2/Missions by name (Descent, PadAbort, Rendezvous), or any scenario file, "
                  "relative to the root folder or its Scenarios/ folder")
       ->capture_default_str();
-  app.add_option("--fixedstep", fixedstep, "length of every simulation step [s] (default 0.02)")
-      ->check(Seconds("--fixedstep", true));
-  app.add_option("--maxsimtime", maxsimtime, "simulation time to fly at most [s] (default 600)")
-      ->check(Seconds("--maxsimtime", false));
+  app.add_option("--fixedstep", fixedstep, "length of every simulation step [s] (default 0.02)")->check(Seconds(true));
+  app.add_option("--maxsimtime", maxsimtime, "simulation time to fly at most [s] (default 600)")->check(Seconds(false));
   app.add_option("--until", until,
                  "stop at the end of the time (time), once the focus vessel has landed or docked, or once the "
                  "mission script has run to its end (script)")
@@ -192,7 +197,7 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
   app.add_option("--telemetry-interval", options.telemetry_interval,
                  "simulation time between telemetry rows [s]; 0 records every step")
       ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
+      ->check(Seconds(false));
   app.add_option("--plot", plot, "draw altitude, speed and deceleration against time, with the events, to this PNG");
   app.add_flag("--version", version, "print the version and exit");
 

@@ -31,7 +31,7 @@ struct TimedInput {
 // has run to its end.
 enum class Until { kTime, kLanded, kDocked, kScript };
 std::optional<Until> ParseUntil(const std::string &word);  // time, landed, docked, script
-const char *UntilWords(Until until);                         // "landed", "docked", "reached the end of its script"
+const char *UntilWords(Until until);                       // "landed", "docked", "reached the end of its script"
 
 // What a flight runs with when neither the command line nor the mission says otherwise.
 inline constexpr double kDefaultFixedStep = 0.02;    // [s]
@@ -41,21 +41,21 @@ inline constexpr const char *kDefaultMission = "Descent";
 inline constexpr double kMaxSteps = 1e9;
 
 struct Options {
-  std::filesystem::path root;                 // simulator root folder
-  std::filesystem::path scenario;             // mission name or scenario file; see ResolveScenario
-  std::optional<double> fixedstep;            // [s] unset: the mission's, else kDefaultFixedStep
-  std::optional<double> maxsimtime;           // [s] unset: the mission's, else kDefaultMaxSimTime
-  std::optional<Until> until;                 // unset: the mission's, else Until::kTime
-  std::string focus;                          // vessel to take the focus after loading; empty: the scenario's
-  bool graphics_client = false;               // a stand-in graphics client is loaded
-  bool sound = false;                         // the stand-in sound add-on is loaded
-  std::vector<TimedKey> keys;                 // in time order; added to the mission's own
-  std::vector<TimedInput> inputs;             // in time order; added to the mission's own
-  std::filesystem::path save;                 // scenario written at the end; empty: none
-  std::filesystem::path telemetry;            // CSV written during the flight; empty: none
-  double telemetry_interval = 1.0;            // [s] between rows; 0: every step
-  std::filesystem::path plot;                 // PNG of the flight drawn at the end; empty: none
-  bool progress = false;                      // a progress line on the terminal during the flight
+  std::filesystem::path root;        // simulator root folder
+  std::filesystem::path scenario;    // mission name or scenario file; see ResolveScenario
+  std::optional<double> fixedstep;   // [s] unset: the mission's, else kDefaultFixedStep
+  std::optional<double> maxsimtime;  // [s] unset: the mission's, else kDefaultMaxSimTime
+  std::optional<Until> until;        // unset: the mission's, else Until::kTime
+  std::string focus;                 // vessel to take the focus after loading; empty: the scenario's
+  bool graphics_client = false;      // a stand-in graphics client is loaded
+  bool sound = false;                // the stand-in sound add-on is loaded
+  std::vector<TimedKey> keys;        // in time order; added to the mission's own
+  std::vector<TimedInput> inputs;    // in time order; added to the mission's own
+  std::filesystem::path save;        // scenario written at the end; empty: none
+  std::filesystem::path telemetry;   // CSV written during the flight; empty: none
+  double telemetry_interval = 1.0;   // [s] between rows; 0: every step
+  std::filesystem::path plot;        // PNG of the flight drawn at the end; empty: none
+  bool progress = false;             // a progress line on the terminal during the flight
 };
 
 // A command line that cannot be run: one line for standard error.

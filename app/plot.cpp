@@ -15,9 +15,9 @@ namespace runner {
 
 namespace {
 
-constexpr int kWidth = 1400, kHeight = 1000;                          // [px]
-constexpr double kLeft = 90, kRight = 30, kTop = 200, kBottom = 60;  // [px] margins around the panels
-constexpr double kGap = 30;                                           // [px] between panels
+constexpr int kWidth = 1400, kHeight = 1000;                         // [px]
+constexpr double kLeft = 90, kRight = 30, kTop = 260, kBottom = 60;  // [px] margins around the panels
+constexpr double kGap = 30;                                          // [px] between panels
 
 // A tick spacing of 1, 2 or 5 times a power of ten that gives about `n` ticks over `range`.
 double TickStep(double range, int n) {
@@ -85,6 +85,7 @@ void DrawPlot(const std::filesystem::path &png, const std::string &title, const 
       if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
     }
     if (hi - lo <= 0) hi = lo + 1;
+    if (lo < 0 && -lo < 0.01 * hi) lo = 0;  // a vessel resting a little below the mean radius
     const double v_step = TickStep(hi - lo, 5);
     lo = std::floor(lo / v_step) * v_step;
     hi = std::ceil(hi / v_step) * v_step;
@@ -142,9 +143,15 @@ void DrawPlot(const std::filesystem::path &png, const std::string &title, const 
 
   // The events: a dashed line through the panels, the words above them, turned so that close ones stay apart.
   const double dash[] = {5, 4};
-  cairo_set_font_size(cr, 12);
-  for (const Mark &m : marks) {
+  cairo_set_font_size(cr, 11);
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const Mark &m = marks[i];
     if (!m.chart || m.t < t0 || m.t > t1) continue;
+    // Events of the same moment share one line and one label.
+    std::string label = m.text;
+    while (i + 1 < marks.size() && marks[i + 1].t == m.t) {
+      if (marks[++i].chart) label += "; " + marks[i].text;
+    }
     const double x = x_of(m.t);
     cairo_set_source_rgba(cr, 0.5, 0.1, 0.5, 0.7);
     cairo_set_dash(cr, dash, 2, 0);
@@ -157,7 +164,7 @@ void DrawPlot(const std::filesystem::path &png, const std::string &title, const 
     cairo_move_to(cr, x + 4, kTop - 6);
     cairo_rotate(cr, -M_PI / 4);
     cairo_set_source_rgb(cr, 0.35, 0.05, 0.35);
-    cairo_show_text(cr, m.text.substr(0, 34).c_str());
+    cairo_show_text(cr, label.substr(0, 58).c_str());
     cairo_restore(cr);
   }
 

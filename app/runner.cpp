@@ -10,12 +10,12 @@
 #include "Orbitersdk.h"
 #include "figures.h"
 #include "flight_record.h"
-#include "text.h"
 #include "mission.h"
 #include "plot.h"
 #include "sim/script/mission_script.h"
 #include "sim/vessel.h"
 #include "sim/world.h"
+#include "text.h"
 
 namespace runner {
 
@@ -55,8 +55,7 @@ class Flight {
     world_ = std::make_unique<sim::World>(Config(fixedstep));
     record_ = std::make_unique<FlightRecord>(*world_);
     if (!mission_.title.empty()) out_ << mission_.title << "\n";
-    out_ << "Flying " << scenario.string() << " at steps of " << fixedstep << " s for at most " << maxsimtime
-         << " s\n";
+    out_ << "Flying " << scenario.string() << " at steps of " << fixedstep << " s for at most " << maxsimtime << " s\n";
     world_->LoadScenario(scenario);
     if (until_ == Until::kScript && !world_->Script()) {
       throw UsageError("--until script: " + scenario.string() + " has no Script line");
@@ -194,7 +193,9 @@ class Flight {
     if (until_ == Until::kScript) return world_->Script()->Finished();
     VESSEL *v = FocusVessel();
     if (!v) return false;
-    return until_ == Until::kLanded ? Landed(v) : world_->Find(world_->Focus())->Docked();
+    // Landed: come down and come to rest; a vessel that starts on the ground has not landed yet.
+    if (until_ == Until::kLanded) return Landed(v) && record_->Value("touchdown_speed");
+    return world_->Find(world_->Focus())->Docked();
   }
 
   void OpenTelemetry() {
@@ -243,22 +244,22 @@ class Flight {
   void PrintSummary() {
     const FlightRecord &r = *record_;
     out_ << "\nSummary at " << Format("T+%.1f s", world_->SimTime()) << "\n";
-    const bool descent = r.Value("drogue_altitude") || r.Value("touchdown_speed") ||
-                         r.Value("peak_dynamic_pressure").value_or(0) > 100;
+    const bool descent =
+        r.Value("drogue_altitude") || r.Value("touchdown_speed") || r.Value("peak_dynamic_pressure").value_or(0) > 100;
     if (descent) {
       out_ << "  Descent\n";
       Line("peak deceleration", Figure("peak_deceleration", 2));
       Line("peak dynamic pressure", Figure("peak_dynamic_pressure"));
       Line("peak heating level", Figure("peak_heating", 2));
       if (r.Value("trunk_jettison_altitude")) Line("trunk jettisoned at", Figure("trunk_jettison_altitude"));
-      Line("drogue out", r.Value("drogue_altitude")
-                             ? Figure("drogue_altitude") + " at " + Figure("drogue_speed", 1)
-                             : "no");
-      Line("mains out", r.Value("mains_altitude") ? Figure("mains_altitude") + " at " + Figure("mains_speed", 1) : "no");
-      Line("touchdown", r.Value("touchdown_speed") ? Figure("touchdown_speed", 2) + " at " +
-                                                         Place(*r.Value("touchdown_latitude"),
-                                                               *r.Value("touchdown_longitude"))
-                                                   : "no");
+      Line("drogue out",
+           r.Value("drogue_altitude") ? Figure("drogue_altitude") + " at " + Figure("drogue_speed", 1) : "no");
+      Line("mains out",
+           r.Value("mains_altitude") ? Figure("mains_altitude") + " at " + Figure("mains_speed", 1) : "no");
+      Line("touchdown", r.Value("touchdown_speed")
+                            ? Figure("touchdown_speed", 2) + " at " +
+                                  Place(*r.Value("touchdown_latitude"), *r.Value("touchdown_longitude"))
+                            : "no");
     }
     if (r.Docking()) {
       out_ << "  Docking\n";

@@ -1,9 +1,8 @@
 #include "sim/script/mission_script.h"
 
-#include <lua.hpp>
-
 #include <cstdio>
 #include <fstream>
+#include <lua.hpp>
 #include <sstream>
 
 #include "sim/files.h"
@@ -14,8 +13,8 @@ namespace sim {
 
 namespace {
 
-const char *const kVesselType = "kq2sim.vessel";  // metatable of the vessel objects
-const char *const kObjects = "kq2sim.objects";    // registry table: vessel handle -> its object, made once
+const char *const kVesselType = "kq2sim.vessel";   // metatable of the vessel objects
+const char *const kObjects = "kq2sim.objects";     // registry table: vessel handle -> its object, made once
 const char *const kSliceCounter = "kq2sim.slice";  // registry: the instruction count of the current slice
 
 // A slice that runs this many instructions without handing back would freeze the simulator for good; the
@@ -60,13 +59,9 @@ function proc.wait_ge(f, tgt, ...) while f(...) < tgt do proc.skip() end end
 function proc.wait_le(f, tgt, ...) while f(...) > tgt do proc.skip() end end
 )lua";
 
-MissionScript &Self(lua_State *L) {
-  return *static_cast<MissionScript *>(lua_touserdata(L, lua_upvalueindex(1)));
-}
+MissionScript &Self(lua_State *L) { return *static_cast<MissionScript *>(lua_touserdata(L, lua_upvalueindex(1))); }
 
-World &TheWorld(lua_State *L) {
-  return *static_cast<World *>(lua_touserdata(L, lua_upvalueindex(2)));
-}
+World &TheWorld(lua_State *L) { return *static_cast<World *>(lua_touserdata(L, lua_upvalueindex(2))); }
 
 // The vessel of a method call's object. A call without an object, or with something else in its place, crashes
 // the simulator; here it is a Lua error, as is the object of a vessel that is gone.
@@ -294,12 +289,9 @@ MissionScript::MissionScript(World &world, std::string name) : world_(world), na
   lua_setfield(lua_, LUA_REGISTRYINDEX, kSliceCounter);
 
   const luaL_Reg oapi[] = {{"get_simtime", OapiGetSimtime}, {"get_simstep", OapiGetSimstep}, {}};
-  const luaL_Reg vessel[] = {{"get_interface", VesselGetInterface},
-                             {"get_focusinterface", VesselGetFocusInterface},
-                             {"get_handle", VesselGetHandle},
-                             {"get_focushandle", VesselGetFocusHandle},
-                             {"get_count", VesselGetCount},
-                             {}};
+  const luaL_Reg vessel[] = {{"get_interface", VesselGetInterface}, {"get_focusinterface", VesselGetFocusInterface},
+                             {"get_handle", VesselGetHandle},       {"get_focushandle", VesselGetFocusHandle},
+                             {"get_count", VesselGetCount},         {}};
   const luaL_Reg globals[] = {{"print", Print}, {}};
   Register(lua_, this, &world_, "oapi", oapi);
   Register(lua_, this, &world_, "vessel", vessel);
