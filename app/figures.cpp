@@ -22,7 +22,7 @@ const FigureInfo kFigures[] = {
     {"apogee", "m", "highest altitude above ground after the start"},
     {"pad_distance", "m", "distance over the ground from the start to where it came down (or is at the end)"},
     {"capture_time", "s", "simulation time of the first docking capture"},
-    {"capture_speed", "m/s", "closing speed of the two ports at capture"},
+    {"capture_speed", "m/s", "relative speed of the two vessels in the step before capture"},
     {"hard_dock_time", "s", "simulation time when the ring had drawn the vessels together"},
     {"undock_time", "s", "simulation time of the undocking"},
 };

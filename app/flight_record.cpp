@@ -68,7 +68,6 @@ void FlightRecord::Observe() {
     auto [it, added] = seen_.emplace(h, Seen{});
     Seen &s = it->second;
     if (added) {
-      s.created = world_.SimTime();
       // A part made on the ground, a canopy cut at touchdown, never comes down.
       s.born_on_ground = !first && (v.GroundContact() || v.Interface()->GetAltitude(ALTMODE_GROUND) < v.GetSize());
       s.rpos = v.State().rpos;
@@ -107,6 +106,8 @@ void FlightRecord::Observe() {
     s.rpos = world_.Find(h)->State().rpos;
     s.rvel = world_.Find(h)->State().rvel;
   }
+  // A handle of a vessel that is gone may come back for a new one.
+  std::erase_if(seen_, [this](const auto &entry) { return !world_.Find(entry.first); });
 }
 
 // Every step's sample while they are few; past kKeptSamples every second one of those kept is let go and half

@@ -68,7 +68,6 @@ class FlightRecord {
 
  private:
   struct Seen {
-    double created = 0;           // [s]
     double airborne_since = -1;   // [s] when it last left the ground; -1 while on it
     bool born_on_ground = false;  // made during the flight on or just over the ground
     bool touched = false, landed = false;
@@ -92,7 +91,7 @@ class FlightRecord {
 
   sim::World &world_;
   size_t events_seen_ = 0;
-  std::map<const void *, Seen> seen_;
+  std::map<OBJHANDLE, Seen> seen_;
   std::vector<Mark> marks_;
   std::vector<Sample> samples_;
   std::optional<Sample> last_;

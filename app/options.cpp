@@ -34,7 +34,7 @@ std::pair<double, std::string> SplitTimed(const std::string &arg, const std::str
   const std::string time = arg.substr(0, colon);
   char *end = nullptr;
   const double t = std::strtod(time.c_str(), &end);
-  if (end != time.c_str() + time.size() || !(t >= 0)) {
+  if (end != time.c_str() + time.size() || !std::isfinite(t) || t < 0) {
     throw UsageError(what + " \"" + arg + "\": \"" + time + "\" is not a time in seconds");
   }
   return {t, arg.substr(colon + 1)};

@@ -77,6 +77,7 @@ class Flight {
 
     bool met = until_ == Until::kTime;
     const auto started = std::chrono::steady_clock::now();
+    last_progress_ = started;
     for (long i = 0; i < steps; ++i) {
       ApplyInputsDue();
       world_->Step();
@@ -175,7 +176,7 @@ class Flight {
     last_progress_ = now;
     const auto &s = record_->Last();
     const double wall = std::chrono::duration<double>(now - started).count();
-    out_ << "\r" << Stamp(world_->SimTime())
+    out_ << "\r\033[K" << Stamp(world_->SimTime())
          << (s ? Format("altitude %s m, %s m/s", Grouped(s->altitude).c_str(), Grouped(s->airspeed).c_str()) : "")
          << Format("  (%.0f %% of %g s, %.0fx real time)", 100 * world_->SimTime() / maxsimtime, maxsimtime,
                    wall > 0 ? world_->SimTime() / wall : 0.0)

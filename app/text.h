@@ -1,6 +1,7 @@
 // The runner's way of writing numbers: printf formats, and thousands set apart ("13 695 m").
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -16,12 +17,14 @@ std::string Format(const char *fmt, Args... args) {
 
 // 13695.4 -> "13 695"; with decimals, 1234.567 -> "1 234.57".
 inline std::string Grouped(double value, int decimals = 0) {
-  std::string s = Format("%.*f", decimals, std::fabs(value));
-  const size_t point = s.find('.');
-  for (int i = static_cast<int>(point == std::string::npos ? s.size() : point) - 3; i > 0; i -= 3) {
-    s.insert(static_cast<size_t>(i), " ");
+  const std::string digits = Format("%.*f", decimals, std::fabs(value));
+  const size_t whole = std::min(digits.find('.'), digits.size());
+  std::string out = value < 0 && digits.find_first_not_of("0.") != std::string::npos ? "-" : "";
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && i < whole && (whole - i) % 3 == 0) out += ' ';
+    out += digits[i];
   }
-  return (value < 0 && s.find_first_not_of("0. ") != std::string::npos ? "-" : "") + s;
+  return out;
 }
 
 // "28.608° N, 80.604° W" of a latitude and longitude in degrees.
