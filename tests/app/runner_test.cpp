@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "options.h"
@@ -80,6 +81,28 @@ TEST_F(RunnerFlight, PrintsEventsAndSaysWhenTheUntilConditionIsNotMet) {
   EXPECT_NE(text.find("  KQ2-1 (KQ2/kq2_capsule) at 400 000 m, in focus"), std::string::npos) << text;
   EXPECT_NE(text.find("no input box is open for \"250\""), std::string::npos) << text;
   EXPECT_NE(text.find("has not landed"), std::string::npos) << text;
+}
+
+// The mission's own step or time with the other from the command line: refused before anything flies.
+TEST_F(RunnerFlight, AFlightOfStepsItCannotCountIsRefused) {
+  struct Case {
+    std::optional<double> maxsimtime, fixedstep;
+  };
+  for (const Case &c : {Case{1e308, std::nullopt}, Case{std::nullopt, 1e-300}}) {
+    runner::Options o;
+    o.root = KQ2_ROOT_DIR;
+    o.scenario = "Descent";
+    o.maxsimtime = c.maxsimtime;
+    o.fixedstep = c.fixedstep;
+    std::ostringstream out;
+    try {
+      runner::Fly(o, out);
+      ADD_FAILURE() << "flown";
+    } catch (const runner::UsageError &e) {
+      EXPECT_NE(std::string(e.what()).find("a flight has at most 1000000000 steps"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(out.str(), "") << "nothing flown";
+  }
 }
 
 TEST_F(RunnerFlight, AnUnknownFocusVesselIsAnError) {
