@@ -62,6 +62,26 @@ std::optional<DWORD> KeyCode(const std::string &name) {
   return std::nullopt;
 }
 
+// A number of seconds: finite, and above zero where `positive`.
+// (CLI11 puts the option's name in front of what this returns.)
+std::function<std::string(const std::string &)> Seconds(bool positive) {
+  return [positive](const std::string &text) -> std::string {
+    char *end = nullptr;
+    const double t = std::strtod(text.c_str(), &end);
+    const bool number = !text.empty() && end == text.c_str() + text.size() && std::isfinite(t);
+    if (number && (positive ? t > 0 : t >= 0)) return "";
+    return std::string("wanted ") + (positive ? "a number of seconds above 0" : "a number of seconds, 0 or more") +
+           ", not \"" + text + "\"";
+  };
+}
+
+// CLI11 names the option in most of its messages; what it wants is in --help.
+UsageError Usage(const std::string &message) {
+  std::string line = message;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return UsageError(line + kSeeHelp);
+}
+
 }  // namespace
 
 TimedKey ParseTimedKey(const std::string &arg) {
@@ -100,18 +120,18 @@ std::optional<Until> ParseUntil(const std::string &word) {
   return std::nullopt;
 }
 
-const char *UntilWords(Until until) {
+const char *UntilNotMet(Until until) {
   switch (until) {
     case Until::kLanded:
-      return "landed";
+      return "The focus vessel has not landed.";
     case Until::kDocked:
-      return "docked";
+      return "The focus vessel has not docked.";
     case Until::kScript:
-      return "reached the end of its script";
+      return "The mission script has not run to its end.";
     case Until::kTime:
       break;
   }
-  return "flown its time";
+  return "";
 }
 
 long StepCount(double maxsimtime, double fixedstep) {
@@ -130,30 +150,6 @@ long StepCount(double maxsimtime, double fixedstep) {
   return std::max(0L, std::lround(steps));
 }
 
-namespace {
-
-// A number of seconds: finite, and above zero where `positive`.
-// (CLI11 puts the option's name in front of what this returns.)
-std::function<std::string(const std::string &)> Seconds(bool positive) {
-  return [positive](const std::string &text) -> std::string {
-    char *end = nullptr;
-    const double t = std::strtod(text.c_str(), &end);
-    const bool number = !text.empty() && end == text.c_str() + text.size() && std::isfinite(t);
-    if (number && (positive ? t > 0 : t >= 0)) return "";
-    return std::string("wanted ") + (positive ? "a number of seconds above 0" : "a number of seconds, 0 or more") +
-           ", not \"" + text + "\"";
-  };
-}
-
-// CLI11 names the option in most of its messages; what it wants is in --help.
-UsageError Usage(const std::string &message) {
-  std::string line = message;
-  std::replace(line.begin(), line.end(), '\n', ' ');
-  return UsageError(line + kSeeHelp);
-}
-
-}  // namespace
-
 std::optional<Options> ParseOptions(int argc, const char *const *argv, const std::filesystem::path &default_root,
                                     std::ostream &out) {
   Options options;
@@ -166,7 +162,7 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
       "splash-down. A mission's script presses its keys; its own block sets the step, the time, when to stop and\n"
       "the figures it promises, and the options below take their place where given.\n"
       "Exit status: 0 when the flight ran and kept its promises, 1 for input it cannot fly,\n"
-      "2 when the stop condition or a promised figure was not met.",
+      "2 when the stop condition or a promised figure was not met or the mission script stopped on an error.",
       "kq2sim"};
   std::string root = options.root.string(), scenario = options.scenario.string(), until;
   std::string fixedstep, maxsimtime, save, telemetry, plot;
@@ -178,11 +174,15 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
                  "a mission of Scenarios/KQ2/Missions by name (Descent, PadAbort, Rendezvous), or any scenario file, "
                  "relative to the root folder or its Scenarios/ folder")
       ->capture_default_str();
-  app.add_option("--fixedstep", fixedstep, "length of every simulation step [s] (default 0.02)")->check(Seconds(true));
-  app.add_option("--maxsimtime", maxsimtime, "simulation time to fly at most [s] (default 600)")->check(Seconds(false));
+  app.add_option("--fixedstep", fixedstep, "length of every simulation step [s] (default: the mission's, else 0.02)")
+      ->type_name("SECONDS")
+      ->check(Seconds(true));
+  app.add_option("--maxsimtime", maxsimtime, "simulation time to fly at most [s] (default: the mission's, else 600)")
+      ->type_name("SECONDS")
+      ->check(Seconds(false));
   app.add_option("--until", until,
-                 "stop at the end of the time (time), once the focus vessel has landed or docked, or once the "
-                 "mission script has run to its end (script)")
+                 "stop at the end of the time (time), once the focus vessel has come down and landed or has "
+                 "docked, or once the mission script has run to its end (script); default: the mission's, else time")
       ->check(CLI::IsMember({"time", "landed", "docked", "script"}));
   app.add_option("--focus", options.focus, "vessel that takes the focus (keys, input boxes, telemetry)");
   app.add_option("--key", keys,
@@ -198,7 +198,8 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
                  "simulation time between telemetry rows [s]; 0 records every step")
       ->capture_default_str()
       ->check(Seconds(false));
-  app.add_option("--plot", plot, "draw altitude, speed and deceleration against time, with the events, to this PNG");
+  app.add_option("--plot", plot, "draw altitude, speed and deceleration against time, with the events, to this PNG")
+      ->type_name("FILE.png");
   app.add_flag("--version", version, "print the version and exit");
 
   try {

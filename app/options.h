@@ -31,7 +31,7 @@ struct TimedInput {
 // has run to its end.
 enum class Until { kTime, kLanded, kDocked, kScript };
 std::optional<Until> ParseUntil(const std::string &word);  // time, landed, docked, script
-const char *UntilWords(Until until);                       // "landed", "docked", "reached the end of its script"
+const char *UntilNotMet(Until until);                      // "The focus vessel has not landed." ...
 
 // What a flight runs with when neither the command line nor the mission says otherwise.
 inline constexpr double kDefaultFixedStep = 0.02;    // [s]

@@ -98,7 +98,7 @@ class Flight {
       out_ << Stamp(world_->SimTime()) << "scenario saved to " << options_.save.string() << "\n";
     }
     PrintSummary();
-    if (!met) out_ << "The focus vessel has not " << UntilWords(until_) << ".\n";
+    if (!met) out_ << UntilNotMet(until_) << "\n";
     const bool kept = KeptPromises();
     if (!options_.plot.empty()) {
       DrawPlot(options_.plot, mission_.title.empty() ? scenario.filename().string() : mission_.title,
