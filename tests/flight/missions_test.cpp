@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,6 +87,53 @@ TEST_P(Missions, EndsAsItsSummarySays) {
   const double end = std::stod(last);
   EXPECT_NEAR(rows, std::floor(end) + 2, 1.0) << end;
   EXPECT_NE(header.find("vertical_speed_mps"), std::string::npos);
+}
+
+// The names a line of Lua calls: chains such as `a.b:c` right before a `(`, outside strings and comments.
+std::vector<std::string> CalledNames(const std::string &line) {
+  std::vector<std::string> names;
+  std::string name;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '-' && i + 1 < line.size() && line[i + 1] == '-') break;
+    if (c == '\'' || c == '"') {
+      i = line.find(c, i + 1);
+      if (i == std::string::npos) break;
+      name.clear();
+    } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || ((c == '.' || c == ':') && !name.empty())) {
+      name += c;
+    } else if (c == '(') {
+      if (!name.empty()) names.push_back(name);
+      name.clear();
+    } else if (c != ' ' || line.find_first_not_of(' ', i) == std::string::npos ||
+               line[line.find_first_not_of(' ', i)] != '(') {
+      name.clear();  // blanks may stand between a name and its '(' only
+    }
+  }
+  return names;
+}
+
+// The scripts must run in the simulator as they are, 2016 and later: they call nothing but these.
+TEST(MissionScripts, CallOnlyTheSimulatorsOwnFunctionsThatMissionsUse) {
+  const std::set<std::string> allowed = {"print", "oapi.get_simtime", "proc.wait_simtime", "vessel.get_interface",
+                                         "vessel.get_focusinterface"};
+  const std::string method = ":send_bufferedkey";
+  EXPECT_EQ(CalledNames("x = io.stdout:setvbuf('no') -- f()"), std::vector<std::string>{"io.stdout:setvbuf"});
+  int scripts = 0;
+  for (const auto &entry : fs::directory_iterator(fs::path(KQ2_ROOT_DIR) / "Script/KQ2")) {
+    SCOPED_TRACE(entry.path().filename().string());
+    ++scripts;
+    std::ifstream in(entry.path());
+    std::string line;
+    while (std::getline(in, line)) {
+      for (const std::string &name : CalledNames(line)) {
+        const bool key =
+            name.size() > method.size() && name.compare(name.size() - method.size(), method.size(), method) == 0;
+        EXPECT_TRUE(allowed.count(name) || key) << name << " in: " << line;
+      }
+    }
+  }
+  EXPECT_EQ(scripts, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
