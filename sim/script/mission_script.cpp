@@ -225,22 +225,13 @@ int Print(lua_State *L) {
   return 0;
 }
 
-void Register(lua_State *L, MissionScript *self, World *world, const char *table, const luaL_Reg *fns) {
-  if (table) {
-    lua_newtable(L);
-  } else {
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-  }
+// The functions `fns` into the table on top of the stack, each a closure over the script and its World.
+void SetFunctions(lua_State *L, MissionScript *self, World *world, const luaL_Reg *fns) {
   for (; fns->name; ++fns) {
     lua_pushlightuserdata(L, self);
     lua_pushlightuserdata(L, world);
     lua_pushcclosure(L, fns->func, 2);
     lua_setfield(L, -2, fns->name);
-  }
-  if (table) {
-    lua_setglobal(L, table);
-  } else {
-    lua_pop(L, 1);
   }
 }
 
@@ -293,9 +284,15 @@ MissionScript::MissionScript(World &world, std::string name) : world_(world), na
                              {"get_handle", VesselGetHandle},       {"get_focushandle", VesselGetFocusHandle},
                              {"get_count", VesselGetCount},         {}};
   const luaL_Reg globals[] = {{"print", Print}, {}};
-  Register(lua_, this, &world_, "oapi", oapi);
-  Register(lua_, this, &world_, "vessel", vessel);
-  Register(lua_, this, &world_, nullptr, globals);
+  lua_newtable(lua_);
+  SetFunctions(lua_, this, &world_, oapi);
+  lua_setglobal(lua_, "oapi");
+  lua_newtable(lua_);
+  SetFunctions(lua_, this, &world_, vessel);
+  lua_setglobal(lua_, "vessel");
+  lua_pushvalue(lua_, LUA_GLOBALSINDEX);
+  SetFunctions(lua_, this, &world_, globals);
+  lua_pop(lua_, 1);
 
   const luaL_Reg methods[] = {{"get_name", MethodGetName},
                               {"get_classname", MethodGetClassname},
@@ -310,12 +307,7 @@ MissionScript::MissionScript(World &world, std::string name) : world_(world), na
                               {}};
   luaL_newmetatable(lua_, kVesselType);
   lua_newtable(lua_);
-  for (const luaL_Reg *m = methods; m->name; ++m) {
-    lua_pushlightuserdata(lua_, this);
-    lua_pushlightuserdata(lua_, &world_);
-    lua_pushcclosure(lua_, m->func, 2);
-    lua_setfield(lua_, -2, m->name);
-  }
+  SetFunctions(lua_, this, &world_, methods);
   lua_setfield(lua_, -2, "__index");
   lua_pop(lua_, 1);
 
