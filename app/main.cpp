@@ -1,4 +1,6 @@
 // kq2sim: the command-line runner of the stand-in simulator.
+#include <unistd.h>
+
 #include <iostream>
 
 #include "options.h"
@@ -9,6 +11,7 @@ int main(int argc, char **argv) {
   try {
     auto options = runner::ParseOptions(argc, argv, runner::DefaultRootFolder(), std::cout);
     if (!options) return 0;
+    options->progress = isatty(STDOUT_FILENO);
     return runner::Fly(*options, std::cout);
   } catch (const std::exception &e) {
     std::cerr << "kq2sim: " << e.what() << "\n";

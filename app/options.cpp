@@ -5,17 +5,20 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+
+#include "sim/script/mission_script.h"
 
 namespace runner {
 
 namespace {
 
-// The default mission: from a few minutes before entry interface to splash-down, with the trunk released and
-// the chutes armed before entry.
-const char *const kDefaultScenario = "Scenarios/KQ2/Descent.scn";
-const char *const kDefaultMissionKeys[] = {"1:M", "2:L"};
-const double kDefaultMissionTime = 3000;  // [s] bound of the flight to splash-down
+// Where the missions live, and what follows every option error.
+const char *const kMissionFolder = "Scenarios/KQ2/Missions";
+const char *const kSeeHelp = " (kq2sim --help lists the options)";
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -31,7 +34,7 @@ std::pair<double, std::string> SplitTimed(const std::string &arg, const std::str
   const std::string time = arg.substr(0, colon);
   char *end = nullptr;
   const double t = std::strtod(time.c_str(), &end);
-  if (end != time.c_str() + time.size() || !(t >= 0)) {
+  if (end != time.c_str() + time.size() || !std::isfinite(t) || t < 0) {
     throw UsageError(what + " \"" + arg + "\": \"" + time + "\" is not a time in seconds");
   }
   return {t, arg.substr(colon + 1)};
@@ -59,6 +62,26 @@ std::optional<DWORD> KeyCode(const std::string &name) {
   return std::nullopt;
 }
 
+// A number of seconds: finite, and above zero where `positive`.
+// (CLI11 puts the option's name in front of what this returns.)
+std::function<std::string(const std::string &)> Seconds(bool positive) {
+  return [positive](const std::string &text) -> std::string {
+    char *end = nullptr;
+    const double t = std::strtod(text.c_str(), &end);
+    const bool number = !text.empty() && end == text.c_str() + text.size() && std::isfinite(t);
+    if (number && (positive ? t > 0 : t >= 0)) return "";
+    return std::string("wanted ") + (positive ? "a number of seconds above 0" : "a number of seconds, 0 or more") +
+           ", not \"" + text + "\"";
+  };
+}
+
+// CLI11 names the option in most of its messages; what it wants is in --help.
+UsageError Usage(const std::string &message) {
+  std::string line = message;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return UsageError(line + kSeeHelp);
+}
+
 }  // namespace
 
 TimedKey ParseTimedKey(const std::string &arg) {
@@ -83,39 +106,84 @@ TimedKey ParseTimedKey(const std::string &arg) {
   return key;
 }
 
+TimedInput ParseTimedInput(const std::string &arg) {
+  auto [t, text] = SplitTimed(arg, "--input", "TEXT");
+  return {t, text};
+}
+
+std::optional<Until> ParseUntil(const std::string &word) {
+  const std::string w = Lower(word);
+  if (w == "time") return Until::kTime;
+  if (w == "landed") return Until::kLanded;
+  if (w == "docked") return Until::kDocked;
+  if (w == "script") return Until::kScript;
+  return std::nullopt;
+}
+
+const char *UntilNotMet(Until until) {
+  switch (until) {
+    case Until::kLanded:
+      return "The focus vessel has not landed.";
+    case Until::kDocked:
+      return "The focus vessel has not docked.";
+    case Until::kScript:
+      return "The mission script has not run to its end.";
+    case Until::kTime:
+      break;
+  }
+  return "";
+}
+
+long StepCount(double maxsimtime, double fixedstep) {
+  // Whole steps only: the last one may end past maxsimtime by less than a step.
+  const double steps = std::ceil(maxsimtime / fixedstep - 1e-9);
+  if (!(steps <= kMaxSteps)) {
+    char count[48] = "more steps than can be counted";
+    if (std::isfinite(steps)) std::snprintf(count, sizeof count, "%g steps", steps);
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "--maxsimtime %g at --fixedstep %g is %s; a flight has at most %.0f steps: take a longer step or "
+                  "a shorter time",
+                  maxsimtime, fixedstep, count, kMaxSteps);
+    throw UsageError(line + std::string(kSeeHelp));
+  }
+  return std::max(0L, std::lround(steps));
+}
+
 std::optional<Options> ParseOptions(int argc, const char *const *argv, const std::filesystem::path &default_root,
                                     std::ostream &out) {
   Options options;
   options.root = default_root;
-  options.scenario = kDefaultScenario;
+  options.scenario = kDefaultMission;
 
   CLI::App app{
-      "kq2sim: flies a scenario in the headless stand-in simulator and reports what happened.\n"
-      "Without --scenario it flies the default mission from the built root folder: Scenarios/KQ2/Descent.scn,\n"
-      "the trunk released (key M at 1 s) and the chutes armed (key L at 2 s), until landed, for at most\n"
-      "3000 s; --key, --until and --maxsimtime given on the command line take the place of these.\n"
-      "Exit status: 0 when the flight ran (and --until was met), 1 for input it cannot fly,\n"
-      "2 when the --until condition was not met within --maxsimtime.",
+      "kq2sim: flies a mission or scenario in the headless stand-in simulator and tells what happened.\n"
+      "Without --mission it flies the default mission, Descent: from a few minutes before entry interface to\n"
+      "splash-down. A mission's script presses its keys; its own block sets the step, the time, when to stop and\n"
+      "the figures it promises, and the options below take their place where given.\n"
+      "Exit status: 0 when the flight ran and kept its promises, 1 for input it cannot fly,\n"
+      "2 when the stop condition or a promised figure was not met or the mission script stopped on an error.",
       "kq2sim"};
-  std::string root = options.root.string(), scenario = options.scenario.string(), until = "time";
-  std::string save, telemetry;
+  std::string root = options.root.string(), scenario = options.scenario.string(), until;
+  std::string fixedstep, maxsimtime, save, telemetry, plot;
   std::vector<std::string> keys, inputs;
-  app.add_option("--root", root, "simulator root folder (Config/, Scenarios/, Meshes/, Textures/, Modules/)")
+  bool version = false;
+  app.add_option("--root", root, "simulator root folder (Config/, Scenarios/, Script/, Meshes/, Textures/, Modules/)")
       ->capture_default_str();
-  CLI::Option *scenario_opt =
-      app.add_option("--scenario", scenario, "scenario file, relative to the root folder or its Scenarios/ folder")
-          ->capture_default_str();
-  app.add_option("--fixedstep", options.fixedstep, "length of every simulation step [s]")
-      ->capture_default_str()
-      ->check(CLI::PositiveNumber);
-  CLI::Option *maxsimtime_opt = app.add_option("--maxsimtime", options.maxsimtime, "simulation time to fly at most [s]")
-                                    ->capture_default_str()
-                                    ->check(CLI::NonNegativeNumber);
-  CLI::Option *until_opt =
-      app.add_option("--until", until,
-                     "stop at the end of the time (time), or once the focus vessel has landed or docked")
-          ->capture_default_str()
-          ->check(CLI::IsMember({"time", "landed", "docked"}));
+  app.add_option("--mission,--scenario", scenario,
+                 "a mission of Scenarios/KQ2/Missions by name (Descent, PadAbort, Rendezvous), or any scenario file, "
+                 "relative to the root folder or its Scenarios/ folder")
+      ->capture_default_str();
+  app.add_option("--fixedstep", fixedstep, "length of every simulation step [s] (default: the mission's, else 0.02)")
+      ->type_name("SECONDS")
+      ->check(Seconds(true));
+  app.add_option("--maxsimtime", maxsimtime, "simulation time to fly at most [s] (default: the mission's, else 600)")
+      ->type_name("SECONDS")
+      ->check(Seconds(false));
+  app.add_option("--until", until,
+                 "stop at the end of the time (time), once the focus vessel has come down and landed or has "
+                 "docked, or once the mission script has run to its end (script); default: the mission's, else time")
+      ->check(CLI::IsMember({"time", "landed", "docked", "script"}));
   app.add_option("--focus", options.focus, "vessel that takes the focus (keys, input boxes, telemetry)");
   app.add_option("--key", keys,
                  "T:NAME presses a key of the focus vessel at simulation time T [s]; NAME is a letter, digit or "
@@ -124,11 +192,15 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
   app.add_flag("--graphics-client", options.graphics_client, "load a stand-in graphics client");
   app.add_flag("--sound", options.sound, "load the stand-in sound add-on");
   app.add_option("--save", save, "write the scenario at the end of the run to this file");
-  app.add_option("--telemetry", telemetry, "write the focus vessel's flight data to this CSV file");
+  app.add_option("--telemetry", telemetry,
+                 "write the focus vessel's flight data to this CSV file (docs/missions.md gives the columns)");
   app.add_option("--telemetry-interval", options.telemetry_interval,
                  "simulation time between telemetry rows [s]; 0 records every step")
       ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
+      ->check(Seconds(false));
+  app.add_option("--plot", plot, "draw altitude, speed and deceleration against time, with the events, to this PNG")
+      ->type_name("FILE.png");
+  app.add_flag("--version", version, "print the version and exit");
   CockpitCommandLine cockpit;
   cockpit.Add(app);
 
@@ -138,23 +210,27 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
     out << app.help();
     return std::nullopt;
   } catch (const CLI::ParseError &e) {
-    throw UsageError(e.what());
+    throw Usage(e.what());
   }
-  if (!scenario_opt->count()) {
-    if (keys.empty()) keys.assign(std::begin(kDefaultMissionKeys), std::end(kDefaultMissionKeys));
-    if (!until_opt->count()) until = "landed";
-    if (!maxsimtime_opt->count()) options.maxsimtime = kDefaultMissionTime;
+  if (version) {
+    out << "kq2sim " << KQ2_VERSION << " (stand-in simulator; " << sim::ScriptInterpreter() << ")\n";
+    return std::nullopt;
   }
   options.root = root;
   options.scenario = scenario;
   options.save = save;
   options.telemetry = telemetry;
-  cockpit.Finish(options.cockpit);
-  options.until = until == "landed" ? Until::kLanded : until == "docked" ? Until::kDocked : Until::kTime;
-  for (const auto &k : keys) options.keys.push_back(ParseTimedKey(k));
-  for (const auto &i : inputs) {
-    auto [t, text] = SplitTimed(i, "--input", "TEXT");
-    options.inputs.push_back({t, text});
+  options.plot = plot;
+  if (!fixedstep.empty()) options.fixedstep = std::strtod(fixedstep.c_str(), nullptr);
+  if (!maxsimtime.empty()) options.maxsimtime = std::strtod(maxsimtime.c_str(), nullptr);
+  if (!until.empty()) options.until = ParseUntil(until);
+  if (options.fixedstep && options.maxsimtime) StepCount(*options.maxsimtime, *options.fixedstep);
+  try {
+    cockpit.Finish(options.cockpit);
+    for (const auto &k : keys) options.keys.push_back(ParseTimedKey(k));
+    for (const auto &i : inputs) options.inputs.push_back(ParseTimedInput(i));
+  } catch (const UsageError &e) {
+    throw Usage(e.what());
   }
   // Inputs at the same time keep the order of the command line.
   std::stable_sort(options.keys.begin(), options.keys.end(), [](auto &a, auto &b) { return a.t < b.t; });
@@ -162,9 +238,28 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
   return options;
 }
 
+std::vector<std::string> MissionNames(const std::filesystem::path &root) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator(root / kMissionFolder, ec)) {
+    if (entry.path().extension() == ".scn") names.push_back(entry.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::filesystem::path ResolveScenario(const Options &options) {
   namespace fs = std::filesystem;
   const fs::path &scn = options.scenario;
+  if (!scn.has_parent_path() && !scn.has_extension()) {
+    for (const std::string &name : MissionNames(options.root)) {
+      if (Lower(name) == Lower(scn.string())) return options.root / kMissionFolder / (name + ".scn");
+    }
+    std::string known;
+    for (const std::string &name : MissionNames(options.root)) known += (known.empty() ? "" : ", ") + name;
+    throw UsageError("--mission " + scn.string() + ": no such mission in " + (options.root / kMissionFolder).string() +
+                     (known.empty() ? "" : " (there are " + known + ")") + ", and no such scenario file");
+  }
   if (scn.is_absolute()) {
     if (fs::is_regular_file(scn)) return scn;
   } else {
@@ -172,7 +267,7 @@ std::filesystem::path ResolveScenario(const Options &options) {
       if (fs::is_regular_file(candidate)) return candidate;
     }
   }
-  throw UsageError("scenario not found: " + scn.string());
+  throw UsageError("--mission: scenario not found: " + scn.string());
 }
 
 }  // namespace runner

@@ -29,23 +29,36 @@ struct TimedInput {
   std::string text;
 };
 
-enum class Until { kTime, kLanded, kDocked };
+// When a flight stops before its time is up: once the focus vessel has landed or docked, or the mission script
+// has run to its end.
+enum class Until { kTime, kLanded, kDocked, kScript };
+std::optional<Until> ParseUntil(const std::string &word);  // time, landed, docked, script
+const char *UntilNotMet(Until until);                      // "The focus vessel has not landed." ...
+
+// What a flight runs with when neither the command line nor the mission says otherwise.
+inline constexpr double kDefaultFixedStep = 0.02;    // [s]
+inline constexpr double kDefaultMaxSimTime = 600.0;  // [s]
+inline constexpr const char *kDefaultMission = "Descent";
+// A flight's length in steps is bounded so that its count fits and its clock can still count every step.
+inline constexpr double kMaxSteps = 1e9;
 
 struct Options {
-  std::filesystem::path root;       // simulator root folder
-  std::filesystem::path scenario;   // as given; resolved against the root folder by ResolveScenario
-  double fixedstep = 0.02;          // [s]
-  double maxsimtime = 600.0;        // [s]
-  Until until = Until::kTime;       // stop early when the focus vessel has landed or docked
-  std::string focus;                // vessel to take the focus after loading; empty: the scenario's
-  bool graphics_client = false;     // a stand-in graphics client is loaded
-  bool sound = false;               // the stand-in sound add-on is loaded
-  std::vector<TimedKey> keys;       // in time order
-  std::vector<TimedInput> inputs;   // in time order
-  std::filesystem::path save;       // scenario written at the end; empty: none
-  std::filesystem::path telemetry;  // CSV written during the flight; empty: none
-  double telemetry_interval = 0;    // [s] between rows; 0: every step
-  CockpitOptions cockpit;           // cockpit mode, clicks, visuals and the HUD outputs
+  std::filesystem::path root;        // simulator root folder
+  std::filesystem::path scenario;    // mission name or scenario file; see ResolveScenario
+  std::optional<double> fixedstep;   // [s] unset: the mission's, else kDefaultFixedStep
+  std::optional<double> maxsimtime;  // [s] unset: the mission's, else kDefaultMaxSimTime
+  std::optional<Until> until;        // unset: the mission's, else Until::kTime
+  std::string focus;                 // vessel to take the focus after loading; empty: the scenario's
+  bool graphics_client = false;      // a stand-in graphics client is loaded
+  bool sound = false;                // the stand-in sound add-on is loaded
+  std::vector<TimedKey> keys;        // in time order; added to the mission's own
+  std::vector<TimedInput> inputs;    // in time order; added to the mission's own
+  std::filesystem::path save;        // scenario written at the end; empty: none
+  std::filesystem::path telemetry;   // CSV written during the flight; empty: none
+  double telemetry_interval = 1.0;   // [s] between rows; 0: every step
+  std::filesystem::path plot;        // PNG of the flight drawn at the end; empty: none
+  bool progress = false;             // a progress line on the terminal during the flight
+  CockpitOptions cockpit;            // cockpit mode, clicks, visuals and the HUD outputs
 };
 
 // A command line that cannot be run: one line for standard error.
@@ -60,9 +73,19 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
 
 // "T:NAME" with NAME a letter, a digit or F1..F10, optionally after "Ctrl+" and/or "Shift+".
 TimedKey ParseTimedKey(const std::string &arg);
+// "T:TEXT".
+TimedInput ParseTimedInput(const std::string &arg);
 
-// The scenario file: an absolute path as it is, otherwise looked up under the root folder, then under its
-// Scenarios/ folder, then relative to the working directory. Throws UsageError when there is none.
+// The number of steps of a flight of `maxsimtime` at `fixedstep`; throws UsageError, naming the options, for a
+// flight that is not a whole number of steps one can count (more than kMaxSteps).
+long StepCount(double maxsimtime, double fixedstep);
+
+// The scenario file of --mission: a bare name (no folder, no .scn) is a mission of Scenarios/KQ2/Missions/, in
+// any letter case; otherwise a file: an absolute path as it is, else looked up under the root folder, then under
+// its Scenarios/ folder, then relative to the working directory. Throws UsageError when there is none.
 std::filesystem::path ResolveScenario(const Options &options);
+
+// The missions of the root folder, by name, sorted.
+std::vector<std::string> MissionNames(const std::filesystem::path &root);
 
 }  // namespace runner

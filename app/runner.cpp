@@ -1,33 +1,27 @@
 #include "runner.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <map>
+#include <memory>
 #include <string>
 
 #include "Orbitersdk.h"
+#include "figures.h"
+#include "flight_record.h"
+#include "mission.h"
+#include "plot.h"
+#include "sim/script/mission_script.h"
 #include "sim/vessel.h"
 #include "sim/world.h"
+#include "text.h"
 
 namespace runner {
 
 namespace {
 
-std::string Stamp(double t) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "[%9.2f s] ", t);
-  return buf;
-}
-
-// The kinds of timeline event a person watching the flight wants to see; the simulator log has the rest.
-bool Shown(const std::string &kind) { return kind != "log"; }
-
-double Propellant(const Vessel &v) {
-  double m = 0;
-  for (const sim::Tank *tank : v.Tanks().Live()) m += tank->mass;
-  return m;
-}
+std::string Stamp(double t) { return Format("T+%7.1f s  ", t); }
 
 bool Landed(VESSEL *v) {
   VESSELSTATUS vs;
@@ -35,90 +29,120 @@ bool Landed(VESSEL *v) {
   return vs.status == 1;
 }
 
-bool Docked(VESSEL *v) {
-  for (UINT i = 0; i < v->DockCount(); ++i) {
-    if (v->GetDockStatus(v->GetDockHandle(i))) return true;
-  }
-  return false;
+template <class T>
+void Merge(std::vector<T> &into, const std::vector<T> &more) {
+  into.insert(into.end(), more.begin(), more.end());
+  // Those of the same time keep their order: the mission's first, then the command line's.
+  std::stable_sort(into.begin(), into.end(), [](auto &a, auto &b) { return a.t < b.t; });
 }
 
 class Flight {
  public:
-  Flight(const Options &options, std::ostream &out)
-      : options_(options), out_(out), world_(Config(options)), cockpit_(options.cockpit, out) {}
+  Flight(const Options &options, std::ostream &out) : options_(options), out_(out), cockpit_(options.cockpit, out) {}
 
   int Run() {
     const auto scenario = ResolveScenario(options_);
-    out_ << "Flying " << scenario.string() << " at steps of " << options_.fixedstep << " s for at most "
-         << options_.maxsimtime << " s\n";
-    world_.LoadScenario(scenario);
-    if (!options_.focus.empty()) {
-      Vessel *v = world_.Find(options_.focus);
-      if (!v || !world_.SetFocus(v->Handle())) throw UsageError("--focus: no vessel named " + options_.focus);
+    mission_ = ReadMission(scenario);
+    const double fixedstep = options_.fixedstep.value_or(mission_.fixedstep.value_or(kDefaultFixedStep));
+    const double maxsimtime = options_.maxsimtime.value_or(mission_.maxsimtime.value_or(kDefaultMaxSimTime));
+    until_ = options_.until.value_or(mission_.until.value_or(Until::kTime));
+    const long steps = StepCount(maxsimtime, fixedstep);
+    keys_ = mission_.keys;
+    Merge(keys_, options_.keys);
+    inputs_ = mission_.inputs;
+    Merge(inputs_, options_.inputs);
+
+    world_ = std::make_unique<sim::World>(Config(fixedstep));
+    record_ = std::make_unique<FlightRecord>(*world_);
+    if (!mission_.title.empty()) out_ << mission_.title << "\n";
+    out_ << "Flying " << scenario.string() << " at steps of " << fixedstep << " s for at most " << maxsimtime << " s\n";
+    world_->LoadScenario(scenario);
+    if (until_ == Until::kScript && !world_->Script()) {
+      throw UsageError("--until script: " + scenario.string() + " has no Script line");
     }
-    cockpit_.Start(world_);
+    if (!options_.focus.empty()) {
+      ::Vessel *v = world_->Find(options_.focus);
+      if (!v || !world_->SetFocus(v->Handle())) throw UsageError("--focus: no vessel named " + options_.focus);
+    }
+    for (OBJHANDLE h : world_->Vessels()) {
+      ::Vessel *v = world_->Find(h);
+      out_ << "  " << v->Name() << " (" << v->ClassName() << ")"
+           << Format(" at %s m", Grouped(v->Interface()->GetAltitude(ALTMODE_GROUND)).c_str())
+           << (h == world_->Focus() ? ", in focus" : "") << "\n";
+    }
+    cockpit_.Start(*world_);
     OpenTelemetry();
-    ReportEvents();
+    record_->Observe();
+    Report();
     RecordTelemetry();
 
-    bool met = options_.until == Until::kTime;
-    // Whole steps only: the last one may end past maxsimtime by less than a step.
-    const long steps = std::lround(std::ceil(options_.maxsimtime / options_.fixedstep - 1e-9));
+    bool met = until_ == Until::kTime;
+    const auto started = std::chrono::steady_clock::now();
+    last_progress_ = started;
     for (long i = 0; i < steps; ++i) {
       ApplyInputsDue();
-      cockpit_.BeforeStep(world_);
-      world_.Step();
-      ReportEvents();
-      cockpit_.AfterStep(world_);
-      WatchGroundContact();
+      cockpit_.BeforeStep(*world_);
+      world_->Step();
+      record_->Observe();
+      Report();
+      cockpit_.AfterStep(*world_);
       RecordTelemetry();
-      if (options_.until != Until::kTime && UntilMet()) {
+      if (options_.progress) Progress(maxsimtime, started);
+      if (until_ != Until::kTime && UntilMet()) {
         met = true;
         break;
       }
     }
+    ClearProgress();
+    RecordTelemetry(true);
     ReportUnused();
-    cockpit_.Finish(world_);
+    cockpit_.Finish(*world_);
     if (!options_.save.empty()) {
-      world_.SaveScenario(options_.save);
-      out_ << Stamp(world_.SimTime()) << "scenario saved to " << options_.save.string() << "\n";
+      world_->SaveScenario(options_.save);
+      out_ << Stamp(world_->SimTime()) << "scenario saved to " << options_.save.string() << "\n";
     }
     PrintSummary();
-    if (!met) out_ << "The focus vessel has not " << (options_.until == Until::kLanded ? "landed" : "docked") << ".\n";
-    return met ? 0 : 2;
+    if (!met) out_ << UntilNotMet(until_) << "\n";
+    const bool kept = KeptPromises();
+    if (!options_.plot.empty()) {
+      DrawPlot(options_.plot, mission_.title.empty() ? scenario.filename().string() : mission_.title,
+               record_->Samples(), record_->Marks());
+      out_ << "Plot written to " << options_.plot.string() << "\n";
+    }
+    const bool script_failed = world_->Script() && world_->Script()->Failed();
+    if (script_failed) out_ << "The mission script stopped on an error.\n";
+    return met && kept && !script_failed ? 0 : 2;
   }
 
  private:
-  static sim::WorldConfig Config(const Options &options) {
+  sim::WorldConfig Config(double fixedstep) const {
     sim::WorldConfig config;
-    config.root = options.root;
-    config.dt = options.fixedstep;
-    config.graphics_client = options.graphics_client;
-    config.sound_addon = options.sound;
-    ConfigureCockpit(options.cockpit, config);
+    config.root = options_.root;
+    config.dt = fixedstep;
+    config.graphics_client = options_.graphics_client;
+    config.sound_addon = options_.sound;
+    ConfigureCockpit(options_.cockpit, config);
     return config;
   }
 
   VESSEL *FocusVessel() const {
-    Vessel *v = world_.Find(world_.Focus());
+    ::Vessel *v = world_->Find(world_->Focus());
     return v ? v->Interface() : nullptr;
   }
 
   // Keys and input-box answers whose time has come, before the step that starts at that time.
   void ApplyInputsDue() {
-    const double now = world_.SimTime() + 1e-9;
-    for (; next_key_ < options_.keys.size() && options_.keys[next_key_].t <= now; ++next_key_) {
-      Press(options_.keys[next_key_]);
-    }
-    for (; next_input_ < options_.inputs.size() && options_.inputs[next_input_].t <= now; ++next_input_) {
-      const TimedInput &in = options_.inputs[next_input_];
-      if (world_.OpenInputBox()) {
-        const std::string title = world_.OpenInputBox()->title;
-        const bool closed = world_.AnswerInputBox(in.text);
-        out_ << Stamp(world_.SimTime()) << "input: \"" << in.text << "\" typed into \"" << title << "\""
-             << (closed ? "" : " (refused, the box stays open)") << "\n";
+    const double now = world_->SimTime() + 1e-9;
+    for (; next_key_ < keys_.size() && keys_[next_key_].t <= now; ++next_key_) Press(keys_[next_key_]);
+    for (; next_input_ < inputs_.size() && inputs_[next_input_].t <= now; ++next_input_) {
+      const TimedInput &in = inputs_[next_input_];
+      if (world_->OpenInputBox()) {
+        const std::string title = world_->OpenInputBox()->title;
+        const bool closed = world_->AnswerInputBox(in.text);
+        Print(Stamp(world_->SimTime()) + "input \"" + in.text + "\" typed into \"" + title + "\"" +
+              (closed ? "" : " (refused, the box stays open)"));
       } else {
-        out_ << Stamp(world_.SimTime()) << "input: no input box is open for \"" << in.text << "\"\n";
+        Print(Stamp(world_->SimTime()) + "input: no input box is open for \"" + in.text + "\"");
       }
     }
   }
@@ -128,117 +152,180 @@ class Flight {
     kstate[key.code] = static_cast<char>(0x80);
     if (key.ctrl) kstate[OAPI_KEY_LCONTROL] = static_cast<char>(0x80);
     if (key.shift) kstate[OAPI_KEY_LSHIFT] = static_cast<char>(0x80);
-    const int used = world_.SendKey(key.code, true, nullptr, kstate);
+    int used = world_->SendKey(key.code, true, nullptr, kstate);
     kstate[key.code] = 0;
-    world_.SendKey(key.code, false, nullptr, kstate);
-    out_ << Stamp(world_.SimTime()) << "key: " << key.name << (used ? "" : " (not used by the vessel)") << "\n";
-  }
-
-  // Each with the focus vessel's altitude above ground, which tells where in the flight it happened.
-  void ReportEvents() {
-    const auto &events = world_.Events();
-    if (reported_ == events.size()) return;
-    VESSEL *focus = FocusVessel();
-    char where[64] = "";
-    if (focus)
-      std::snprintf(where, sizeof where, "  (%s at %.0f m)", focus->GetName(), focus->GetAltitude(ALTMODE_GROUND));
-    for (; reported_ < events.size(); ++reported_) {
-      const sim::Event &e = events[reported_];
-      if (Shown(e.kind)) out_ << Stamp(e.t) << e.kind << ": " << e.text << where << "\n";
-    }
-  }
-
-  // The first ground contact of every vessel, with its sink rate, and its coming to rest (landed).
-  void WatchGroundContact() {
-    for (OBJHANDLE h : world_.Vessels()) {
-      VESSEL *v = world_.Find(h)->Interface();
-      Contact &c = contact_[h];
-      if (!c.touched && v->GroundContact()) {
-        c.touched = true;
-        VECTOR3 air;
-        v->GetAirspeedVector(FRAME_HORIZON, air);
-        char line[160];
-        std::snprintf(line, sizeof line, "touchdown: %s at %.2f m/s down, %.2f m/s along the ground\n", v->GetName(),
-                      -air.y, std::hypot(air.x, air.z));
-        out_ << Stamp(world_.SimTime()) << line;
-      }
-      if (!c.landed && Landed(v)) {
-        c.landed = true;
-        out_ << Stamp(world_.SimTime()) << "landed: " << v->GetName() << "\n";
+    world_->SendKey(key.code, false, nullptr, kstate);
+    // Ctrl+D is the simulator's own undock command for a key the vessel leaves to it.
+    if (!used && key.ctrl && !key.shift && key.code == OAPI_KEY_D) {
+      if (::Vessel *v = world_->Find(world_->Focus())) {
+        for (UINT i = 0; i < v->DockCount(); ++i) used |= v->Undock(i, nullptr);
       }
     }
+    Print(Stamp(world_->SimTime()) + "key " + key.name + (used ? "" : " (not used by the vessel)"));
+  }
+
+  void Report() {
+    const auto &marks = record_->Marks();
+    for (; reported_ < marks.size(); ++reported_) Print(Stamp(marks[reported_].t) + marks[reported_].text);
+  }
+
+  // One line of the flight's story, in place of the progress line.
+  void Print(const std::string &line) {
+    ClearProgress();
+    out_ << line << "\n";
+  }
+
+  void Progress(double maxsimtime, std::chrono::steady_clock::time_point started) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_progress_ < std::chrono::milliseconds(200)) return;
+    last_progress_ = now;
+    const auto &s = record_->Last();
+    const double wall = std::chrono::duration<double>(now - started).count();
+    out_ << "\r\033[K" << Stamp(world_->SimTime())
+         << (s ? Format("altitude %s m, %s m/s", Grouped(s->altitude).c_str(), Grouped(s->airspeed).c_str()) : "")
+         << Format("  (%.0f %% of %g s, %.0fx real time)", 100 * world_->SimTime() / maxsimtime, maxsimtime,
+                   wall > 0 ? world_->SimTime() / wall : 0.0)
+         << std::flush;
+    progress_shown_ = true;
+  }
+
+  void ClearProgress() {
+    if (!progress_shown_) return;
+    out_ << "\r\033[K";
+    progress_shown_ = false;
   }
 
   bool UntilMet() const {
+    if (until_ == Until::kScript) return world_->Script()->Finished();
     VESSEL *v = FocusVessel();
     if (!v) return false;
-    return options_.until == Until::kLanded ? Landed(v) : Docked(v);
+    // Landed: come down and come to rest; a vessel that starts on the ground has not landed yet.
+    if (until_ == Until::kLanded) return Landed(v) && record_->Value("touchdown_speed");
+    return world_->Find(world_->Focus())->Docked();
   }
 
   void OpenTelemetry() {
     if (options_.telemetry.empty()) return;
     telemetry_.open(options_.telemetry);
     if (!telemetry_) throw UsageError("--telemetry: cannot write " + options_.telemetry.string());
-    telemetry_ << "time_s,altitude_m,airspeed_mps,mach,density_kgpm3,mass_kg,propellant_kg,"
+    telemetry_ << "time_s,altitude_m,vertical_speed_mps,airspeed_mps,mach,dynamic_pressure_pa,g_load,aoa_deg,"
+                  "density_kgpm3,mass_kg,propellant_kg,heating,drogue,mains,latitude_deg,longitude_deg,"
                   "rate_x_radps,rate_y_radps,rate_z_radps\n";
   }
 
-  void RecordTelemetry() {
-    if (!telemetry_.is_open()) return;
-    const double t = world_.SimTime();
-    if (t + 1e-9 < next_row_) return;
+  // A row every telemetry interval, and the last step's row at the end of the flight.
+  void RecordTelemetry(bool last = false) {
+    if (!telemetry_.is_open() || !record_->Last()) return;
+    const double t = world_->SimTime();
+    if (last ? t == last_row_ : t + 1e-9 < next_row_) return;
     next_row_ = t + options_.telemetry_interval;
-    Vessel *v = world_.Find(world_.Focus());
-    if (!v) return;
-    VESSEL *iface = v->Interface();
-    VECTOR3 air, rates;
-    iface->GetAirspeedVector(FRAME_LOCAL, air);
-    iface->GetAngularVel(rates);
-    char row[320];
-    std::snprintf(row, sizeof row, "%.3f,%.3f,%.4f,%.5f,%.6e,%.3f,%.3f,%.6f,%.6f,%.6f\n", t,
-                  iface->GetAltitude(ALTMODE_GROUND), length(air), iface->GetMachNumber(), iface->GetAtmDensity(),
-                  iface->GetMass(), Propellant(*v), rates.x, rates.y, rates.z);
-    telemetry_ << row;
+    last_row_ = t;
+    const Sample &s = *record_->Last();
+    const VECTOR3 w = world_->Find(world_->Focus())->State().omega;
+    telemetry_ << Format("%.3f,%.3f,%.4f,%.4f,%.5f,%.3f,%.4f,%.3f,%.6e,%.3f,%.3f,%.4f,%d,%d,%.6f,%.6f,%.6f,%.6f,%.6f\n",
+                         s.t, s.altitude, s.vertical_speed, s.airspeed, s.mach, s.dynamic_pressure, s.g_load, s.aoa,
+                         s.density, s.mass, s.propellant, s.heating, s.drogue, s.mains, s.latitude, s.longitude, w.x,
+                         w.y, w.z);
   }
 
   void ReportUnused() {
-    for (size_t i = next_key_; i < options_.keys.size(); ++i) {
-      out_ << "Key " << options_.keys[i].name << " at " << options_.keys[i].t
-           << " s was not pressed: the flight ended first.\n";
+    for (size_t i = next_key_; i < keys_.size(); ++i) {
+      out_ << "Key " << keys_[i].name << " at " << keys_[i].t << " s was not pressed: the flight ended first.\n";
     }
-    for (size_t i = next_input_; i < options_.inputs.size(); ++i) {
-      out_ << "Input \"" << options_.inputs[i].text << "\" at " << options_.inputs[i].t
+    for (size_t i = next_input_; i < inputs_.size(); ++i) {
+      out_ << "Input \"" << inputs_[i].text << "\" at " << inputs_[i].t
            << " s was not typed: the flight ended first.\n";
     }
   }
 
+  std::string Figure(const std::string &name, int decimals = 0) const {
+    const auto v = record_->Value(name);
+    if (!v) return "none";
+    const FigureInfo *info = FindFigure(name);
+    return Grouped(*v, decimals) + (info && *info->unit ? std::string(" ") + info->unit : "");
+  }
+
+  void Line(const char *what, const std::string &value) { out_ << Format("    %-24s", what) << value << "\n"; }
+
   void PrintSummary() {
-    out_ << Stamp(world_.SimTime()) << "end of the flight, " << world_.Vessels().size() << " vessel(s)\n";
-    for (OBJHANDLE h : world_.Vessels()) {
-      const Vessel *v = world_.Find(h);
+    const FlightRecord &r = *record_;
+    out_ << "\nSummary at " << Format("T+%.1f s", world_->SimTime()) << "\n";
+    const bool descent =
+        r.Value("drogue_altitude") || r.Value("touchdown_speed") || r.Value("peak_dynamic_pressure").value_or(0) > 100;
+    if (descent) {
+      out_ << "  Descent\n";
+      Line("peak deceleration", Figure("peak_deceleration", 2));
+      Line("peak dynamic pressure", Figure("peak_dynamic_pressure"));
+      Line("peak heating level", Figure("peak_heating", 2));
+      if (r.Value("trunk_jettison_altitude")) Line("trunk jettisoned at", Figure("trunk_jettison_altitude"));
+      Line("drogue out",
+           r.Value("drogue_altitude") ? Figure("drogue_altitude") + " at " + Figure("drogue_speed", 1) : "no");
+      Line("mains out",
+           r.Value("mains_altitude") ? Figure("mains_altitude") + " at " + Figure("mains_speed", 1) : "no");
+      Line("touchdown", r.Value("touchdown_speed")
+                            ? Figure("touchdown_speed", 2) + " at " +
+                                  Place(*r.Value("touchdown_latitude"), *r.Value("touchdown_longitude"))
+                            : "no");
+    }
+    if (r.Docking()) {
+      out_ << "  Docking\n";
+      Line("capture", "T+" + Figure("capture_time", 1) + ", closing at " + Figure("capture_speed", 3));
+      Line("hard dock", r.Value("hard_dock_time") ? "T+" + Figure("hard_dock_time", 1) : "no");
+      Line("undocked", r.Value("undock_time") ? "T+" + Figure("undock_time", 1) : "no");
+    }
+    if (r.StartedOnGround()) {
+      out_ << "  Abort\n";
+      Line("apogee", Figure("apogee"));
+      Line("distance from the pad", Figure("pad_distance"));
+    }
+    if (!r.Sounds().empty()) {
+      std::string sounds;
+      for (const std::string &s : r.Sounds()) sounds += (sounds.empty() ? "" : ", ") + s;
+      out_ << "  Sounds\n    " << sounds << "\n";
+    }
+    out_ << "  Vessels\n";
+    for (OBJHANDLE h : world_->Vessels()) {
+      const ::Vessel *v = world_->Find(h);
       VESSEL *iface = v->Interface();
       VECTOR3 air;
       iface->GetAirspeedVector(FRAME_LOCAL, air);
-      char line[256];
-      std::snprintf(line, sizeof line, "  %-20s %-22s mass %9.1f kg  altitude %11.1f m  airspeed %8.2f m/s%s\n",
-                    v->Name().c_str(), v->ClassName().c_str(), iface->GetMass(), iface->GetAltitude(ALTMODE_GROUND),
-                    length(air), Landed(iface) ? "  landed" : "");
-      out_ << line;
+      out_ << Format("    %-20s %-22s mass %9.1f kg  altitude %11.1f m  airspeed %8.2f m/s%s\n", v->Name().c_str(),
+                     v->ClassName().c_str(), iface->GetMass(), iface->GetAltitude(ALTMODE_GROUND), length(air),
+                     Landed(iface) ? "  landed" : "");
     }
+  }
+
+  bool KeptPromises() {
+    if (mission_.expectations.empty()) return true;
+    bool all = true;
+    out_ << "  Promised\n";
+    for (const Expectation &e : mission_.expectations) {
+      const auto v = record_->Value(e.figure);
+      const bool met = v && Met(e, *v);
+      all &= met;
+      const FigureInfo *info = FindFigure(e.figure);
+      out_ << Format("    %-24s %-3s %-10g %-4s ", e.figure.c_str(), e.op.c_str(), e.value, info->unit)
+           << (v ? Format("%-12.6g", *v) : std::string("none        ")) << (met ? "met" : "NOT MET") << "\n";
+    }
+    out_ << (all ? "Every promised figure was met.\n" : "Not every promised figure was met.\n");
+    return all;
   }
 
   const Options &options_;
   std::ostream &out_;
-  sim::World world_;
+  Mission mission_;
+  Until until_ = Until::kTime;
+  std::vector<TimedKey> keys_;
+  std::vector<TimedInput> inputs_;
+  std::unique_ptr<sim::World> world_;
+  std::unique_ptr<FlightRecord> record_;
   CockpitSession cockpit_;
   size_t reported_ = 0;
   size_t next_key_ = 0, next_input_ = 0;
-  struct Contact {
-    bool touched = false, landed = false;
-  };
-  std::map<OBJHANDLE, Contact> contact_;
   std::ofstream telemetry_;
-  double next_row_ = 0;  // [s]
+  double next_row_ = 0, last_row_ = -1;  // [s]
+  bool progress_shown_ = false;
+  std::chrono::steady_clock::time_point last_progress_;
 };
 
 }  // namespace

@@ -41,6 +41,11 @@ void ReadEnvironment(const File &f, const std::vector<File::Line> &lines, Scenar
       }
       continue;
     }
+    if (EqualsNoCase(key, "Script")) {
+      std::getline(in, value);
+      sc.script = Trim(value);
+      continue;
+    }
     if (!EqualsNoCase(key, "Date")) continue;
     in >> kind >> value;
     auto d = ParseDouble(value);

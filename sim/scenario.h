@@ -26,6 +26,7 @@ struct Scenario {
   bool has_description = false;
   std::vector<std::string> description;  // the lines between BEGIN_DESC and END_DESC, as they are
   std::optional<double> mjd;             // [days]
+  std::string script;                    // the name on the Script line (Script/<name>.lua); empty: none
   std::string focus;
   int focus_line = 0;
   std::vector<ScenarioShip> ships;

@@ -8,6 +8,7 @@
 
 #include "sim/files.h"
 #include "sim/scenario.h"
+#include "sim/script/mission_script.h"
 #include "sim/vessel.h"
 #include "sim/world.h"
 
@@ -245,6 +246,7 @@ void ScenarioLoader::Load(const Scenario &sc) {
     throw;
   }
   if (sc.has_description) w_.description_ = sc.description;
+  if (!sc.script.empty()) w_.script_ = std::make_unique<MissionScript>(w_, sc.script);
   for (Loaded &l : loaded_) w_.Welcome(*l.v);
 
   if (!sc.focus.empty()) {

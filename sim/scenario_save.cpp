@@ -3,6 +3,7 @@
 
 #include "sim/files.h"
 #include "sim/scenario_format.h"
+#include "sim/script/mission_script.h"
 #include "sim/vessel.h"
 #include "sim/world.h"
 
@@ -20,7 +21,9 @@ void World::SaveScenario(const std::filesystem::path &file) {
     for (const std::string &line : description_) *out << line << '\n';
     *out << "END_DESC\n\n";
   }
-  *out << "BEGIN_ENVIRONMENT\n  System Sol\n  Date MJD " << Fixed(Mjd(), 10) << "\nEND_ENVIRONMENT\n\n";
+  *out << "BEGIN_ENVIRONMENT\n  System Sol\n  Date MJD " << Fixed(Mjd(), 10) << "\n";
+  if (script_) *out << "  Script " << script_->Name() << "\n";
+  *out << "END_ENVIRONMENT\n\n";
   if (const ::Vessel *focus = Find(focus_)) *out << "BEGIN_FOCUS\n  Ship " << focus->Name() << "\nEND_FOCUS\n\n";
 
   *out << "BEGIN_SHIPS\n";

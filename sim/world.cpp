@@ -8,6 +8,7 @@
 #include "sim/flight.h"
 #include "sim/platform.h"
 #include "sim/scenario.h"
+#include "sim/script/mission_script.h"
 #include "sim/vessel.h"
 
 namespace sim {
@@ -296,6 +297,7 @@ void World::Step() {
   simt_ = simt1;
   CallPostStep(vessels, simt_, Mjd());
   FlightEngine::EndPostStep(moving);
+  if (script_) script_->Slice();  // the plugins' post-step, where the simulator runs the mission script
   FlightEngine::PostUpdate(Snapshot(), simt_, dt_);
   EndFrame(vessels);
   ++frames_;

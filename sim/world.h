@@ -34,6 +34,7 @@ namespace sim {
 
 class Platform;
 class File;
+class MissionScript;
 
 // "file:line: message", or just a message when no file is concerned.
 struct Error : std::runtime_error {
@@ -120,6 +121,8 @@ class World {
   // depends on nothing but the simulation's state. The file is replaced only once it is complete; throws
   // sim::Error when it cannot be written.
   void SaveScenario(const std::filesystem::path &file);
+  // The mission script of the last scenario loaded that has a Script line; nullptr for none.
+  const MissionScript *Script() const { return script_.get(); }
   // The BEGIN_DESC lines of the last scenario loaded that had them.
   const std::vector<std::string> &Description() const { return description_; }
   // One fixed step of Dt(): pre-step callbacks, thruster levels, forces and integration (sim/flight.h),
@@ -285,6 +288,7 @@ class World {
   std::unique_ptr<InputBox> input_box_;
   Cockpit cockpit_;
   HudFrame hud_;
+  std::unique_ptr<MissionScript> script_;
 };
 
 }  // namespace sim

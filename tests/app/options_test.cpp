@@ -25,26 +25,24 @@ Options Parse(std::vector<const char *> args) {
   return options.value_or(Options{});
 }
 
-TEST(RunnerOptions, WithoutAScenarioItFliesTheDefaultMission) {
+TEST(RunnerOptions, WithoutAMissionItFliesTheDefaultMissionAsItsBlockSays) {
   const Options o = Parse({});
   EXPECT_EQ(o.root, "/root-default");
-  EXPECT_EQ(o.scenario, "Scenarios/KQ2/Descent.scn");
-  EXPECT_DOUBLE_EQ(o.fixedstep, 0.02);
-  EXPECT_EQ(o.until, runner::Until::kLanded);
-  ASSERT_EQ(o.keys.size(), 2u);
-  EXPECT_EQ(o.keys[0].code, static_cast<DWORD>(OAPI_KEY_M));
-  EXPECT_EQ(o.keys[1].code, static_cast<DWORD>(OAPI_KEY_L));
+  EXPECT_EQ(o.scenario, "Descent");
+  // Step, time and stop condition are left to the mission's block.
+  EXPECT_FALSE(o.fixedstep);
+  EXPECT_FALSE(o.maxsimtime);
+  EXPECT_FALSE(o.until);
+  EXPECT_TRUE(o.keys.empty());
+  EXPECT_DOUBLE_EQ(o.telemetry_interval, 1.0);
 
-  // What the command line says takes the place of the mission's own inputs.
-  const Options own = Parse({"--key", "3:L", "--until", "time", "--maxsimtime", "50"});
+  const Options own = Parse({"--mission", "PadAbort", "--key", "3:L", "--until", "script", "--maxsimtime", "50"});
+  EXPECT_EQ(own.scenario, "PadAbort");
   ASSERT_EQ(own.keys.size(), 1u);
-  EXPECT_EQ(own.until, runner::Until::kTime);
-  EXPECT_DOUBLE_EQ(own.maxsimtime, 50);
-
-  // A scenario of one's own flies as it is.
-  const Options scn = Parse({"--scenario", "Scenarios/KQ2/Orbit.scn"});
-  EXPECT_TRUE(scn.keys.empty());
-  EXPECT_EQ(scn.until, runner::Until::kTime);
+  EXPECT_EQ(own.until, runner::Until::kScript);
+  EXPECT_EQ(own.maxsimtime, 50);
+  // The older name of the option still works.
+  EXPECT_EQ(Parse({"--scenario", "Scenarios/KQ2/Orbit.scn"}).scenario, "Scenarios/KQ2/Orbit.scn");
 }
 
 struct KeyCase {
@@ -74,9 +72,8 @@ TEST(RunnerOptions, NamesKeysWithTheirModifiers) {
 
 TEST(RunnerOptions, RefusesWhatItCannotRunWithOneLine) {
   const std::vector<std::vector<const char *>> bad = {
-      {"--key", "L"},        {"--key", "x:L"},     {"--key", "5:"},        {"--key", "5:Ctrl+"},
-      {"--key", "5:F11"},    {"--key", "5:LL"},    {"--key", "-1:L"},      {"--input", "ballast"},
-      {"--until", "splash"}, {"--fixedstep", "0"}, {"--maxsimtime", "-3"}, {"--bogus"},
+      {"--key", "L"},    {"--key", "x:L"},  {"--key", "5:"},        {"--key", "5:Ctrl+"}, {"--key", "5:F11"},
+      {"--key", "5:LL"}, {"--key", "-1:L"}, {"--input", "ballast"}, {"--bogus"},
   };
   for (const auto &args : bad) {
     SCOPED_TRACE(args.back());
@@ -90,6 +87,54 @@ TEST(RunnerOptions, RefusesWhatItCannotRunWithOneLine) {
       EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
   }
+}
+
+// Numbers that used to fly zero steps and exit 0, or that CLI11 answered with a 309-digit range.
+TEST(RunnerOptions, RefusesStepsAndTimesItCannotCountSayingWhatItWants) {
+  struct Case {
+    std::vector<const char *> args;
+    const char *option;  // named in the message
+    const char *wanted;  // what it says is wanted
+  };
+  const Case cases[] = {
+      {{"--maxsimtime", "nan"}, "--maxsimtime", "a number of seconds, 0 or more"},
+      {{"--maxsimtime", "inf"}, "--maxsimtime", "a number of seconds, 0 or more"},
+      {{"--maxsimtime", "-3"}, "--maxsimtime", "a number of seconds, 0 or more"},
+      {{"--maxsimtime", "ten"}, "--maxsimtime", "a number of seconds, 0 or more"},
+      {{"--fixedstep", "0"}, "--fixedstep", "a number of seconds above 0"},
+      {{"--fixedstep", "-0.02"}, "--fixedstep", "a number of seconds above 0"},
+      {{"--fixedstep", "nan"}, "--fixedstep", "a number of seconds above 0"},
+      {{"--fixedstep", "1e999"}, "--fixedstep", "a number of seconds above 0"},
+      {{"--maxsimtime", "1e308", "--fixedstep", "0.02"}, "--maxsimtime", "at most 1000000000 steps"},
+      {{"--maxsimtime", "600", "--fixedstep", "1e-300"}, "--fixedstep", "at most 1000000000 steps"},
+      {{"--until", "splash"}, "--until", "time"},
+      {{"--telemetry-interval", "-1"}, "--telemetry-interval", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.args[0]) + " " + c.args[1]);
+    std::ostringstream out;
+    try {
+      Parse(c.args, out);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError &e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.option), std::string::npos) << message;
+      EXPECT_NE(message.find(c.wanted), std::string::npos) << message;
+      EXPECT_NE(message.find("--help"), std::string::npos) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+      // No range written out in full.
+      EXPECT_EQ(message.find("0000000000000000"), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(RunnerOptions, CountsTheStepsOfAFlight) {
+  EXPECT_EQ(runner::StepCount(600, 0.02), 30000);
+  EXPECT_EQ(runner::StepCount(0, 0.02), 0);
+  EXPECT_EQ(runner::StepCount(1, 0.3), 4);  // whole steps: the last ends past the time
+  EXPECT_EQ(runner::StepCount(2e7, 0.02), 1000000000);
+  EXPECT_THROW(runner::StepCount(2.1e7, 0.02), UsageError);
+  EXPECT_THROW(runner::StepCount(1e308, 1e-308), UsageError);
 }
 
 TEST(RunnerOptions, TimedInputsKeepTheirTextAndComeInTimeOrder) {
@@ -110,9 +155,31 @@ TEST(RunnerOptions, TimedInputsKeepTheirTextAndComeInTimeOrder) {
 TEST(RunnerOptions, HelpListsTheOptionsAndRunsNothing) {
   std::ostringstream out;
   EXPECT_FALSE(Parse({"--help"}, out).has_value());
-  for (const char *opt : {"--root", "--scenario", "--fixedstep", "--maxsimtime", "--until", "--focus", "--key",
-                          "--input", "--graphics-client", "--sound", "--save", "--telemetry"}) {
+  for (const char *opt :
+       {"--root", "--mission", "--scenario", "--fixedstep", "--maxsimtime", "--until", "--focus", "--key", "--input",
+        "--graphics-client", "--sound", "--save", "--telemetry", "--plot", "--version"}) {
     EXPECT_NE(out.str().find(opt), std::string::npos) << opt;
+  }
+}
+
+TEST(RunnerOptions, VersionNamesTheRunnerAndItsLuaAndRunsNothing) {
+  std::ostringstream out;
+  EXPECT_FALSE(Parse({"--version"}, out).has_value());
+  EXPECT_EQ(out.str().rfind("kq2sim ", 0), 0u) << out.str();
+  EXPECT_NE(out.str().find("Lua 5.1"), std::string::npos) << out.str();
+}
+
+TEST(RunnerOptions, AMissionIsFoundByNameInAnyCaseOrAsAFile) {
+  Options o = Parse({"--root", KQ2_ROOT_DIR, "--mission", "descent"});
+  EXPECT_EQ(runner::ResolveScenario(o), std::filesystem::path(KQ2_ROOT_DIR) / "Scenarios/KQ2/Missions/Descent.scn");
+  o.scenario = "KQ2/Orbit.scn";
+  EXPECT_EQ(runner::ResolveScenario(o), std::filesystem::path(KQ2_ROOT_DIR) / "Scenarios/KQ2/Orbit.scn");
+  o.scenario = "Landing";
+  try {
+    runner::ResolveScenario(o);
+    ADD_FAILURE() << "found";
+  } catch (const UsageError &e) {
+    EXPECT_NE(std::string(e.what()).find("Descent, PadAbort, Rendezvous"), std::string::npos) << e.what();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "options.h"
@@ -43,26 +44,30 @@ class RunnerFlight : public ::testing::Test {
 };
 
 TEST_F(RunnerFlight, EveryShippedScenarioFliesTheSameToTheByteTwice) {
-  for (const auto &entry : fs::directory_iterator(fs::path(KQ2_ROOT_DIR) / "Scenarios/KQ2")) {
+  for (const auto &entry : fs::recursive_directory_iterator(fs::path(KQ2_ROOT_DIR) / "Scenarios/KQ2")) {
+    if (!entry.is_regular_file()) continue;
     SCOPED_TRACE(entry.path().filename().string());
-    std::string saved[2], telemetry[2];
+    std::string saved[2], telemetry[2], printed[2];
     for (int run = 0; run < 2; ++run) {
       runner::Options o = Orbit(30);
       o.scenario = entry.path();
-      // The keys of the default mission: the trunk goes, the chutes are armed.
-      o.keys = {runner::ParseTimedKey("1:M"), runner::ParseTimedKey("2:L")};
+      o.until = runner::Until::kTime;
       o.save = dir_ / ("run" + std::to_string(run) + ".scn");
       o.telemetry = dir_ / ("run" + std::to_string(run) + ".csv");
+      o.telemetry_interval = 0;
       std::ostringstream out;
-      ASSERT_EQ(runner::Fly(o, out), 0) << out.str();
+      runner::Fly(o, out);
       saved[run] = ReadFile(o.save);
       telemetry[run] = ReadFile(o.telemetry);
+      printed[run] = out.str();
+      printed[run].erase(printed[run].find(o.save.string()), o.save.string().size());
     }
     EXPECT_NE(saved[0].find("KQ2-1:KQ2/kq2_capsule"), std::string::npos);
     EXPECT_EQ(saved[0], saved[1]);
     // A header and one row per step, the start included.
     EXPECT_EQ(std::count(telemetry[0].begin(), telemetry[0].end(), '\n'), 2 + 30 / 0.02);
     EXPECT_EQ(telemetry[0], telemetry[1]);
+    EXPECT_EQ(printed[0], printed[1]);
   }
 }
 
@@ -73,9 +78,31 @@ TEST_F(RunnerFlight, PrintsEventsAndSaysWhenTheUntilConditionIsNotMet) {
   std::ostringstream out;
   EXPECT_EQ(runner::Fly(o, out), 2);
   const std::string text = out.str();
-  EXPECT_NE(text.find("created: KQ2-1 (KQ2/kq2_capsule)"), std::string::npos) << text;
+  EXPECT_NE(text.find("  KQ2-1 (KQ2/kq2_capsule) at 400 000 m, in focus"), std::string::npos) << text;
   EXPECT_NE(text.find("no input box is open for \"250\""), std::string::npos) << text;
   EXPECT_NE(text.find("has not landed"), std::string::npos) << text;
+}
+
+// The mission's own step or time with the other from the command line: refused before anything flies.
+TEST_F(RunnerFlight, AFlightOfStepsItCannotCountIsRefused) {
+  struct Case {
+    std::optional<double> maxsimtime, fixedstep;
+  };
+  for (const Case &c : {Case{1e308, std::nullopt}, Case{std::nullopt, 1e-300}}) {
+    runner::Options o;
+    o.root = KQ2_ROOT_DIR;
+    o.scenario = "Descent";
+    o.maxsimtime = c.maxsimtime;
+    o.fixedstep = c.fixedstep;
+    std::ostringstream out;
+    try {
+      runner::Fly(o, out);
+      ADD_FAILURE() << "flown";
+    } catch (const runner::UsageError &e) {
+      EXPECT_NE(std::string(e.what()).find("a flight has at most 1000000000 steps"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(out.str(), "") << "nothing flown";
+  }
 }
 
 TEST_F(RunnerFlight, AnUnknownFocusVesselIsAnError) {

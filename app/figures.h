@@ -1,0 +1,18 @@
+// The figures of a flight that the summary gives and that a mission may promise (Expect lines).
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace runner {
+
+struct FigureInfo {
+  const char *name;   // as a mission's Expect line names it
+  const char *unit;   // as the summary shows it
+  const char *words;  // what it is
+};
+
+std::span<const FigureInfo> Figures();
+const FigureInfo *FindFigure(const std::string &name);  // nullptr for an unknown name
+
+}  // namespace runner

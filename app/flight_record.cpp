@@ -1,0 +1,317 @@
+#include "flight_record.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "sim/flight.h"
+#include "sim/mesh.h"
+#include "sim/platform.h"
+#include "sim/vessel.h"
+#include "sim/world.h"
+#include "text.h"
+
+namespace runner {
+
+namespace {
+
+constexpr double kG0 = 9.80665;       // [m/s^2]
+constexpr double kAirborneFirst = 1;  // [s] a touchdown counts only after this long off the ground
+constexpr size_t kKeptSamples = 100000;
+
+bool EndsWith(const std::string &s, const std::string &tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+double Propellant(const ::Vessel &v) {
+  double m = 0;
+  for (const sim::Tank *tank : v.Tanks().Live()) m += tank->mass;
+  return m;
+}
+
+// The port that is joined, or the first one.
+const sim::DockPort *Port(const ::Vessel &v) {
+  for (const sim::DockPort *p : v.Docks().Live()) {
+    if (p->mate) return p;
+  }
+  return v.Docks().Count() ? v.Docks().At(0) : nullptr;
+}
+
+}  // namespace
+
+FlightRecord::FlightRecord(sim::World &world) : world_(world) {}
+
+std::optional<double> FlightRecord::Value(const std::string &name) const {
+  auto it = values_.find(name);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+void FlightRecord::Add(const std::string &text, bool chart) { marks_.push_back({world_.SimTime(), text, chart}); }
+void FlightRecord::Set(const std::string &figure, double value) { values_.emplace(figure, value); }
+void FlightRecord::Peak(const std::string &figure, double value) {
+  auto [it, added] = values_.emplace(figure, value);
+  if (!added) it->second = std::max(it->second, value);
+}
+
+void FlightRecord::Observe() {
+  ::Vessel *focus = world_.Find(world_.Focus());
+  const bool first = !observed_;
+  observed_ = true;
+  redocked_.clear();
+  Timeline(focus, first);
+  if (first && focus) {
+    started_on_ground_ = focus->Landed() || focus->GroundContact() || focus->ParentAttachment();
+  }
+  for (OBJHANDLE h : world_.Vessels()) {
+    ::Vessel &v = *world_.Find(h);
+    auto [it, added] = seen_.emplace(h, Seen{});
+    Seen &s = it->second;
+    if (added) {
+      // A part made on the ground, a canopy cut at touchdown, never comes down.
+      s.born_on_ground = !first && (v.GroundContact() || v.Interface()->GetAltitude(ALTMODE_GROUND) < v.GetSize());
+      s.rpos = v.State().rpos;
+      s.rvel = v.State().rvel;
+    }
+    Ground(v, s, &v == focus);
+    Docks(v, s, std::find(redocked_.begin(), redocked_.end(), v.Name()) != redocked_.end());
+  }
+  if (focus) {
+    Seen &s = seen_[focus->Handle()];
+    Canopy(*focus);
+    Sample m = Measure(*focus, s);
+    if (first || focus != focus_) m.g_load = 0;  // no step of this vessel to measure yet
+    focus_ = focus;
+    if (first) {
+      start_lat_ = m.latitude;
+      start_lng_ = m.longitude;
+    }
+    // Ports joined or parted move the vessels at once: no felt acceleration to speak of in such a step.
+    if (!s.touched && s.airborne_since >= 0 && redocked_.empty()) Peak("peak_deceleration", m.g_load);
+    Peak("peak_dynamic_pressure", m.dynamic_pressure);
+    Peak("peak_heating", m.heating);
+    if (!first) Peak("apogee", m.altitude);
+    if (!s.touched) {
+      const double c =
+          std::sin(start_lat_ * RAD) * std::sin(m.latitude * RAD) +
+          std::cos(start_lat_ * RAD) * std::cos(m.latitude * RAD) * std::cos((m.longitude - start_lng_) * RAD);
+      values_["pad_distance"] = world_.EarthBody().radius * std::acos(std::clamp(c, -1.0, 1.0));
+    }
+    values_["flight_time"] = world_.SimTime();
+    last_ = m;
+    Keep(m);
+  }
+  for (OBJHANDLE h : world_.Vessels()) {
+    Seen &s = seen_[h];
+    s.rpos = world_.Find(h)->State().rpos;
+    s.rvel = world_.Find(h)->State().rvel;
+  }
+  // A handle of a vessel that is gone may come back for a new one.
+  std::erase_if(seen_, [this](const auto &entry) { return !world_.Find(entry.first); });
+}
+
+// Every step's sample while they are few; past kKeptSamples every second one of those kept is let go and half
+// as many are kept from then on, so that a long flight keeps its whole course in bounded memory.
+void FlightRecord::Keep(const Sample &m) {
+  if (step_++ % stride_ != 0) return;
+  samples_.push_back(m);
+  if (samples_.size() < kKeptSamples) return;
+  size_t j = 0;
+  for (size_t i = 0; i < samples_.size(); i += 2) samples_[j++] = samples_[i];
+  samples_.resize(j);
+  stride_ *= 2;
+}
+
+void FlightRecord::Timeline(::Vessel *focus, bool start) {
+  const auto &events = world_.Events();
+  for (; events_seen_ < events.size(); ++events_seen_) {
+    const sim::Event &e = events[events_seen_];
+    if (e.kind == "created" && !start) {
+      const size_t open = e.text.rfind(" (");
+      if (open != std::string::npos) Created(e.text.substr(0, open), e.text.substr(open + 2, e.text.size() - open - 3));
+    } else if (e.kind == "deleted") {
+      Add(e.text + " is gone", false);
+    } else if (e.kind == "mesh") {
+      const size_t of = e.text.find(" of "), last = e.text.rfind(' ');
+      if (of != std::string::npos && last > of) {
+        Mesh(e.text.substr(0, of), e.text.substr(of + 4, last - of - 4), e.text.substr(last + 1), focus);
+      }
+    } else if (e.kind == "dock" || e.kind == "undock") {
+      // "A:0 - B:1": both vessels' ports changed in this step.
+      for (const std::string &side : {e.text.substr(0, e.text.find(" - ")), e.text.substr(e.text.find(" - ") + 3)}) {
+        redocked_.push_back(side.substr(0, side.rfind(':')));
+      }
+    } else if (e.kind == "sound") {
+      const size_t file = e.text.find("file=");
+      if (file != std::string::npos) {
+        std::string name = e.text.substr(file + 5, e.text.find(' ', file) - file - 5);
+        name = name.substr(name.find_last_of("\\/") + 1);
+        sounds_.push_back(name);
+        Add("sound " + name, false);
+      }
+    } else if (e.kind == "key") {
+      Add("key " + e.text + " from the script", false);
+    } else if (e.kind == "print") {
+      Add("script: " + e.text, false);
+    } else if (e.kind == "script") {
+      Add("script stopped: " + e.text, false);
+    } else if (e.kind == "detach" && !start) {
+      Add(e.text.substr(0, e.text.find(" (")).replace(e.text.find(" from "), 6, " released from "), true);
+    } else if (e.kind == "attach" && !start) {
+      Add(e.text.substr(0, e.text.find(" (")).replace(e.text.find(" to "), 4, " attached to "), false);
+    } else if (e.kind == "focus" && !start) {
+      Add("focus on " + e.text, false);
+    } else if (e.kind == "inputbox") {
+      Add("input box: " + e.text, false);
+    }
+  }
+}
+
+void FlightRecord::Created(const std::string &name, const std::string &cls) {
+  ::Vessel *focus = world_.Find(world_.Focus());
+  const bool ours = focus && name.rfind(focus->Name() + "_", 0) == 0;
+  const double altitude = focus ? focus->Interface()->GetAltitude(ALTMODE_GROUND) : 0;
+  if (ours && (cls == "KQ2/kq2_trunk" || cls == "KQ2/kq2_trunk_sd")) {
+    Add("trunk jettisoned at " + Grouped(altitude) + " m");
+    Set("trunk_jettison_altitude", altitude);
+  } else if (ours && cls == "KQ2/kq2_drogue") {
+    drogue_ = kDrogueReleased;
+    Add("drogue cut loose at " + Grouped(altitude) + " m");
+  } else if (ours && cls == "KQ2/kq2_chutes") {
+    mains_ = kMainsReleased;
+    Add("mains cut loose", false);
+  } else {
+    Add(name + " (" + cls + ") created", false);
+  }
+}
+
+void FlightRecord::Mesh(const std::string &mesh, const std::string &vessel, const std::string &what, ::Vessel *focus) {
+  if (!focus || vessel != focus->Name() || what == "shown") return;
+  VECTOR3 air;
+  focus->GetAirspeedVector(FRAME_LOCAL, air);
+  const double altitude = focus->Interface()->GetAltitude(ALTMODE_GROUND), speed = length(air);
+  // The covers go as the canopies come out; the other parts that go are told by the vessels they become.
+  if (EndsWith(mesh, "KQ2_Drogue_Cover") && drogue_ == kDrogueStowed) {
+    drogue_ = kDrogueOut;
+    Add("drogue out at " + Grouped(altitude) + " m, " + Grouped(speed) + " m/s");
+    Set("drogue_altitude", altitude);
+    Set("drogue_speed", speed);
+  } else if (EndsWith(mesh, "KQ2_Mains_Cover") && mains_ == kMainsStowed) {
+    mains_ = kMainsOut;
+    Add("mains out at " + Grouped(altitude) + " m, " + Grouped(speed) + " m/s");
+    Set("mains_altitude", altitude);
+    Set("mains_speed", speed);
+  }
+}
+
+// The canopies are full once the area of the lifting and dragging surfaces stops growing.
+void FlightRecord::Canopy(::Vessel &focus) {
+  if (mains_ != kMainsOut) return;
+  double area = 0;
+  for (const sim::Airfoil *a : focus.Airfoils().Live()) area += a->S;
+  if (canopy_area_ >= 0 && area == canopy_area_ && area > 0) {
+    mains_ = kMainsInflated;
+    Add("mains inflated at " + Grouped(focus.Interface()->GetAltitude(ALTMODE_GROUND)) + " m");
+  }
+  canopy_area_ = area;
+}
+
+void FlightRecord::Ground(::Vessel &v, Seen &s, bool focus) {
+  const double now = world_.SimTime();
+  if (!v.GroundContact() && !v.Landed()) {
+    if (s.airborne_since < 0) s.airborne_since = now;
+    return;
+  }
+  // A vessel made on the ground, or one that only just left it, has not come down.
+  if (!s.touched && !s.born_on_ground && s.airborne_since >= 0 && now - s.airborne_since >= kAirborneFirst) {
+    s.touched = true;
+    sim::FlightState before = v.State();
+    before.rpos = s.rpos;
+    before.rvel = s.rvel;
+    const VECTOR3 air = sim::SurfaceData(before, now - world_.Dt()).airspeed.horizon;
+    const double down = -air.y, along = std::hypot(air.x, air.z);
+    if (focus) {
+      const sim::phys::Geo geo = sim::SurfaceData(v.State(), now).geo;
+      Add(Format("touchdown at %.2f m/s, %.2f m/s along the ground, at ", down, along) +
+          Place(geo.lat * DEG, geo.lng * DEG));
+      Set("touchdown_speed", down);
+      Set("touchdown_latitude", geo.lat * DEG);
+      Set("touchdown_longitude", geo.lng * DEG);
+    } else {
+      Add(v.Name() + Format(" comes down at %.1f m/s", down), false);
+    }
+  }
+  if (s.touched && !s.landed && v.Landed()) {
+    s.landed = true;
+    Add(v.Name() + " at rest", false);
+  }
+}
+
+void FlightRecord::Docks(::Vessel &v, Seen &s, bool redocked) {
+  const bool docked = v.Docked();
+  const bool focus = v.Handle() == world_.Focus();
+  const sim::DockPort *port = Port(v);
+  if (!s.docked && docked) {
+    ::Vessel *mate = port ? port->mate : nullptr;
+    if (focus && mate) {
+      const double speed = length(s.rvel - seen_[mate->Handle()].rvel);
+      Add("capture: " + v.Name() + " docks with " + mate->Name() + Format(" at %.3f m/s", speed));
+      Set("capture_time", world_.SimTime());
+      Set("capture_speed", speed);
+    }
+    s.port_z = port ? port->pos.z : 0;
+    s.redocks = 0;
+  } else if (s.docked && docked && redocked) {
+    ++s.redocks;
+  } else if (s.docked && docked && s.redocks > 0) {
+    // The ring has stopped: the ports were joined again at where it came to rest.
+    const double drawn = s.port_z - (port ? port->pos.z : 0);
+    if (focus && drawn > 0.01) {
+      Add(Format("hard dock: the ring drew the vessels %.2f m together", drawn));
+      Set("hard_dock_time", world_.SimTime());
+    } else if (focus) {
+      Add(Format("ports joined %.2f m further out", -drawn), false);
+    }
+    s.port_z = port ? port->pos.z : 0;
+    s.redocks = 0;
+  } else if (s.docked && !docked && focus) {
+    Add("undocked");
+    Set("undock_time", world_.SimTime());
+  }
+  s.docked = docked;
+}
+
+Sample FlightRecord::Measure(::Vessel &v, const Seen &s) const {
+  const double now = world_.SimTime();
+  const sim::phys::FlightData fd = sim::SurfaceData(v.State(), now);
+  Sample m{};
+  m.t = now;
+  m.altitude = v.Interface()->GetAltitude(ALTMODE_GROUND);
+  m.vertical_speed = fd.airspeed.horizon.y;
+  m.airspeed = length(fd.airspeed.global);
+  m.mach = fd.mach;
+  m.dynamic_pressure = fd.dynamic_pressure;
+  m.aoa = fd.aoa * DEG;
+  m.density = fd.atm.density;
+  m.mass = v.GetMass();
+  m.propellant = Propellant(v);
+  m.latitude = fd.geo.lat * DEG;
+  m.longitude = fd.geo.lng * DEG;
+  // Felt acceleration: the change of velocity over the step less gravity, taken at both ends of the step.
+  const double gm = GGRAV * world_.EarthBody().mass;
+  const auto gravity = [gm](const VECTOR3 &r) { return r * (-gm / std::pow(length(r), 3)); };
+  const VECTOR3 accel =
+      (v.State().rvel - s.rvel) * (1.0 / world_.Dt()) - (gravity(s.rpos) + gravity(v.State().rpos)) * 0.5;
+  m.g_load = length(accel) / kG0;
+  // The reentry glow is the stream drawn with the reentry texture.
+  sim::MeshStore &store = world_.platform().meshes();
+  for (const sim::ParticleStream *ps : v.Streams().Live()) {
+    const sim::Texture *tex = store.FindTexture(ps->spec.tex);
+    if (tex && EndsWith(tex->name, "reentry_contrail")) m.heating = std::max(m.heating, ps->Level());
+  }
+  m.drogue = drogue_;
+  m.mains = mains_;
+  return m;
+}
+
+}  // namespace runner

@@ -1,0 +1,110 @@
+// What a person watching a flight wants to know, read from the World after every step: the events in the words
+// of the flight (from the timeline and from what can be seen of the vessels: meshes hidden, parts released,
+// ports joined, canopy area, the reentry glow), the focus vessel's flight data, and the figures of the flight.
+// It knows the capsule only from outside, as a pilot does: its class names, mesh names and particle textures.
+#pragma once
+
+#include <OrbiterAPI.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+class World;
+}
+class Vessel;
+
+namespace runner {
+
+// Chute states as the telemetry gives them.
+enum DrogueState { kDrogueStowed = 0, kDrogueOut = 1, kDrogueReleased = 2 };
+enum MainsState { kMainsStowed = 0, kMainsOut = 1, kMainsInflated = 2, kMainsReleased = 3 };
+
+// The focus vessel after a step.
+struct Sample {
+  double t;                    // [s]
+  double altitude;             // [m] above ground
+  double vertical_speed;       // [m/s] up positive
+  double airspeed;             // [m/s]
+  double mach;                 // []
+  double dynamic_pressure;     // [Pa]
+  double g_load;               // [g] felt acceleration (all but gravity) over the step
+  double aoa;                  // [deg] angle of attack
+  double density;              // [kg/m^3]
+  double mass;                 // [kg]
+  double propellant;           // [kg]
+  double heating;              // [0..1] the capsule's reentry glow
+  double latitude, longitude;  // [deg]
+  int drogue, mains;           // DrogueState, MainsState
+};
+
+// One event in words.
+struct Mark {
+  double t;  // [s]
+  std::string text;
+  bool chart;  // worth marking on the plot
+};
+
+class FlightRecord {
+ public:
+  explicit FlightRecord(sim::World &world);
+
+  // Reads what happened in the step just taken (or, the first time, the start).
+  void Observe();
+
+  const std::vector<Mark> &Marks() const { return marks_; }
+  // The course of the flight: every step's sample, or every 2nd, 4th ... of a long flight.
+  const std::vector<Sample> &Samples() const { return samples_; }
+  // The focus vessel after the last step; nothing before the first Observe or without a focus vessel.
+  const std::optional<Sample> &Last() const { return last_; }
+  // The figures that happened (figures.h names them).
+  const std::map<std::string, double> &Values() const { return values_; }
+  std::optional<double> Value(const std::string &name) const;
+  const std::vector<std::string> &Sounds() const { return sounds_; }  // file names, in order played
+  bool StartedOnGround() const { return started_on_ground_; }
+  bool Docking() const { return values_.count("capture_time") > 0; }
+
+ private:
+  struct Seen {
+    double airborne_since = -1;   // [s] when it last left the ground; -1 while on it
+    bool born_on_ground = false;  // made during the flight on or just over the ground
+    bool touched = false, landed = false;
+    bool docked = false;
+    int redocks = 0;               // steps in a row in which the ports were joined again
+    double port_z = 0;             // [m] where the port was at capture
+    VECTOR3 rpos = {}, rvel = {};  // before the step
+  };
+
+  void Timeline(::Vessel *focus, bool start);  // start: the events of the scenario load
+  void Created(const std::string &name, const std::string &cls);
+  void Mesh(const std::string &mesh, const std::string &vessel, const std::string &what, ::Vessel *focus);
+  void Ground(::Vessel &v, Seen &s, bool focus);
+  void Docks(::Vessel &v, Seen &s, bool redocked);
+  void Canopy(::Vessel &focus);
+  Sample Measure(::Vessel &v, const Seen &s) const;
+  void Keep(const Sample &m);
+  void Add(const std::string &text, bool chart = true);
+  void Set(const std::string &figure, double value);
+  void Peak(const std::string &figure, double value);
+
+  sim::World &world_;
+  size_t events_seen_ = 0;
+  std::map<OBJHANDLE, Seen> seen_;
+  std::vector<Mark> marks_;
+  std::vector<Sample> samples_;
+  std::optional<Sample> last_;
+  bool observed_ = false;
+  long step_ = 0, stride_ = 1;
+  std::map<std::string, double> values_;
+  std::vector<std::string> sounds_;
+  std::vector<std::string> redocked_;  // vessels whose ports were joined again this step
+  bool started_on_ground_ = false;
+  double start_lat_ = 0, start_lng_ = 0;  // [deg]
+  int drogue_ = kDrogueStowed, mains_ = kMainsStowed;
+  double canopy_area_ = -1;  // [m^2] the focus vessel's airfoil area at the last step, after the mains came out
+  const void *focus_ = nullptr;
+};
+
+}  // namespace runner

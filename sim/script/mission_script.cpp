@@ -1,0 +1,352 @@
+#include "sim/script/mission_script.h"
+
+#include <cstdio>
+#include <fstream>
+#include <lua.hpp>
+#include <sstream>
+
+#include "sim/files.h"
+#include "sim/vessel.h"
+#include "sim/world.h"
+
+namespace sim {
+
+namespace {
+
+const char *const kVesselType = "kq2sim.vessel";   // metatable of the vessel objects
+const char *const kObjects = "kq2sim.objects";     // registry table: vessel handle -> its object, made once
+const char *const kSliceCounter = "kq2sim.slice";  // registry: the instruction count of the current slice
+
+// A slice that runs this many instructions without handing back would freeze the simulator for good; the
+// stand-in stops the script instead.
+constexpr int kSliceInstructionCheck = 1000000;
+constexpr long kSliceInstructionLimit = 200000000;
+
+// The helpers the simulator loads before every script (its own are written in Lua as well). proc.skip hands
+// the frame back to the simulator: the script is a coroutine, and the simulator resumes it once a frame.
+const char *const kHelpers = R"lua(
+PI = 3.14159265358979
+PI05 = PI / 2
+RAD = PI / 180
+DEG = 180 / PI
+C0 = 299792458
+TAUA = 499.004783806
+AU = C0 * TAUA
+GGRAV = 6.67259e-11
+G0 = 9.81
+ATMP = 101.4e3
+ATMD = 1.293
+ALTMODE = {MEANRAD = 0, GROUND = 1}
+ktable = {Q = 0x10, W = 0x11, E = 0x12, R = 0x13, T = 0x14, Y = 0x15, U = 0x16, I = 0x17, O = 0x18, P = 0x19,
+          A = 0x1E, S = 0x1F, D = 0x20, F = 0x21, G = 0x22, H = 0x23, J = 0x24, K = 0x25, L = 0x26,
+          Z = 0x2C, X = 0x2D, C = 0x2E, V = 0x2F, B = 0x30, N = 0x31, M = 0x32}
+proc = {}
+function proc.skip() coroutine.yield() end
+function proc.wait_simtime(t, f, ...)
+  while oapi.get_simtime() < t do
+    if f then f(...) end
+    proc.skip()
+  end
+end
+function proc.wait_simdt(dt, f, ...) proc.wait_simtime(oapi.get_simtime() + dt, f, ...) end
+function proc.wait_frames(n, f, ...)
+  for i = 1, n do
+    if f then f(...) end
+    proc.skip()
+  end
+end
+function proc.wait_ge(f, tgt, ...) while f(...) < tgt do proc.skip() end end
+function proc.wait_le(f, tgt, ...) while f(...) > tgt do proc.skip() end end
+)lua";
+
+MissionScript &Self(lua_State *L) { return *static_cast<MissionScript *>(lua_touserdata(L, lua_upvalueindex(1))); }
+
+World &TheWorld(lua_State *L) { return *static_cast<World *>(lua_touserdata(L, lua_upvalueindex(2))); }
+
+// The vessel of a method call's object. A call without an object, or with something else in its place, crashes
+// the simulator; here it is a Lua error, as is the object of a vessel that is gone.
+::Vessel &SelfVessel(lua_State *L) {
+  auto *h = static_cast<OBJHANDLE *>(luaL_checkudata(L, 1, kVesselType));
+  ::Vessel *v = TheWorld(L).Find(*h);
+  if (!v) luaL_error(L, "the vessel of this object no longer exists");
+  return *v;
+}
+
+// The vessel object of `h` (nil for no vessel): made at the first request and the same object ever after.
+int PushVesselObject(lua_State *L, OBJHANDLE h) {
+  if (!h || !TheWorld(L).Find(h)) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_getfield(L, LUA_REGISTRYINDEX, kObjects);
+  lua_pushlightuserdata(L, h);
+  lua_rawget(L, -2);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    *static_cast<OBJHANDLE *>(lua_newuserdata(L, sizeof(OBJHANDLE))) = h;
+    luaL_getmetatable(L, kVesselType);
+    lua_setmetatable(L, -2);
+    lua_pushlightuserdata(L, h);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+  }
+  lua_remove(L, -2);
+  return 1;
+}
+
+// A vessel named (any case), by index in creation order, or by its handle; nullptr for none.
+OBJHANDLE VesselArg(lua_State *L, int arg) {
+  World &w = TheWorld(L);
+  if (lua_type(L, arg) == LUA_TSTRING) {
+    ::Vessel *v = w.Find(std::string(lua_tostring(L, arg)));
+    return v ? v->Handle() : nullptr;
+  }
+  if (lua_type(L, arg) == LUA_TNUMBER) {
+    const auto vessels = w.Vessels();
+    const lua_Number i = lua_tonumber(L, arg);
+    if (i >= 0 && i < static_cast<lua_Number>(vessels.size())) return vessels[static_cast<size_t>(i)];
+    return nullptr;
+  }
+  if (lua_type(L, arg) == LUA_TLIGHTUSERDATA) {
+    ::Vessel *v = w.Find(static_cast<OBJHANDLE>(lua_touserdata(L, arg)));
+    return v ? v->Handle() : nullptr;
+  }
+  return nullptr;
+}
+
+void PushHandle(lua_State *L, OBJHANDLE h) {
+  if (h) {
+    lua_pushlightuserdata(L, h);
+  } else {
+    lua_pushnil(L);
+  }
+}
+
+// --- oapi ---------------------------------------------------------------------------------------------------
+
+int OapiGetSimstep(lua_State *L) {
+  lua_pushnumber(L, TheWorld(L).Dt());
+  return 1;
+}
+
+// --- vessel -------------------------------------------------------------------------------------------------
+
+int VesselGetInterface(lua_State *L) { return PushVesselObject(L, VesselArg(L, 1)); }
+int VesselGetFocusInterface(lua_State *L) { return PushVesselObject(L, TheWorld(L).Focus()); }
+int VesselGetHandle(lua_State *L) {
+  PushHandle(L, VesselArg(L, 1));
+  return 1;
+}
+int VesselGetFocusHandle(lua_State *L) {
+  PushHandle(L, TheWorld(L).Focus());
+  return 1;
+}
+int VesselGetCount(lua_State *L) {
+  lua_pushnumber(L, static_cast<lua_Number>(TheWorld(L).Vessels().size()));
+  return 1;
+}
+
+// --- vessel methods -----------------------------------------------------------------------------------------
+
+int MethodGetName(lua_State *L) {
+  lua_pushstring(L, SelfVessel(L).Name().c_str());
+  return 1;
+}
+int MethodGetClassname(lua_State *L) {
+  lua_pushstring(L, SelfVessel(L).ClassName().c_str());
+  return 1;
+}
+int MethodGetHandle(lua_State *L) {
+  PushHandle(L, SelfVessel(L).Handle());
+  return 1;
+}
+// The letter of a ktable code, or the code in hex.
+std::string KeyName(DWORD key) {
+  static const char kLetters[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";
+  if (key >= 0x10 && key <= 0x32 && kLetters[key - 0x10]) return std::string(1, kLetters[key - 0x10]);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(key));
+  return hex;
+}
+
+// Key-down with an all-zero key state, delivered at once; what the vessel's key handler returned. The key goes
+// on the timeline as a "key" event, "M to KQ2-1".
+int MethodSendBufferedKey(lua_State *L) {
+  ::Vessel &v = SelfVessel(L);
+  if (lua_type(L, 2) != LUA_TNUMBER) return 0;
+  const auto key = static_cast<DWORD>(lua_tonumber(L, 2));
+  TheWorld(L).AddEvent("key", KeyName(key) + " to " + v.Name());
+  lua_pushnumber(L, TheWorld(L).SendKey(key, true, v.Handle(), nullptr));
+  return 1;
+}
+int MethodGetAltitude(lua_State *L) {
+  ::Vessel &v = SelfVessel(L);
+  const bool ground = lua_type(L, 2) == LUA_TNUMBER && static_cast<int>(lua_tonumber(L, 2)) == ALTMODE_GROUND;
+  lua_pushnumber(L, v.Interface()->GetAltitude(ground ? ALTMODE_GROUND : ALTMODE_MEANRAD));
+  return 1;
+}
+// The atmosphere turns with the planet and has no wind, so airspeed and ground speed are one.
+int MethodGetAirspeed(lua_State *L) {
+  VECTOR3 air;
+  SelfVessel(L).GetAirspeedVector(FRAME_LOCAL, air);
+  lua_pushnumber(L, length(air));
+  return 1;
+}
+int MethodIsLanded(lua_State *L) {
+  ::Vessel &v = SelfVessel(L);
+  PushHandle(L, v.Landed() ? TheWorld(L).Earth() : nullptr);
+  return 1;
+}
+int MethodGetGroundContact(lua_State *L) {
+  lua_pushboolean(L, SelfVessel(L).GroundContact());
+  return 1;
+}
+int MethodGetMass(lua_State *L) {
+  lua_pushnumber(L, SelfVessel(L).GetMass());
+  return 1;
+}
+
+// print: the simulator's Lua prints to standard output; here each call is one "print" event.
+int Print(lua_State *L) {
+  std::string text;
+  const int n = lua_gettop(L);
+  lua_getglobal(L, "tostring");
+  for (int i = 1; i <= n; ++i) {
+    lua_pushvalue(L, -1);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    const char *s = lua_tostring(L, -1);
+    if (!s) return luaL_error(L, "'tostring' must return a string to 'print'");
+    if (i > 1) text += '\t';
+    text += s;
+    lua_pop(L, 1);
+  }
+  TheWorld(L).AddEvent("print", text);
+  return 0;
+}
+
+// The functions `fns` into the table on top of the stack, each a closure over the script and its World.
+void SetFunctions(lua_State *L, MissionScript *self, World *world, const luaL_Reg *fns) {
+  for (; fns->name; ++fns) {
+    lua_pushlightuserdata(L, self);
+    lua_pushlightuserdata(L, world);
+    lua_pushcclosure(L, fns->func, 2);
+    lua_setfield(L, -2, fns->name);
+  }
+}
+
+// The instructions run in the current slice, counted by the hook on the script's coroutine.
+long &SliceInstructions(lua_State *L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kSliceCounter);
+  auto *n = static_cast<long *>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return *n;
+}
+
+void CountInstructions(lua_State *L, lua_Debug *) {
+  long &n = SliceInstructions(L);
+  n += kSliceInstructionCheck;
+  if (n > kSliceInstructionLimit) {
+    luaL_error(L, "%d instructions without proc.skip: the script would hold the simulation for good",
+               static_cast<int>(kSliceInstructionLimit));
+  }
+}
+
+int OapiGetSimtime(lua_State *L) {
+  lua_pushnumber(L, Self(L).SimTime());
+  return 1;
+}
+
+}  // namespace
+
+const char *ScriptInterpreter() { return LUA_RELEASE; }
+
+MissionScript::MissionScript(World &world, std::string name) : world_(world), name_(Trim(name)) {
+  const std::string shown = "./Script/" + name_ + ".lua";
+  std::ifstream in(world_.Root() / "Script" / (name_ + ".lua"), std::ios::binary);
+  if (!in) {
+    Fail("cannot open " + shown + ": No such file or directory");
+    return;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string source = text.str();
+
+  lua_ = luaL_newstate();
+  luaL_openlibs(lua_);
+  lua_newtable(lua_);
+  lua_setfield(lua_, LUA_REGISTRYINDEX, kObjects);
+  lua_pushlightuserdata(lua_, &slice_instructions_);
+  lua_setfield(lua_, LUA_REGISTRYINDEX, kSliceCounter);
+
+  const luaL_Reg oapi[] = {{"get_simtime", OapiGetSimtime}, {"get_simstep", OapiGetSimstep}, {}};
+  const luaL_Reg vessel[] = {{"get_interface", VesselGetInterface}, {"get_focusinterface", VesselGetFocusInterface},
+                             {"get_handle", VesselGetHandle},       {"get_focushandle", VesselGetFocusHandle},
+                             {"get_count", VesselGetCount},         {}};
+  const luaL_Reg globals[] = {{"print", Print}, {}};
+  lua_newtable(lua_);
+  SetFunctions(lua_, this, &world_, oapi);
+  lua_setglobal(lua_, "oapi");
+  lua_newtable(lua_);
+  SetFunctions(lua_, this, &world_, vessel);
+  lua_setglobal(lua_, "vessel");
+  lua_pushvalue(lua_, LUA_GLOBALSINDEX);
+  SetFunctions(lua_, this, &world_, globals);
+  lua_pop(lua_, 1);
+
+  const luaL_Reg methods[] = {{"get_name", MethodGetName},
+                              {"get_classname", MethodGetClassname},
+                              {"get_handle", MethodGetHandle},
+                              {"send_bufferedkey", MethodSendBufferedKey},
+                              {"get_altitude", MethodGetAltitude},
+                              {"get_airspeed", MethodGetAirspeed},
+                              {"get_groundspeed", MethodGetAirspeed},
+                              {"is_landed", MethodIsLanded},
+                              {"get_groundcontact", MethodGetGroundContact},
+                              {"get_mass", MethodGetMass},
+                              {}};
+  luaL_newmetatable(lua_, kVesselType);
+  lua_newtable(lua_);
+  SetFunctions(lua_, this, &world_, methods);
+  lua_setfield(lua_, -2, "__index");
+  lua_pop(lua_, 1);
+
+  if (luaL_dostring(lua_, kHelpers) != 0) {
+    Fail(std::string("the script helpers: ") + lua_tostring(lua_, -1));
+    return;
+  }
+  trunk_ = lua_newthread(lua_);
+  luaL_ref(lua_, LUA_REGISTRYINDEX);  // keeps the coroutine alive
+  if (luaL_loadbuffer(trunk_, source.data(), source.size(), ("@" + shown).c_str()) != 0) {
+    Fail(lua_tostring(trunk_, -1));
+    return;
+  }
+  lua_sethook(trunk_, CountInstructions, LUA_MASKCOUNT, kSliceInstructionCheck);
+  world_.Log("Script " + name_ + ": " + shown + " loaded");
+}
+
+MissionScript::~MissionScript() {
+  if (lua_) lua_close(lua_);
+}
+
+void MissionScript::Fail(const std::string &message) {
+  finished_ = failed_ = true;
+  world_.Log(message);
+  world_.AddEvent("script", message);
+}
+
+void MissionScript::Slice() {
+  if (!finished_) {
+    slice_instructions_ = 0;
+    const int status = lua_resume(trunk_, 0);
+    if (status == 0) {
+      finished_ = true;  // silently, as in the simulator
+    } else if (status != LUA_YIELD) {
+      const char *message = lua_tostring(trunk_, -1);
+      Fail(message ? message : "an error without a message");
+    }
+  }
+  simt_ += world_.Dt();
+}
+
+}  // namespace sim

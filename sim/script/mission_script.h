@@ -1,0 +1,55 @@
+// A scenario's mission script: the Lua 5.1 script named by the `Script NAME` line of BEGIN_ENVIRONMENT, run the
+// way the simulator runs it. It is loaded from <root>/Script/NAME.lua before the first step and runs as one
+// coroutine, one slice per frame: the first in frame 1, each after the vessels' post-steps and before docking
+// capture, the landed test and the frame's deletions (World::Step), each ending at proc.skip (or at the end of
+// the script). The script sees the simulator's helpers and the part of the oapi, proc and vessel libraries that
+// missions use (docs/missions.md lists them); anything else is nil, as in a Lua of the simulator without it.
+//
+// What the script prints becomes a "print" event of the timeline; an error (syntax, run time, a missing file)
+// stops the script with a "script" event and a log line "./Script/NAME.lua:line: message", and the flight goes on.
+#pragma once
+
+#include <OrbiterAPI.h>
+
+#include <string>
+
+struct lua_State;
+
+namespace sim {
+
+class World;
+
+// The interpreter the scripts run in, e.g. "Lua 5.1.5".
+const char *ScriptInterpreter();
+
+class MissionScript {
+ public:
+  MissionScript(World &world, std::string name);
+  ~MissionScript();
+  MissionScript(const MissionScript &) = delete;
+  MissionScript &operator=(const MissionScript &) = delete;
+
+  // The frame's slice: runs the script from where it stopped to its next proc.skip.
+  void Slice();
+
+  const std::string &Name() const { return name_; }
+  // The script has returned, or stopped on an error; no more slices run.
+  bool Finished() const { return finished_; }
+  bool Failed() const { return failed_; }
+  // [s] What oapi.get_simtime gives in the coming slice: the start time of the frame's step.
+  double SimTime() const { return simt_; }
+
+ private:
+  void Fail(const std::string &message);
+
+  World &world_;
+  std::string name_;
+  lua_State *lua_ = nullptr;
+  lua_State *trunk_ = nullptr;  // the script's coroutine
+  bool finished_ = false;
+  bool failed_ = false;
+  double simt_ = 0;  // [s] start time of the frame's step, summed step by step as the simulator sums it
+  long slice_instructions_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,106 @@
+// The flight told from outside: docking told from the ports alone (as the capsule's ring draws a mate in by
+// joining the ports again step after step), and touchdowns only of what came down.
+#include "flight_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "sim/physics/frames.h"
+#include "tests/sim/flight_test_support.h"
+
+namespace {
+
+using flighttest::Free;
+
+std::string Told(const runner::FlightRecord &r) {
+  std::string text;
+  for (const runner::Mark &m : r.Marks()) text += m.text + "\n";
+  return text;
+}
+
+TEST(FlightRecord, ToldCaptureHardDockAndUndockFromThePortsAlone) {
+  sim::World world(flighttest::BuiltRoot());
+  const VECTOR3 p0 = flighttest::DeepSpace();
+  // Two ports 0.5 m apart, closing at 0.2 m/s.
+  OBJHANDLE a = world.CreateVessel("A", "KQ2/docking_target", Free(p0, _V(0, 0, 0)));
+  OBJHANDLE b = world.CreateVessel("B", "KQ2/docking_target", Free(p0 + _V(0, 0, 12.5), _V(0, 0, -0.2), _V(0, PI, 0)));
+  ASSERT_TRUE(world.SetFocus(a));
+  ::Vessel &va = *world.Find(a);
+  runner::FlightRecord record(world);
+  record.Observe();
+  for (int i = 0; i < 300 && !va.Docked(); ++i) {
+    world.Step();
+    record.Observe();
+  }
+  ASSERT_TRUE(va.Docked());
+  ASSERT_TRUE(record.Value("capture_speed"));
+  EXPECT_NEAR(*record.Value("capture_speed"), 0.2, 1e-6);
+  EXPECT_NEAR(*record.Value("capture_time"), world.SimTime(), 1e-9);
+
+  // The ring retracting by 0.5 m over ten steps: each step the port moves and the ports are joined again.
+  DOCKHANDLE port = va.GetDockHandle(0);
+  for (int k = 1; k <= 10; ++k) {
+    va.Undock(0, nullptr);
+    va.SetDockParams(port, _V(0, 0, 6 - 0.05 * k), _V(0, 0, 1), _V(0, 1, 0));
+    ASSERT_EQ(va.Dock(b, 0, 0, 2), 0);
+    world.Step();
+    record.Observe();
+    EXPECT_FALSE(record.Value("hard_dock_time")) << "not while the ring moves";
+  }
+  world.Step();
+  record.Observe();
+  EXPECT_NEAR(record.Value("hard_dock_time").value_or(-1), world.SimTime(), 1e-9) << Told(record);
+  EXPECT_NE(Told(record).find("hard dock: the ring drew the vessels 0.50 m together"), std::string::npos)
+      << Told(record);
+
+  va.Undock(0, nullptr);
+  world.Step();
+  record.Observe();
+  EXPECT_NEAR(record.Value("undock_time").value_or(-1), world.SimTime(), 1e-9) << Told(record);
+  // Ports joined and parted jolt the vessels: no deceleration to tell of.
+  EXPECT_LT(record.Value("peak_deceleration").value_or(0), 1e-3);
+}
+
+TEST(FlightRecord, ToldTouchdownsOfWhatCameDownOnly) {
+  sim::World world(flighttest::BuiltRoot());
+  // A launcher stage on the pad, and one let fall from 50 m above it, moving with the ground.
+  VESSELSTATUS pad = {};
+  pad.status = 1;
+  pad.vdata[0] = _V(-80.6 * RAD, 28.6 * RAD, 90 * RAD);
+  const ::Vessel &standing = *world.Find(world.CreateVessel("Standing", "KQ2/launcher", pad));
+  const sim::FlightState &s = standing.State();
+  OBJHANDLE falling = world.CreateVessel("Falling", "KQ2/launcher",
+                                         Free(s.rpos + unit(s.rpos) * 50.0, s.rvel, sim::phys::MatrixToEuler(s.R)));
+  ASSERT_TRUE(world.SetFocus(falling));
+  runner::FlightRecord record(world);
+  record.Observe();
+  EXPECT_FALSE(record.StartedOnGround());
+  for (int i = 0; i < 50; ++i) {
+    world.Step();
+    record.Observe();
+  }
+  // Made during the flight on the ground: it never comes down.
+  world.CreateVessel("Beside", "KQ2/launcher", pad);
+  for (int i = 0; i < 500 && !record.Value("touchdown_speed"); ++i) {
+    world.Step();
+    record.Observe();
+  }
+  for (int i = 0; i < 100; ++i) {
+    world.Step();
+    record.Observe();
+  }
+  const std::string told = Told(record);
+  // Free fall from 50 m: sqrt(2 g h), g less the planet's turning at 28.6 degrees. The speed is taken before the
+  // step in which a point meets the ground, and the step finds the contact within it: up to two steps early.
+  const double g = flighttest::kGM / std::pow(length(s.rpos), 2) -
+                   std::pow(flighttest::kOmegaEarth, 2) * length(s.rpos) * std::pow(std::cos(28.6 * RAD), 2);
+  EXPECT_NEAR(record.Value("touchdown_speed").value_or(0), std::sqrt(2 * g * 50), 2 * g * world.Dt() + 0.01) << told;
+  EXPECT_NEAR(record.Value("touchdown_latitude").value_or(0), 28.6, 1e-3) << told;
+  EXPECT_NE(told.find("touchdown at "), std::string::npos) << told;
+  EXPECT_EQ(told.find("Standing"), std::string::npos) << told;
+  EXPECT_EQ(told.find("Beside comes down"), std::string::npos) << told;
+}
+
+}  // namespace
