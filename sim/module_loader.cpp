@@ -47,7 +47,7 @@ VesselModule &ModuleLoader::Load(const std::string &name) {
   m->ovc_init = Symbol<VESSEL *(*)(OBJHANDLE, int)>(m->library, "ovcInit");
   m->ovc_exit = Symbol<void (*)(VESSEL *)>(m->library, "ovcExit");
   m->module_version = Symbol<int (*)()>(m->library, "GetModuleVersion");
-  m->module_date = Symbol<const char *(*)()>(m->library, "ModuleDate");
+  m->module_date = Symbol<char *(*)()>(m->library, "ModuleDate");
   if (!m->ovc_init || !m->ovc_exit) {
     const char *missing = !m->ovc_init ? "ovcInit" : "ovcExit";
     dlclose(m->library);
