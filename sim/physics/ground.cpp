@@ -176,7 +176,8 @@ int ContactSubsteps(const std::vector<TOUCHDOWNVTX> &pts, const RigidState &s, c
   double h_max = dt;
   if (omega > 0.0) h_max = std::min(h_max, kStiffResolution / omega);
   if (damp > 0.0) h_max = std::min(h_max, kDampResolution / damp);
-  return std::clamp(static_cast<int>(std::ceil(dt / h_max)), 1, kMaxSubsteps);
+  // Clamped while still a double: a far touchdown point gives a count beyond any int.
+  return static_cast<int>(std::clamp(std::ceil(dt / h_max), 1.0, static_cast<double>(kMaxSubsteps)));
 }
 
 bool LandedTest::Update(bool contact, bool forced, const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double dt) {
