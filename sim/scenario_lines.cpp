@@ -155,8 +155,8 @@ void Vessel::ParseScenarioLineEx(char *line, void *status) {
   // line that asked for it is named, since the vessel will not start where the file puts it.
   auto below_surface = [&](const VECTOR3 &rpos) {
     const double depth = world_.EarthBody().radius - length(rpos);  // [m]
-    const std::string where = world_.ScenarioPosition();
     if (depth > 0) {
+      const std::string where = world_.ScenarioPosition();
       world_.Log("scenario: " + (where.empty() ? "" : where + ": ") + name_ + ": " + key + " lies " +
                  sim::Fixed(depth, 0) + " m inside the planet; the vessel is moved out of it");
     }

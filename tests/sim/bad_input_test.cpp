@@ -155,6 +155,19 @@ TEST(BadInput, AClassItemThatWouldDivideByZeroIsLoggedAndLeftOut) {
   }
 }
 
+TEST(BadInput, AModuleNameTooLongForTheFileSystemIsAMissingModule) {
+  TempRoot root;
+  const std::string name(300, 'm');  // beyond the 255 bytes of a file name
+  root.Write("Config/Vessels/long.cfg", "Module = " + name + "\n");
+  sim::World world(root.Config());
+  try {
+    world.CreateVessel("L", "long", coretest::Orbiting());
+    ADD_FAILURE() << "created";
+  } catch (const sim::Error &e) {
+    EXPECT_EQ(std::string(e.what()).rfind("module " + name + " not found", 0), 0u) << e.what();
+  }
+}
+
 TEST(BadInput, AStateThatIsNoNumberIsNeverSavedAndTheOldFileIsKept) {
   struct Case {
     const char *what;
