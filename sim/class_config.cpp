@@ -1,5 +1,6 @@
 #include "sim/class_config.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "sim/files.h"
@@ -34,25 +35,27 @@ class ItemReader {
       : f_(f), v_(v), log_(log) {}
 
   void Apply() {
-    Number("Size", [&](double d) { v_.SetSize(d); });
-    Number("Mass", [&](double d) { v_.SetEmptyMass(d); });
-    Vector("Inertia", [&](const VECTOR3 &p) { v_.SetPMI(p); });
-    Vector("CrossSections", [&](const VECTOR3 &cs) { v_.SetCrossSections(cs); });
-    Numbers("CW", 4, [&](const std::vector<double> &cw) { v_.SetCW(cw[0], cw[1], cw[2], cw[3]); });
-    Vector("RotResistance", [&](const VECTOR3 &rd) { v_.SetRotDrag(rd); });
-    Number("WingAspect", [&](double d) { v_.SetWingAspect(d); });
-    Number("WingEffectiveness", [&](double d) { v_.SetWingEffectiveness(d); });
+    // Sizes, masses, inertias and the wing's numbers divide the physics: zero or less would make the state
+    // stop being a number at the first step. Drag and thrust may be zero, never less.
+    Number("Size", kPositive, [&](double d) { v_.SetSize(d); });
+    Number("Mass", kPositive, [&](double d) { v_.SetEmptyMass(d); });
+    Vector("Inertia", kPositive, [&](const VECTOR3 &p) { v_.SetPMI(p); });
+    Vector("CrossSections", kNotNegative, [&](const VECTOR3 &cs) { v_.SetCrossSections(cs); });
+    Numbers("CW", 4, kNotNegative, [&](const std::vector<double> &cw) { v_.SetCW(cw[0], cw[1], cw[2], cw[3]); });
+    Vector("RotResistance", kNotNegative, [&](const VECTOR3 &rd) { v_.SetRotDrag(rd); });
+    Number("WingAspect", kPositive, [&](double d) { v_.SetWingAspect(d); });
+    Number("WingEffectiveness", kPositive, [&](double d) { v_.SetWingEffectiveness(d); });
     Bool("EnableFocus", [&](bool b) { v_.SetFocusable(b); });
     Bool("EnableXPDR", [&](bool b) {
       if (!b) return;
       v_.EnableTransponder();
-      Number("XPDR", [&](double step) { v_.SetTransponderStep(step); });
+      Number("XPDR", kNotNegative, [&](double step) { v_.SetTransponderStep(step); });
     });
-    Numbers("TouchdownPoints", 9, [&](const std::vector<double> &p) {
+    Numbers("TouchdownPoints", 9, kAny, [&](const std::vector<double> &p) {
       const auto td = phys::ClassFileTouchdown(_V(p[0], p[1], p[2]), _V(p[3], p[4], p[5]), _V(p[6], p[7], p[8]));
       v_.SetTouchdownPoints(td.data(), static_cast<DWORD>(td.size()));
     });
-    Vector("CameraOffset", [&](const VECTOR3 &co) { v_.SetCameraOffset(co); });
+    Vector("CameraOffset", kAny, [&](const VECTOR3 &co) { v_.SetCameraOffset(co); });
     Propellant();
     Engines();
     DockRef();
@@ -69,6 +72,9 @@ class ItemReader {
  private:
   using Found = std::pair<std::string, int>;  // value, line
 
+  // What the numbers of an item must be.
+  enum Range { kAny, kPositive, kNotNegative };
+
   std::optional<Found> Value(const char *label) const {
     int line = 0;
     auto value = FindItem(f_, label, &line);
@@ -80,25 +86,30 @@ class ItemReader {
     log_(f_.label() + ":" + std::to_string(line) + ": " + what + "; item ignored");
   }
 
+  static bool InRange(double d, Range r) { return r == kAny || (r == kPositive ? d > 0 : d >= 0); }
+
   template <typename F>
-  void Numbers(const char *label, size_t count, F apply) const {
+  void Numbers(const char *label, size_t count, Range range, F apply) const {
     auto found = Value(label);
     if (!found) return;
     auto n = ParseNumbers(found->first);
-    if (!n || n->size() != count) {
-      return Bad(found->second, std::string(label) + " needs " + std::to_string(count) + " numbers");
+    const bool one = count == 1;
+    if (!n || n->size() != count || !std::all_of(n->begin(), n->end(), [&](double d) { return InRange(d, range); })) {
+      const char *kind = range == kPositive ? " positive" : range == kNotNegative ? " non-negative" : "";
+      return Bad(found->second, std::string(label) + " needs " + (one ? "a" : std::to_string(count)) + kind +
+                                    (one ? " number" : " numbers"));
     }
     apply(*n);
   }
 
   template <typename F>
-  void Number(const char *label, F apply) const {
-    Numbers(label, 1, [&](const std::vector<double> &n) { apply(n[0]); });
+  void Number(const char *label, Range range, F apply) const {
+    Numbers(label, 1, range, [&](const std::vector<double> &n) { apply(n[0]); });
   }
 
   template <typename F>
-  void Vector(const char *label, F apply) const {
-    Numbers(label, 3, [&](const std::vector<double> &n) { apply(_V(n[0], n[1], n[2])); });
+  void Vector(const char *label, Range range, F apply) const {
+    Numbers(label, 3, range, [&](const std::vector<double> &n) { apply(_V(n[0], n[1], n[2])); });
   }
 
   template <typename F>
@@ -116,18 +127,16 @@ class ItemReader {
       auto found = Value(label.c_str());
       if (!found) break;
       auto n = ParseNumbers(found->first);
-      if (!n || n->empty() || n->size() > 2) {
-        Bad(found->second, label + " needs a maximum mass and optionally an efficiency");
+      if (!n || n->empty() || n->size() > 2 || !((*n)[0] >= 0) || (n->size() > 1 && !((*n)[1] > 0))) {
+        Bad(found->second, label + " needs a maximum mass of at least 0 and optionally a positive efficiency");
         continue;
       }
       v_.CreatePropellantResource((*n)[0], -1, n->size() > 1 ? (*n)[1] : 1.0);
     }
-    Number("MaxFuel", [&](double m) {
+    Number("MaxFuel", kNotNegative, [&](double m) {
       if (v_.Tanks().Count() == 0) v_.CreatePropellantResource(m, -1, 1.0);
     });
-    Number("Isp", [&](double isp) {
-      if (isp > 0) v_.SetDefaultIsp(isp);
-    });
+    Number("Isp", kPositive, [&](double isp) { v_.SetDefaultIsp(isp); });
   }
 
   struct EngineSpec {
@@ -155,10 +164,10 @@ class ItemReader {
   // Engines of a class without a module: one each along the axes for main, retro and hover; for attitude,
   // a pair per rotation group (a couple about the centre of mass) and one thruster per translation group.
   void Engines() {
-    Number("MaxMainThrust", [&](double th) { Group(th, {{THGROUP_MAIN, _V(0, 0, 0), _V(0, 0, 1)}}); });
-    Number("MaxRetroThrust", [&](double th) { Group(th, {{THGROUP_RETRO, _V(0, 0, 0), _V(0, 0, -1)}}); });
-    Number("MaxHoverThrust", [&](double th) { Group(th, {{THGROUP_HOVER, _V(0, 0, 0), _V(0, 1, 0)}}); });
-    Number("MaxAttitudeThrust", [&](double th) {
+    Number("MaxMainThrust", kNotNegative, [&](double th) { Group(th, {{THGROUP_MAIN, _V(0, 0, 0), _V(0, 0, 1)}}); });
+    Number("MaxRetroThrust", kNotNegative, [&](double th) { Group(th, {{THGROUP_RETRO, _V(0, 0, 0), _V(0, 0, -1)}}); });
+    Number("MaxHoverThrust", kNotNegative, [&](double th) { Group(th, {{THGROUP_HOVER, _V(0, 0, 0), _V(0, 1, 0)}}); });
+    Number("MaxAttitudeThrust", kNotNegative, [&](double th) {
       Group(th, {{THGROUP_ATT_PITCHUP, _V(0, 0, 1), _V(0, 1, 0)},
                  {THGROUP_ATT_PITCHUP, _V(0, 0, -1), _V(0, -1, 0)},
                  {THGROUP_ATT_PITCHDOWN, _V(0, 0, 1), _V(0, -1, 0)},
@@ -183,13 +192,13 @@ class ItemReader {
   void DockRef() {
     VECTOR3 ref, dir = _V(0, 0, 1), rot = _V(0, 1, 0);
     bool have_ref = false;
-    Vector("DockRef", [&](const VECTOR3 &r) {
+    Vector("DockRef", kAny, [&](const VECTOR3 &r) {
       ref = r;
       have_ref = true;
     });
     if (!have_ref) return;
-    Vector("DockDir", [&](const VECTOR3 &d) { dir = d; });
-    Vector("DockRot", [&](const VECTOR3 &r) { rot = r; });
+    Vector("DockDir", kAny, [&](const VECTOR3 &d) { dir = d; });
+    Vector("DockRot", kAny, [&](const VECTOR3 &r) { rot = r; });
     v_.SetDockParams(ref, dir, rot);
   }
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <system_error>
 
 #include "sim/files.h"
 #include "sim/world.h"
@@ -35,7 +36,9 @@ VesselModule &ModuleLoader::Load(const std::string &name) {
   auto m = std::make_unique<VesselModule>();
   m->name = name;
   m->path = path;
-  if (!std::filesystem::is_regular_file(path)) throw Error("module " + name + " not found: " + path.string());
+  // Without the error code a name too long for the file system would throw past the caller's sim::Error.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) throw Error("module " + name + " not found: " + path.string());
   m->library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!m->library) {
     const char *why = dlerror();
@@ -47,7 +50,7 @@ VesselModule &ModuleLoader::Load(const std::string &name) {
   m->ovc_init = Symbol<VESSEL *(*)(OBJHANDLE, int)>(m->library, "ovcInit");
   m->ovc_exit = Symbol<void (*)(VESSEL *)>(m->library, "ovcExit");
   m->module_version = Symbol<int (*)()>(m->library, "GetModuleVersion");
-  m->module_date = Symbol<const char *(*)()>(m->library, "ModuleDate");
+  m->module_date = Symbol<char *(*)()>(m->library, "ModuleDate");
   if (!m->ovc_init || !m->ovc_exit) {
     const char *missing = !m->ovc_init ? "ovcInit" : "ovcExit";
     dlclose(m->library);

@@ -24,8 +24,9 @@ struct VesselModule {
   void (*exit_module)(HINSTANCE) = nullptr;  // optional
   VESSEL *(*ovc_init)(OBJHANDLE, int) = nullptr;
   void (*ovc_exit)(VESSEL *) = nullptr;
-  int (*module_version)() = nullptr;       // GetModuleVersion, optional
-  const char *(*module_date)() = nullptr;  // ModuleDate, optional
+  int (*module_version)() = nullptr;  // GetModuleVersion, optional
+  // ModuleDate, optional; the SDK declares it char *(), and a call through any other type is undefined.
+  char *(*module_date)() = nullptr;
   int vessels_created = 0;
   int vessels_alive = 0;
 };

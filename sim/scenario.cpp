@@ -124,9 +124,15 @@ Scenario ParseScenario(const File &f) {
       // BEGIN_<module> ... END.
       const size_t blank = text.find_first_of(" \t");
       const std::string end = "END_" + text.substr(6, blank == std::string::npos ? std::string::npos : blank - 6);
+      // Blocks do not nest: a header inside one means that its end is missing, and that block would swallow
+      // every section up to the next END, the vessels with it.
       for (; i < lines.size(); ++i) {
         const std::string body = StripComment(lines[i].text);
         if (EqualsNoCase(body, end) || EqualsNoCase(body, "END")) break;
+        if (StartsWithNoCase(body, "BEGIN_")) {
+          Fail(f, number,
+               text + " has no " + end + " before the " + body + " of line " + std::to_string(lines[i].number));
+        }
       }
       if (i >= lines.size()) Fail(f, number, text + " has no " + end);
     }

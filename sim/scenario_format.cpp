@@ -50,6 +50,10 @@ std::optional<OrbitState> StateFromElements(const OrbitElements &el, double gm, 
   const VECTOR3 P = _V(cO * cw - sO * sw * ci, sO * cw + cO * sw * ci, sw * si);
   const VECTOR3 Q = _V(-cO * sw - sO * cw * ci, -sO * sw + cO * cw * ci, cw * si);
   const VECTOR3 r = P * px + Q * py, v = P * vx + Q * vy;
+  // An orbit too large for doubles (a near 1e308) has elements that are numbers and a state that is not.
+  for (double d : {r.x, r.y, r.z, v.x, v.y, v.z}) {
+    if (!std::isfinite(d)) return std::nullopt;
+  }
   return OrbitState{_V(r.x, r.z, r.y), _V(v.x, v.z, v.y)};
 }
 

@@ -36,7 +36,7 @@ struct OrbitState {
 // Position and velocity on the closed orbit `el` around a body of gravitational parameter `gm` [m^3/s^2] at
 // `mjd`. The elements are those of a right-handed ecliptic frame (z to the ecliptic north); the result is in
 // the simulator's left-handed global frame, which swaps y and z. Nothing for an orbit that is not closed
-// (a <= 0 or e outside [0, 1)) or for values that are no numbers.
+// (a <= 0 or e outside [0, 1)) or for values, given or computed, that are no numbers.
 std::optional<OrbitState> StateFromElements(const OrbitElements &el, double gm, double mjd);
 
 }  // namespace sim

@@ -14,6 +14,14 @@ namespace {
 // Bit values of VESSELSTATUS2::flag.
 constexpr DWORD kFuelList = 0x02, kThrustList = 0x08, kDockInfoList = 0x10;
 
+constexpr double kSpeedOfLight = 299792458.0;  // [m/s] no RVEL is faster
+// [m] no RPOS or orbit reaches farther: some seventy times the Sun's distance, beyond the planets; a position
+// near the largest double would overflow the first square of it.
+constexpr double kMaxDistance = 1e13;
+// [deg/s] no VROT is faster: ten turns a second is beyond any vessel, and some thousands of degrees a second
+// break the fixed-step integration of the rotation into numbers that are no numbers.
+constexpr double kMaxTurnRate = 3600.0;
+
 std::optional<DWORD> ParseIndex(const std::string &text) {
   auto d = sim::ParseDouble(text);
   if (!d || *d < 0 || *d != std::floor(*d) || *d > 1e6) return std::nullopt;
@@ -25,7 +33,7 @@ struct IndexedLevel {
   double level;
 };
 
-// "i:level i:level ...", at least one pair.
+// "i:level i:level ...", at least one pair, each level from 0 to 1.
 std::optional<std::vector<IndexedLevel>> ParseIndexedLevels(const std::string &text) {
   std::vector<IndexedLevel> out;
   std::istringstream in(text);
@@ -35,7 +43,7 @@ std::optional<std::vector<IndexedLevel>> ParseIndexedLevels(const std::string &t
     if (colon == std::string::npos) return std::nullopt;
     auto idx = ParseIndex(field.substr(0, colon));
     auto level = sim::ParseDouble(field.substr(colon + 1));
-    if (!idx || !level) return std::nullopt;
+    if (!idx || !level || !(*level >= 0 && *level <= 1)) return std::nullopt;
     out.push_back({*idx, *level});
   }
   if (out.empty()) return std::nullopt;
@@ -143,6 +151,16 @@ void Vessel::ParseScenarioLineEx(char *line, void *status) {
     out = static_cast<int>(d);
     return true;
   };
+  // The real simulator takes a free-flight position inside the planet and moves the vessel out of it; the
+  // line that asked for it is named, since the vessel will not start where the file puts it.
+  auto below_surface = [&](const VECTOR3 &rpos) {
+    const double depth = world_.EarthBody().radius - length(rpos);  // [m]
+    if (depth > 0) {
+      const std::string where = world_.ScenarioPosition();
+      world_.Log("scenario: " + (where.empty() ? "" : where + ": ") + name_ + ": " + key + " lies " +
+                 sim::Fixed(depth, 0) + " m inside the planet; the vessel is moved out of it");
+    }
+  };
   sim::World::StatusLists &lists = world_.ListsOf(status);
 
   if (key == "STATUS") {
@@ -181,9 +199,10 @@ void Vessel::ParseScenarioLineEx(char *line, void *status) {
     double single;
     if (key == "FUEL") {
       if (!numbers(1, &single)) return;
+      if (!(single >= 0 && single <= 1)) return bad("needs a level from 0 to 1");
       levels = std::vector<IndexedLevel>{{0, single}};
     } else if (!(levels = ParseIndexedLevels(rest))) {
-      return bad("needs index:level pairs");
+      return bad("needs index:level pairs, each level from 0 to 1");
     }
     for (const IndexedLevel &l : *levels) lists.fuel.push_back({l.idx, l.level});
     vs.flag |= kFuelList;
@@ -191,7 +210,7 @@ void Vessel::ParseScenarioLineEx(char *line, void *status) {
     vs.fuel = lists.fuel.data();
   } else if (key == "THLEVEL") {
     auto levels = ParseIndexedLevels(rest);
-    if (!levels) return bad("needs index:level pairs");
+    if (!levels) return bad("needs index:level pairs, each level from 0 to 1");
     for (const IndexedLevel &l : *levels) lists.thruster.push_back({l.idx, l.level});
     vs.flag |= kThrustList;
     vs.nthruster = static_cast<DWORD>(lists.thruster.size());
@@ -219,25 +238,40 @@ void Vessel::ParseScenarioLineEx(char *line, void *status) {
     vs.ndockinfo = static_cast<DWORD>(lists.dockinfo.size());
     vs.dockinfo = lists.dockinfo.data();
   } else if (key == "RPOS") {
-    numbers(3, vs.rpos.data);
+    VECTOR3 p;
+    if (!numbers(3, p.data)) return;
+    if (!(length(p) <= kMaxDistance)) return bad("needs a position within 1e13 m of the planet");
+    vs.rpos = p;
+    below_surface(vs.rpos);
   } else if (key == "RVEL") {
-    numbers(3, vs.rvel.data);
+    VECTOR3 v;
+    if (!numbers(3, v.data)) return;
+    if (!(length(v) < kSpeedOfLight)) return bad("needs a speed below that of light (299792458 m/s)");
+    vs.rvel = v;
   } else if (key == "AROT") {
     if (numbers(3, vs.arot.data)) vs.arot *= RAD;
   } else if (key == "VROT") {
-    if (numbers(3, vs.vrot.data)) vs.vrot *= RAD;
+    VECTOR3 w;
+    if (!numbers(3, w.data)) return;
+    if (!(length(w) <= kMaxTurnRate)) return bad("needs a turn rate of at most 3600 deg/s (ten turns a second)");
+    vs.vrot = w * RAD;
   } else if (key == "ALT") {
     numbers(1, &vs.vrot.x);
   } else if (key == "ELEMENTS") {
     double e[7];
     if (!numbers(7, e)) return;
     const sim::OrbitElements el{e[0], e[1], e[2] * RAD, e[3] * RAD, e[4] * RAD, e[5] * RAD, e[6]};
+    if (el.a > 0 && el.e >= 0 && el.e < 1 && !(el.a * (1 + el.e) <= kMaxDistance)) {
+      return bad("needs an orbit within 1e13 m of the planet");
+    }
     auto s = sim::StateFromElements(el, sim::phys::kEarthGM, world_.Mjd());
     if (!s) return bad("needs a closed orbit: a > 0 and 0 <= e < 1");
+    if (!(length(s->vel) < kSpeedOfLight)) return bad("gives a speed above that of light: the orbit is too small");
     vs.status = 0;
     vs.rbody = world_.Earth();
     vs.rpos = s->pos;
     vs.rvel = s->vel;
+    below_surface(vs.rpos);
   } else if (key == "IDS") {
     if (!IdsPairs(rest)) return bad("needs port:channel range pairs");
     scenario_.ids = Words(rest);

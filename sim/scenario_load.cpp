@@ -48,7 +48,7 @@ class ScenarioLoader {
   };
 
   std::vector<Pair> CheckDocking() const;
-  void CheckAttachments() const;
+  void CheckAttachments(const std::vector<Pair> &pairs) const;
   void Dock(const std::vector<Pair> &pairs);
   void Attach();
   size_t IndexOf(const std::string &name, const std::string &who, const char *key, const std::string &where) const;
@@ -130,7 +130,7 @@ std::vector<ScenarioLoader::Pair> ScenarioLoader::CheckDocking() const {
   return pairs;
 }
 
-void ScenarioLoader::CheckAttachments() const {
+void ScenarioLoader::CheckAttachments(const std::vector<Pair> &pairs) const {
   std::set<std::pair<size_t, DWORD>> held;  // parent points given a child
   std::vector<size_t> parent(loaded_.size(), SIZE_MAX);
   for (size_t c = 0; c < loaded_.size(); ++c) {
@@ -140,6 +140,13 @@ void ScenarioLoader::CheckAttachments() const {
     const size_t p = IndexOf(at->parent, vc->Name(), "ATTACHED", at->where);
     ::Vessel *vp = loaded_[p].v;
     if (p == c) Fail(at->where, vc->Name() + ": ATTACHED attaches the vessel to itself");
+    // A docked vessel moves with its structure and cannot also be carried (AttachChild refuses it).
+    for (const Pair &d : pairs) {
+      if (d.a == c || d.b == c) {
+        Fail(at->where, vc->Name() + ": ATTACHED: the vessel is docked to " + loaded_[d.a == c ? d.b : d.a].v->Name() +
+                            ", and a docked vessel cannot also be carried");
+      }
+    }
     const DWORD nc = vc->AttachmentCount(true), np = vp->AttachmentCount(false);
     if (at->child_point >= nc) {
       Fail(at->where, vc->Name() + ": ATTACHED names point " + std::to_string(at->child_point) + " of " + vc->Name() +
@@ -237,7 +244,7 @@ void ScenarioLoader::Load(const Scenario &sc) {
       loaded_.back().lists = w_.LoadState(*v, *block, vs2);
     }
     const std::vector<Pair> pairs = CheckDocking();
-    CheckAttachments();
+    CheckAttachments(pairs);
     for (Loaded &l : loaded_) w_.Announce(*l.v);
     Dock(pairs);
     Attach();

@@ -1,4 +1,5 @@
 // Saving the simulation as a scenario file in the layout the loader reads.
+#include <cmath>
 #include <system_error>
 
 #include "sim/files.h"
@@ -9,7 +10,41 @@
 
 namespace sim {
 
+namespace {
+
+// What of the vessel's saved state is no number ("RVEL", "tank 2", ...); empty when all is. A file holding
+// "nan" or "inf" would be refused at its next load, so such a state is never written.
+std::string NotANumber(const ::Vessel &v) {
+  VESSELSTATUS vs;
+  v.GetStatus(vs);
+  auto finite = [](const VECTOR3 &x) { return std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z); };
+  if (!finite(vs.rpos)) return "RPOS";
+  if (!finite(vs.rvel)) return "RVEL";
+  if (!finite(vs.arot)) return "AROT";
+  if (!finite(vs.vrot)) return vs.status == 1 ? "ALT" : "VROT";
+  if (!finite(vs.vdata[0])) return "POS";
+  for (size_t i = 0; i < v.Tanks().Count(); ++i) {
+    if (!std::isfinite(v.Tanks().At(i)->mass)) return "PRPLEVEL of tank " + std::to_string(i);
+  }
+  for (size_t i = 0; i < v.Thrusters().Count(); ++i) {
+    if (!std::isfinite(v.Thrusters().At(i)->level_permanent)) return "THLEVEL of thruster " + std::to_string(i);
+  }
+  return "";
+}
+
+}  // namespace
+
 void World::SaveScenario(const std::filesystem::path &file) {
+  if (!std::isfinite(Mjd())) throw Error("cannot save scenario " + file.string() + ": the date is no number");
+  for (const auto &v : vessels_) {
+    if (!v->Alive()) continue;
+    const std::string bad = NotANumber(*v);
+    if (!bad.empty()) {
+      throw Error("cannot save scenario " + file.string() + ": the " + bad + " of vessel " + v->Name() +
+                  " is no number");
+    }
+  }
+
   // Written beside the target and moved over it once complete, so that a failure never costs the old file.
   const std::filesystem::path part = file.string() + ".part";
   std::unique_ptr<File> f = File::Write(part, FILE_OUT);

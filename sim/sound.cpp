@@ -57,7 +57,7 @@ int SoundAddon::VesselSoundId(const void *vessel) {
   if (int id = IdOf(vessel); id >= 0) return id;
   for (int id = 0; id < kMaxVessels; ++id) {
     if (!vessels_[id]) {
-      vessels_[id].emplace();
+      vessels_[id] = VesselSounds{};
       vessels_[id]->vessel = vessel;
       return id;
     }

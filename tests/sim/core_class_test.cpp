@@ -124,8 +124,8 @@ TEST(CoreClass, ABadItemIsReportedWithItsLineAndLeftOut) {
   sim::World world(root.Config());
   ::Vessel *v = world.Find(world.CreateVessel("B", "bad", coretest::Orbiting()));
   const std::string file = (root.path() / "Config/Vessels/bad.cfg").string();
-  EXPECT_TRUE(coretest::LogHas(world, file + ":1: Size needs 1 number"));
-  EXPECT_TRUE(coretest::LogHas(world, file + ":3: CW needs 4 numbers"));
+  EXPECT_TRUE(coretest::LogHas(world, file + ":1: Size needs a positive number"));
+  EXPECT_TRUE(coretest::LogHas(world, file + ":3: CW needs 4 non-negative numbers"));
   EXPECT_TRUE(coretest::LogHas(world, file + ":5: a docking port needs"));
   EXPECT_DOUBLE_EQ(v->GetSize(), 10);  // the default
   EXPECT_DOUBLE_EQ(v->GetEmptyMass(), 900);

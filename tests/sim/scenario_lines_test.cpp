@@ -144,7 +144,7 @@ TEST_F(ScenarioLines, EachStandardLineFillsItsPartOfTheStatus) {
       {"FLIGHTDATA",
        [](const VESSELSTATUS2 &, const Lists &, const sim::ScenarioExtras &x) { EXPECT_TRUE(x.flight_data); }},
       // Keys are matched without regard to case.
-      {"rpos 4 5 6",
+      {"rpos 7000000 5 6",
        [](const VESSELSTATUS2 &vs, const Lists &, const sim::ScenarioExtras &) { EXPECT_EQ(vs.rpos.z, 6); }},
   };
   for (const LineCase &c : cases) {
