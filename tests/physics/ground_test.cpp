@@ -8,22 +8,16 @@
 #include <vector>
 
 #include "sim/physics/flight.h"
+#include "tests/physics/pole_up_planet.h"
 
 namespace sim::phys {
 namespace {
 
 constexpr double kMass = 4900;  // capsule with a full tank [kg]
 
-// Earth spinning about the global +y axis, so that its north pole lies straight up that axis.
-const PlanetRotation kPlanet(RotationElements{kEarthRotationPeriod}, 51544.5);
-const PlanetPose kPose = kPlanet.Pose(0);
-
-// The ground turning with it.
-Surface Ground() {
-  Surface g;
-  g.spin = kPose.spin;
-  return g;
-}
+const PlanetRotation &kPlanet = test::kPoleUpPlanet;
+const PlanetPose &kPose = test::kPoleUpPose;
+Surface Ground() { return test::PoleUpGround(); }
 
 // The planet and its ground for a model.
 FlightModel OnPlanet(FlightModel m) {

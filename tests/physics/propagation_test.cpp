@@ -10,18 +10,14 @@
 #include <vector>
 
 #include "sim/physics/flight.h"
+#include "tests/physics/pole_up_planet.h"
 
 namespace sim::phys {
 namespace {
 
-// Earth spinning about the global +y axis, so that its north pole lies straight up that axis, and its ground.
-const PlanetRotation kPlanet(RotationElements{kEarthRotationPeriod}, 51544.5);
-const PlanetPose kPose = kPlanet.Pose(0);
-Surface Ground() {
-  Surface g;
-  g.spin = kPose.spin;
-  return g;
-}
+const PlanetRotation &kPlanet = test::kPoleUpPlanet;
+const PlanetPose &kPose = test::kPoleUpPose;
+Surface Ground() { return test::PoleUpGround(); }
 VECTOR3 SurfaceVelocity(const VECTOR3 &pos) { return phys::SurfaceVelocity(kPose, pos); }
 
 TEST(PhysPropagation, MethodAndSubstepsFollowTheStepAndTheTurnRate) {
