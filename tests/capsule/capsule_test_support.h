@@ -177,7 +177,7 @@ class ScratchRoot {
     std::string templ = (std::filesystem::temp_directory_path() / "kq2_capsule_XXXXXX").string();
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     dir_ = templ;
-    std::filesystem::copy(KQ2_ROOT_DIR, dir_, std::filesystem::copy_options::recursive);
+    CopyRoot();
   }
   ~ScratchRoot() {
     std::error_code ec;
@@ -196,6 +196,20 @@ class ScratchRoot {
   }
 
  private:
+  // Everything but the logs, which tests running at the same time may be writing into the built root.
+  void CopyRoot() const {
+    namespace fs = std::filesystem;
+    const fs::path from = KQ2_ROOT_DIR;
+    for (const fs::directory_entry &e : fs::recursive_directory_iterator(from)) {
+      const fs::path to = dir_ / fs::relative(e.path(), from);
+      if (e.is_directory()) {
+        fs::create_directories(to);
+      } else if (e.path().extension() != ".log") {
+        fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing);
+      }
+    }
+  }
+
   std::filesystem::path dir_;
 };
 
