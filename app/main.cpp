@@ -2,11 +2,12 @@
 #include <iostream>
 
 #include "options.h"
+#include "root_folder.h"
 #include "runner.h"
 
 int main(int argc, char **argv) {
   try {
-    auto options = runner::ParseOptions(argc, argv, KQ2_DEFAULT_ROOT, std::cout);
+    auto options = runner::ParseOptions(argc, argv, runner::DefaultRootFolder(), std::cout);
     if (!options) return 0;
     return runner::Fly(*options, std::cout);
   } catch (const std::exception &e) {

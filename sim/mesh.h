@@ -1,9 +1,10 @@
 // Mesh templates and textures of the stand-in simulator.
 //
-// Meshes come from <root>/Meshes/<name>.msh in our own small text format (groups,
-// materials and texture slots only); textures are any file under <root>/Textures/
-// and their content is never read. A missing or unreadable file gives a null
-// handle, as the real simulator does, so that the vessel has to cope with it.
+// Meshes come from <root>/Meshes/<name>.msh in the simulator's own mesh file
+// format (MSHX1: groups with vertices and triangles, materials, textures);
+// textures are DDS images under <root>/Textures/, of which the header is read and
+// checked. A missing or malformed file gives a null handle and one log line, so
+// that the vessel has to cope with it.
 #pragma once
 
 #include <OrbiterAPI.h>
@@ -40,14 +41,51 @@ class DeviceMeshTag {
 };
 }  // namespace detail
 
-// A mesh template or a vessel's own copy of one.
-struct Mesh {
-  std::string name;  // as passed to oapiLoadMesh, e.g. "KQ2/KQ2_Capsule"
-  UINT group_count = 0;
-  std::vector<MATERIAL> materials;   // index 0..n-1
-  std::vector<SURFHANDLE> textures;  // texture index 1..n is textures[idx-1]
-  detail::DeviceMeshTag device;      // set only on copies made by MeshStore::Instance
+// One vertex as the mesh file gives it (normals computed where it gives none).
+struct MeshVertex {
+  float x, y, z;     // position [m] in the mesh frame
+  float nx, ny, nz;  // unit normal
+  float u, v;        // texture coordinates
 };
+
+// One group of a mesh file: its triangles and the material and texture they are drawn with.
+struct MeshGroup {
+  std::string label;       // LABEL, for people and tools only
+  UINT material = 0;       // 1-based into Mesh::materials; 0 the default material
+  UINT texture = 0;        // 1-based into Mesh::textures; 0 none
+  int zbias = 0;           // ZBIAS
+  DWORD user_flag = 0;     // FLAG
+  DWORD texwrap = 0;       // TEXWRAP: 1 U, 2 V
+  bool is_static = false;  // STATIC (or STATICMESH): never animated
+  std::vector<MeshVertex> vertices;
+  std::vector<WORD> indices;  // three per triangle, 0-based into vertices
+};
+
+// A mesh template or a vessel's own copy of one. The geometry never changes once
+// read, so a template and its copies share it; materials and textures are each
+// copy's own, as oapiSetMaterial and oapiSetTexture change them per visual.
+struct Mesh {
+  std::string name;      // as passed to oapiLoadMesh, e.g. "KQ2/KQ2_Capsule"
+  UINT group_count = 0;  // groups->size()
+  std::shared_ptr<const std::vector<MeshGroup>> groups = std::make_shared<const std::vector<MeshGroup>>();
+  std::vector<MATERIAL> materials;          // index 0..n-1 (a group's MATERIAL k is materials[k-1])
+  std::vector<std::string> material_names;  // as the file names them
+  std::vector<SURFHANDLE> textures;         // texture index 1..n is textures[idx-1]
+  detail::DeviceMeshTag device;             // set only on copies made by MeshStore::Instance
+};
+
+// What a DDS file's header says about its image.
+struct DdsImage {
+  UINT width = 0, height = 0;  // [pixels]
+  UINT mipmaps = 1;            // levels in the file, the full-size one included
+  std::string format;          // "DXT1", "DXT3", "DXT5", or e.g. "RGBA32", "RGB24", "RGB16"
+};
+
+// The header of a DDS file, checked against the file's size: magic "DDS ", the
+// 124-byte header with its 32-byte pixel format, a size, and a pixel format the
+// simulator's graphics can use (DXT1/3/5 or uncompressed RGB with or without
+// alpha). Nothing, with the reason in `error`, for anything else.
+std::optional<DdsImage> ReadDdsHeader(const std::filesystem::path &file, std::string &error);
 
 // A SURFHANDLE of the stand-in is a Texture*. Textures are never freed before the
 // store goes, so a released or stale handle is still recognised.
@@ -56,15 +94,16 @@ struct Texture {
   std::string name;  // as asked for, e.g. "KQ2/KQ_1panel_d.dds" or "exhaust2"
   std::filesystem::path file;
   Origin origin = Origin::kLoaded;
-  bool dynamic = false;   // second argument of oapiLoadTexture
+  bool dynamic = false;   // second argument of oapiLoadTexture; flag D of a mesh's texture
   int release_count = 0;  // oapiReleaseTexture calls on this handle
+  DdsImage image;
 };
 
 // One oapiRegisterExhaustTexture / oapiRegisterParticleTexture call.
 struct TextureRegistration {
   std::string name;
   Texture::Origin kind;  // kExhaust or kParticle
-  SURFHANDLE handle;     // null when Textures/<name>.dds is missing
+  SURFHANDLE handle;     // null when Textures/<name>.dds is missing or no DDS image
 };
 
 // Result of parsing a mesh file: the mesh, or "line: message".
@@ -72,19 +111,27 @@ struct MeshParseResult {
   std::optional<Mesh> mesh;
   int error_line = 0;
   std::string error;
-  // Texture file of slot i + 1 at [i]; empty where the file gives none.
-  std::vector<std::string> texture_files;
+  // Texture file of texture i + 1 at [i]; empty for the name "0" (no texture).
+  struct TextureFile {
+    std::string name;           // relative to Textures/
+    bool uncompressed = false;  // flag D
+  };
+  std::vector<TextureFile> texture_files;
+  // Things the simulator accepts but a mesh author wants to hear of (a group
+  // without triangles that is left out).
+  std::vector<std::string> notes;
 };
 
-// Parses the text of a stand-in mesh file:
-//   KQ2MESH 1
+// Parses the text of a mesh file in the simulator's format (docs/meshes.md):
+//   MSHX1
 //   GROUPS <n>
-//   MATERIALS <m>
-//   MATERIAL <i> <dr dg db da> <ar ag ab aa> <sr sg sb sa> <er eg eb ea> <power>
-//   TEXTURES <t>
-//   TEXTURE <i> <file relative to Textures/>     (i is 1-based)
-// '#' starts a comment, blank lines are ignored. The counts are optional (0) but
-// come before the lines they bound; each MATERIAL / TEXTURE index is given at most once.
+//   per group: LABEL, MATERIAL k, TEXTURE k, ZBIAS, TEXWRAP, FLAG, FLIP, STATIC,
+//     DYNAMIC, NONORMAL lines, then GEOM <nv> <nt>, nv vertex and nt triangle lines
+//   MATERIALS <m>, m names, m blocks of MATERIAL name and four colour lines
+//   TEXTURES <t>, t lines of a file name and an optional flag D
+// Anything the simulator would misread (a line over 255 characters, a number
+// that is not one, a triangle index past its group's vertices, a file that ends
+// early) makes the whole file malformed.
 MeshParseResult ParseMesh(const std::string &text);
 
 // <root>/<folder>/<name>, '\' read as '/', found without regard to case when the
@@ -136,7 +183,10 @@ class MeshStore {
     return FindFile(root_, folder, name);
   }
   std::unique_ptr<Mesh> ReadMesh(const char *caller, const char *name);
-  Texture *NewTexture(std::string name, std::filesystem::path file, Texture::Origin origin, bool dynamic);
+  // A new handle on Textures/<file_name>; null with one log line (prefixed with
+  // `caller`) when the file is missing or no DDS image.
+  Texture *OpenTexture(const std::string &caller, std::string name, const std::string &file_name,
+                       Texture::Origin origin, bool dynamic);
   void Log(const std::string &text) const;
 
   std::filesystem::path root_;

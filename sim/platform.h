@@ -107,3 +107,7 @@ void SetCurrentPlatform(Platform *platform);
 Platform *CurrentPlatformOrNull();
 
 }  // namespace sim
+
+// "Mmm dd yyyy" as YYMMDD, or 0. Exported for the SDK's static library (GetModuleVersion); no SDK header
+// declares it, so a vessel module cannot call it.
+DLLEXPORT int Date2Int(char *date);

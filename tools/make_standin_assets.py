@@ -1,67 +1,745 @@
 #!/usr/bin/env python3
-"""Writes the stand-in meshes and textures under assets/.
+"""Writes the capsule's meshes and textures under assets/, in the simulator's formats.
 
-They carry nothing but what the capsule addresses: group counts, materials and
-texture slots. Run it again after changing the tables below; the output is
-committed so that a build needs no Python.
+Meshes are MSHX1 text files (assets/Meshes/KQ2/*.msh): every group, material and
+texture the capsule addresses, each group shaped roughly like the part it stands
+for and placed where the animation rig moves it, so the real simulator shows a
+recognisable capsule. Textures are DDS images (assets/Textures/): DXT1 for the
+hull, cabin and chutes, uncompressed 32-bit RGBA for the exhaust and particle
+textures, which need a smooth alpha.
+
+Run it again after changing the tables below (python3 tools/make_standin_assets.py);
+the output is committed, so a build needs no Python. It needs nothing beyond the
+standard library and writes the same bytes on every run.
 """
+import math
+import struct
 from pathlib import Path
 
 ASSETS = Path(__file__).resolve().parent.parent / "assets"
 
-WHITE = "1 1 1 1  1 1 1 1  0 0 0 1  0 0 0 1  0"
+# ---------------------------------------------------------------------------
+# Vectors
+# ---------------------------------------------------------------------------
 
-# name: (groups, materials, {texture slot: file})
-MESHES = {
-    "KQ2/KQ2_Capsule": (126, 24, {
-        1: "KQ2/Crewed_Aurelon2.dds", 2: "KQ2/Aurelon2_details.dds", 3: "KQ2/Aurelon2_windows.dds",
-        4: "KQ2/Aurelon2HS.dds", 5: "KQ2/Aurelon2VC_d.dds", 6: "KQ2/KQ_1panel_d.dds",
-        7: "KQ2/KQ2_MFD_labels_c.dds", 8: "KQ2/Crewed_Aurelon2_b.dds", 9: "KQ2/KQ2_MFD_labels_a.dds",
-        10: "KQ2/KQ2_MFD_labels_b.dds"}),
-    "KQ2/KQ2_Crew": (4, 2, {1: "KQ2/KQ2_Crew.dds"}),
-    "KQ2/KQ2_Chutes": (2, 1, {1: "KQ2/KQ2_Chutes.dds"}),
-    "KQ2/KQ2_Drogue": (2, 1, {1: "KQ2/KQ2_Chutes.dds"}),
-    "KQ2/KQ2_Mains_Cover": (1, 1, {1: "KQ2/Crewed_Aurelon2.dds"}),
-    "KQ2/KQ2_Drogue_Cover": (1, 1, {1: "KQ2/Crewed_Aurelon2.dds"}),
-    "KQ2/KQ2_Trunk": (2, 1, {1: "KQ2/aurelon2trunk.dds"}),
-    "KQ2/KQ2_Trunk_sd": (2, 1, {1: "KQ2/aurelon2trunk_sd.dds"}),
-    "KQ2/KQ2_Capsule_HUD": (1, 1, {}),
-    "KQ2/KQ2_Drogue_Canopy": (2, 1, {1: "KQ2/KQ2_Chutes.dds"}),
-    "KQ2/KQ2_Main_Canopies": (2, 1, {1: "KQ2/KQ2_Chutes.dds"}),
-    "KQ2/Launcher": (1, 1, {}),
-    "KQ2/Docking_Target": (1, 1, {}),
-}
 
-TEXTURES = [
-    # loaded by the capsule
-    "KQ2/Crewed_Aurelon2_char.dds", "KQ2/Aurelon2HS_char.dds", "KQ2/Crewed_Aurelon2_sd.dds",
-    "KQ2/Aurelon2HS_sd.dds", "KQ2/aurelon2trunk_sd.dds", "KQ2/KQ_1panel_d.dds", "KQ2/KQ_1panel_n.dds",
-    "KQ2/Aurelon2VC_d.dds", "KQ2/Aurelon2VC_n.dds",
-    # exhaust and particle textures
-    "KQ2/Aurelon_atrcs.dds", "exhaust2.dds", "Contrail1.dds", "KQ2/reentry_contrail.dds",
+def add(a, b):
+    return (a[0] + b[0], a[1] + b[1], a[2] + b[2])
+
+
+def sub(a, b):
+    return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
+
+
+def mul(a, k):
+    return (a[0] * k, a[1] * k, a[2] * k)
+
+
+def dot(a, b):
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
+
+
+def cross(a, b):
+    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+
+def unit(a):
+    n = math.sqrt(dot(a, a))
+    return mul(a, 1.0 / n) if n > 0 else (0.0, 0.0, 1.0)
+
+
+def polar(r, a_deg, z):
+    a = math.radians(a_deg)
+    return (r * math.cos(a), r * math.sin(a), z)
+
+
+# ---------------------------------------------------------------------------
+# Groups: vertices (position, normal, uv) and triangles. The simulator draws a
+# triangle's front where it runs clockwise, which in its left-handed frame is
+# where (b - a) x (c - a) points; every face below is given the direction it
+# faces and orders its corners to match.
+# ---------------------------------------------------------------------------
+
+
+class Group:
+    def __init__(self, label, material, texture=0):
+        self.label = label
+        self.material = material  # name in the mesh's material table
+        self.texture = texture  # 1-based texture index, 0 none
+        self.vertices = []
+        self.triangles = []
+
+    def vertex(self, p, n, uv=(0.0, 0.0)):
+        self.vertices.append((p, unit(n), uv))
+        return len(self.vertices) - 1
+
+    def triangle(self, a, b, c, facing):
+        pa, pb, pc = (self.vertices[i][0] for i in (a, b, c))
+        if dot(cross(sub(pb, pa), sub(pc, pa)), facing) < 0:
+            b, c = c, b
+        self.triangles.append((a, b, c))
+
+    def quad(self, corners, facing, uvs=((0, 0), (1, 0), (1, 1), (0, 1)), normals=None):
+        """corners in order around the quad; facing is the side it is seen from."""
+        idx = [self.vertex(p, normals[i] if normals else facing, uvs[i]) for i, p in enumerate(corners)]
+        self.triangle(idx[0], idx[1], idx[2], facing)
+        self.triangle(idx[0], idx[2], idx[3], facing)
+
+    def box(self, centre, half, axes=((1, 0, 0), (0, 1, 0), (0, 0, 1))):
+        """A box with half-extents `half` along the three (unit) axes."""
+        ex = [mul(unit(axes[i]), half[i]) for i in range(3)]
+        for k in range(3):
+            i, j = (k + 1) % 3, (k + 2) % 3
+            for s in (1, -1):
+                c = add(centre, mul(ex[k], s))
+                corners = [add(add(c, mul(ex[i], a)), mul(ex[j], b)) for a, b in ((-1, -1), (1, -1), (1, 1), (-1, 1))]
+                self.quad(corners, mul(ex[k], s))
+
+    def strut(self, a, b, thickness):
+        """A square bar from point a to point b."""
+        axis = sub(b, a)
+        side = cross(axis, (0, 0, 1)) if abs(unit(axis)[2]) < 0.9 else cross(axis, (1, 0, 0))
+        up = cross(side, axis)
+        half_len = math.sqrt(dot(axis, axis)) / 2
+        self.box(mul(add(a, b), 0.5), (half_len, thickness / 2, thickness / 2), (axis, side, up))
+
+    def revolve(self, profile, a0, a1, steps, inward=False, centre=(0.0, 0.0)):
+        """Surface of revolution about the z axis (through `centre` in x, y) of a
+        profile [(r, z), ...] ordered from aft to forward, from angle a0 to a1 (degrees)."""
+        lengths = [0.0]
+        for (r0, z0), (r1, z1) in zip(profile, profile[1:]):
+            lengths.append(lengths[-1] + math.hypot(r1 - r0, z1 - z0))
+        total = lengths[-1] or 1.0
+        sign = -1 if inward else 1
+        for k in range(len(profile) - 1):
+            (r0, z0), (r1, z1) = profile[k], profile[k + 1]
+            nr, nz = (z1 - z0) * sign, -(r1 - r0) * sign  # away from the axis for an outer surface
+            for s in range(steps):
+                ang = [a0 + (a1 - a0) * (s + t) / steps for t in (0, 1)]
+                corners, normals, uvs = [], [], []
+                for t, (r, z, frac) in ((0, (r0, z0, lengths[k])), (0, (r1, z1, lengths[k + 1])),
+                                        (1, (r1, z1, lengths[k + 1])), (1, (r0, z0, lengths[k]))):
+                    p = polar(r, ang[t], z)
+                    corners.append((p[0] + centre[0], p[1] + centre[1], p[2]))
+                    radial = polar(1, ang[t], 0)
+                    normals.append((radial[0] * nr, radial[1] * nr, nz))
+                    uvs.append(((ang[t] - a0) / (a1 - a0), 1 - frac / total))
+                mid = polar(1, (ang[0] + ang[1]) / 2, 0)
+                facing = (mid[0] * nr, mid[1] * nr, nz)
+                self.quad(corners, facing, uvs, normals)
+
+    def disc(self, centre, radius, facing, steps=16, inner=0.0):
+        """A flat disc (or ring, with `inner`) facing one way."""
+        n = unit(facing)
+        e1 = unit(cross(n, (0, 0, 1) if abs(n[2]) < 0.9 else (1, 0, 0)))
+        e2 = cross(n, e1)
+        for s in range(steps):
+            ring = []
+            for t in (s, s + 1):
+                a = 2 * math.pi * t / steps
+                d = add(mul(e1, math.cos(a)), mul(e2, math.sin(a)))
+                ring.append(d)
+            outer = [add(centre, mul(d, radius)) for d in ring]
+            inner_pts = [add(centre, mul(d, inner)) for d in ring]
+            uv = lambda d, r: (0.5 + 0.5 * r / radius * dot(d, e1), 0.5 - 0.5 * r / radius * dot(d, e2))
+            self.quad([inner_pts[0], outer[0], outer[1], inner_pts[1]], n,
+                      [uv(ring[0], inner), uv(ring[0], radius), uv(ring[1], radius), uv(ring[1], inner)])
+
+    def shell(self, profile, a0, a1, steps, thickness):
+        """A thin shell: the outer surface, the inner one and nothing between (doors, covers)."""
+        self.revolve(profile, a0, a1, steps)
+        self.revolve([(r - thickness, z) for r, z in profile], a0, a1, steps, inward=True)
+
+    def stand_up(self, shift):
+        """Turns z into +y (a quarter turn about x, so the faces keep their fronts), then moves by `shift`."""
+        turn = lambda a: (a[0], a[2], -a[1])
+        self.vertices = [(add(turn(p), shift), turn(n), uv) for p, n, uv in self.vertices]
+
+    def translate(self, offset):
+        """Into the frame of a mesh added at `offset`."""
+        self.vertices = [(sub(p, offset), n, uv) for p, n, uv in self.vertices]
+        return self
+
+
+def panel(group, top_left, top_right, bottom_left, facing, u=(0, 1), v=(0, 1)):
+    """A quad from three corners, textured u left to right and v top to bottom."""
+    bottom_right = add(bottom_left, sub(top_right, top_left))
+    group.quad([top_left, top_right, bottom_right, bottom_left], facing,
+               [(u[0], v[0]), (u[1], v[0]), (u[1], v[1]), (u[0], v[1])])
+
+
+# ---------------------------------------------------------------------------
+# Materials: diffuse, ambient, specular (with power) and emissive, RGBA.
+# ---------------------------------------------------------------------------
+
+
+def material(diffuse, ambient=None, specular=(0, 0, 0, 1), power=0.0, emissive=(0, 0, 0, 1)):
+    return (diffuse, ambient or diffuse, specular, power, emissive)
+
+
+GREY = lambda k, a=1: (k, k, k, a)
+
+# The capsule's materials in file order (oapiMeshMaterial index = position). The
+# cabin materials 0, 14, 17 and 21 carry their day look and the hull-glow
+# material 23 its cold look, as the capsule starts with them.
+CAPSULE_MATERIALS = [
+    ("cabin_trim", material(GREY(0), GREY(0.2), GREY(0.2), 128)),
+    ("hull", material(GREY(0.9), GREY(0.9), GREY(0.3), 20)),
+    ("details", material(GREY(0.7), GREY(0.7), GREY(0.5), 30)),
+    ("metal", material((0.6, 0.6, 0.65, 1), None, GREY(0.8), 40)),
+    ("dark_metal", material(GREY(0.25), None, GREY(0.5), 30)),
+    ("tunnel", material(GREY(0.75), None, GREY(0.3), 10)),
+    ("ring", material((0.8, 0.8, 0.82, 1), None, GREY(0.9), 60)),
+    ("seal", material(GREY(0.08), None, GREY(0.1), 5)),
+    ("arm", material(GREY(0.55), None, GREY(0.7), 40)),
+    ("hatch", material(GREY(0.85), None, GREY(0.3), 15)),
+    ("handle", material((0.85, 0.7, 0.1, 1), None, GREY(0.5), 20)),
+    ("seat", material((0.2, 0.2, 0.25, 1), None, GREY(0.1), 5)),
+    ("window_frame", material(GREY(0.15), None, GREY(0.4), 20)),
+    ("screen", material(GREY(0), GREY(0), GREY(0), 0, GREY(1))),
+    ("panel", material((0.32, 0.35, 0.4, 1), GREY(0), GREY(0.6), 5, (0.32, 0.35, 0.4, 1))),
+    ("labels", material(GREY(1), None, GREY(0), 0, GREY(0.8))),
+    ("cover", material((0.8, 0.1, 0.1, 0.6), None, GREY(0.6), 30)),
+    ("cabin", material(GREY(0), GREY(1), GREY(0), 5, GREY(0.435))),
+    ("switch", material(GREY(0.8), None, GREY(0.9), 50)),
+    ("rcs", material(GREY(0.3), None, GREY(0.4), 20)),
+    ("bay", material(GREY(0.35), None, GREY(0.1), 5)),
+    ("glass", material((0, 0, 0, 0.42), (0, 0, 0, 0.773684), (0, 0, 0, 0.773684), 128, (0.25, 0.25, 0.25, 1))),
+    ("beacon", material(GREY(0.9), None, GREY(0.9), 40, GREY(0.3))),
+    ("heat_shield", material(GREY(0.6), GREY(0.6), GREY(0), 0)),
 ]
 
+CAPSULE_TEXTURES = [  # texture index 1, 2, ...; "D": drawn on at run time, loaded uncompressed
+    ("KQ2/Crewed_Aurelon2.dds", ""),
+    ("KQ2/Aurelon2_details.dds", ""),
+    ("KQ2/Aurelon2_windows.dds", ""),
+    ("KQ2/Aurelon2HS.dds", ""),
+    ("KQ2/Aurelon2VC_d.dds", ""),
+    ("KQ2/KQ_1panel_d.dds", ""),
+    ("KQ2/KQ2_MFD_labels_c.dds", "D"),
+    ("KQ2/Crewed_Aurelon2_b.dds", ""),
+    ("KQ2/KQ2_MFD_labels_a.dds", "D"),
+    ("KQ2/KQ2_MFD_labels_b.dds", "D"),
+]
+T_HULL, T_DETAILS, T_WINDOWS, T_HS, T_VC, T_PANEL, T_LABELS_C, T_HULL_B, T_LABELS_A, T_LABELS_B = range(1, 11)
 
-def write_mesh(name, groups, materials, textures):
-    lines = ["# Stand-in mesh of our own making: groups, materials and texture slots only.",
-             "KQ2MESH 1", f"GROUPS {groups}", f"MATERIALS {materials}"]
-    lines += [f"MATERIAL {i} {WHITE}" for i in range(materials)]
-    lines.append(f"TEXTURES {max(textures, default=0)}")
-    lines += [f"TEXTURE {slot} {file}" for slot, file in sorted(textures.items())]
-    path = ASSETS / "Meshes" / f"{name}.msh"
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text("\n".join(lines) + "\n")
-    return textures.values()
+# ---------------------------------------------------------------------------
+# The capsule: a blunt cone on +z with the heat shield at z = -0.45 m.
+# ---------------------------------------------------------------------------
+
+
+def wall_radius(z):
+    """Outer radius [m] of the side wall, from 1.9 m above the heat shield to 1.2 m at the shoulder."""
+    return 1.9 - 0.7 * (z + 0.1) / 2.7
+
+
+HEAT_SHIELD = [(0.0, -0.45), (0.6, -0.43), (1.2, -0.37), (1.6, -0.31), (1.85, -0.25)]
+SHOULDER = [(1.2, 2.6), (1.12, 2.72), (0.95, 2.8), (0.9, 2.85)]
+NOSE_CONE = [(0.95, 2.82), (0.85, 3.05), (0.65, 3.25), (0.35, 3.38), (0.0, 3.42)]
+PANEL_SLOPE = 0.125  # dz/dy of the instrument panel [m/m]
+TOWARDS_CREW = unit((0, PANEL_SLOPE, -1))
+
+
+def panel_z(y, lift=0.0):
+    """z [m] of the instrument panel's face at height y; lift moves towards the crew."""
+    return 2.288 + (y - 0.594) * PANEL_SLOPE - lift
+
+
+def wall(z0, z1, out=0.0):
+    """Profile of a band of the side wall, `out` [m] outside it."""
+    return [(wall_radius(z) + out, z) for z in (z0, (z0 + z1) / 2, z1)]
+
+
+# Click areas of the seven displays (top left, top right, bottom left), from the cockpit.
+DISPLAYS = {  # display: (screen group, top left, top right, bottom left)
+    0: (64, (-0.373, 0.706, 2.302), (-0.187, 0.706, 2.302), (-0.373, 0.594, 2.288)),
+    1: (66, (0.186, 0.706, 2.302), (0.372, 0.706, 2.302), (0.186, 0.594, 2.288)),
+    2: (65, (-0.093, 0.706, 2.302), (0.093, 0.706, 2.302), (-0.093, 0.594, 2.288)),
+    3: (60, (-0.499, 0.631, 2.293), (-0.4, 0.631, 2.293), (-0.499, 0.575, 2.287)),
+    4: (61, (-0.499, 0.723, 2.305), (-0.4, 0.723, 2.305), (-0.499, 0.667, 2.298)),
+    5: (62, (0.4, 0.723, 2.305), (0.499, 0.723, 2.305), (0.4, 0.667, 2.298)),
+    6: (63, (0.4, 0.631, 2.293), (0.499, 0.631, 2.293), (0.4, 0.575, 2.287)),
+}
+# Click areas of the displays' PWR, SEL and MNU keys: x0, x1, y0, y1.
+MFD_KEYS = [(-0.314, -0.248, 0.54, 0.56), (0.241, 0.313, 0.54, 0.56), (-0.042, 0.042, 0.54, 0.56),
+            (-0.522, -0.512, 0.58, 0.622), (-0.522, -0.512, 0.675, 0.717), (0.512, 0.522, 0.675, 0.717),
+            (0.512, 0.522, 0.58, 0.622)]
+LABEL_GROUPS = {0: (67, T_LABELS_A), 1: (68, T_LABELS_B), 2: (69, T_LABELS_C)}
+# Panel button covers 1..6: (lid group, frame group, cell of the cover strip).
+COVERS = [(54, 55, 0), (52, 53, 1), (56, 57, 2), (46, 47, 5), (50, 51, 6), (48, 49, 7)]
+# Docking-ring arms: (first segment, second segment groups, hinge x, y).
+ARMS = [(9, (10, 11), -0.525, 0.105), (12, (13, 14), -0.582, -0.137), (15, (16, 17), 0.172, -0.507),
+        (18, (19, 20), 0.353, -0.403), (21, (22, 23), 0.353, 0.403), (24, (25, 26), 0.172, 0.573)]
+SEATS = [(-0.324, 0.23, 1.619), (0.324, 0.23, 1.619), (-0.879, -0.024, 1.416), (0.929, -0.024, 1.416)]
+WINDOW_ANGLES = [150, 30, 200, 340]
+GROUP_COUNT = 126
+
+
+def lerp(a, b, t):
+    return add(a, mul(sub(b, a), t))
+
+
+def capsule_groups():
+    g = {}
+
+    def new(index, label, mat, tex=0):
+        assert index not in g, index
+        g[index] = Group(label, mat, tex)
+        return g[index]
+
+    # Heat shield and the hull.
+    new(3, "heat shield", "heat_shield", T_HS).revolve(HEAT_SHIELD, 0, 360, 24)
+    new(4, "heat shield rim", "heat_shield", T_HS).revolve([(1.85, -0.25), (1.88, -0.18), (1.9, -0.1)], 0, 360, 24)
+    for s in range(8):
+        new(91 + s, f"lower hull {s + 1}", "hull", T_HULL_B).revolve(wall(-0.1, 1.2), 45 * s, 45 * (s + 1), 3)
+        new(99 + s, f"upper hull {s + 1}", "hull", T_HULL).revolve(wall(1.2, 2.6), 45 * s, 45 * (s + 1), 3)
+    new(107, "shoulder", "hull", T_HULL).revolve(SHOULDER, 0, 360, 24)
+    new(28, "forward bulkhead", "details", T_DETAILS).disc((0, 0, 2.85), 0.9, (0, 0, 1), 24, inner=0.62)
+    new(113, "trunk interface ring", "dark_metal", T_DETAILS).revolve([(1.84, -0.3), (1.84, -0.2)], 0, 360, 24,
+                                                                         inward=True)
+
+    # Docking tunnel, ring and its six arms.
+    new(27, "docking tunnel", "tunnel", T_DETAILS).revolve([(0.62, 2.6), (0.62, 2.95)], 0, 360, 24)
+    new(45, "docking tunnel inside", "cabin", T_VC).revolve([(0.6, 2.6), (0.6, 2.95)], 0, 360, 24, inward=True)
+    ring = new(29, "docking ring", "ring", T_DETAILS)
+    ring.revolve([(0.64, 3.124), (0.64, 3.2)], 0, 360, 24)
+    ring.revolve([(0.5, 3.124), (0.5, 3.2)], 0, 360, 24, inward=True)
+    ring.disc((0, 0, 3.124), 0.64, (0, 0, -1), 24, inner=0.5)
+    latches = new(30, "docking ring latches", "metal", T_DETAILS)
+    for a in range(0, 360, 120):
+        latches.box(polar(0.57, a + 60, 3.214), (0.04, 0.04, 0.014), (polar(1, a + 150, 0), polar(1, a + 60, 0), (0, 0, 1)))
+    new(31, "docking ring seal", "seal").disc((0, 0, 3.2), 0.64, (0, 0, 1), 24, inner=0.5)
+    for first, second, x, y in ARMS:
+        base, joint, top = (x, y, 2.943), (x * 1.02, y * 1.02, 3.03), (x, y, 3.124)
+        new(first, "ring arm upper", "arm", T_DETAILS).strut(joint, top, 0.04)
+        new(second[0], "ring arm lower", "arm", T_DETAILS).strut(base, joint, 0.05)
+        new(second[1], "ring arm joint", "dark_metal").box(joint, (0.035, 0.035, 0.035))
+
+    # Nose cone on its two-link hinge at +y.
+    new(5, "nose cone hinge link 1", "metal").strut((0, 0.821, 2.849), (0, 0.818, 3.124), 0.05)
+    new(6, "nose cone hinge link 2", "metal").strut((0, 0.818, 3.124), (0, 1.008, 2.85), 0.05)
+    new(7, "nose cone", "hull", T_HULL).revolve(NOSE_CONE, 0, 360, 24)
+    new(8, "nose cone inside", "dark_metal").revolve([(r - 0.03, z) for r, z in NOSE_CONE], 0, 360, 24, inward=True)
+
+    # Nose hatch in the tunnel: door, hinges, latch bar, mechanism, handle wheel and levers.
+    new(32, "nose hatch", "hatch", T_DETAILS).box((0, 0, 2.64), (0.36, 0.36, 0.015))
+    new(33, "nose hatch hinge", "metal").strut((0, -0.39, 2.63), (0, -0.3, 2.63), 0.04)
+    new(34, "nose hatch latch bar", "metal").box((0, 0.032, 2.615), (0.25, 0.012, 0.01))
+    new(35, "nose hatch inner panel", "cabin", T_VC).disc((0, 0.013, 2.622), 0.3, (0, 0, -1), 16)
+    new(36, "nose hatch brace 1", "metal").strut((-0.25, -0.2, 2.615), (0.25, 0.2, 2.615), 0.02)
+    new(37, "nose hatch brace 2", "metal").strut((-0.25, 0.2, 2.615), (0.25, -0.2, 2.615), 0.02)
+    new(41, "nose hatch latch 1", "dark_metal").box((-0.3, 0.013, 2.61), (0.03, 0.05, 0.012))
+    new(42, "nose hatch latch 2", "dark_metal").box((0.3, 0.013, 2.61), (0.03, 0.05, 0.012))
+    new(125, "nose hatch grip", "handle").strut((-0.1, 0.15, 2.6), (0.1, 0.15, 2.6), 0.02)
+    wheel = new(40, "nose hatch wheel", "handle")
+    wheel.disc((0.003, -0.213, 2.697), 0.08, (0, 0, 1), 16, inner=0.065)
+    new(124, "nose hatch wheel spokes", "handle").strut((-0.07, -0.213, 2.697), (0.076, -0.213, 2.697), 0.012)
+    new(38, "nose hatch lever inside", "handle").strut((0.084, -0.267, 2.587), (0.084, -0.267 - 0.08, 2.587), 0.015)
+    new(39, "nose hatch lever outside", "handle").strut((0.085, -0.268, 2.712), (0.085, -0.268 - 0.08, 2.712), 0.015)
+    new(43, "nose hatch frame", "details", T_DETAILS).disc((0, 0, 2.6), 0.6, (0, 0, -1), 24, inner=0.4)
+    new(44, "nose hatch seal", "seal").disc((0, 0, 2.656), 0.38, (0, 0, 1), 24, inner=0.33)
+
+    # Side hatch on the -y side: door, its hinge link, the folding lower flap.
+    new(0, "side hatch", "hatch", T_HULL).shell(wall(1.4, 1.9, out=0.02), 255, 285, 4, 0.04)
+    new(1, "side hatch hinge link", "metal").strut((0.339, -1.183, 2.057), (0.339, -1.30, 1.9), 0.04)
+    new(2, "side hatch flap", "hatch", T_HULL).revolve(wall(1.25, 1.4, out=0.02), 255, 285, 4)
+    new(121, "side hatch flap inside", "cabin", T_VC).revolve(wall(1.25, 1.4, out=-0.02), 255, 285,
+                                                             4, inward=True)
+    new(116, "side hatch frame", "details", T_DETAILS).revolve(wall(1.2, 1.95, out=0.01), 250, 255, 1)
+    new(117, "side hatch inside", "cabin", T_VC).revolve(wall(1.4, 1.9, out=-0.1), 255, 285, 4,
+                                                        inward=True)
+
+    # Windows.
+    for i, a in enumerate(WINDOW_ANGLES):
+        new(83 + i, f"window {i + 1}", "glass", T_WINDOWS).revolve(wall(1.9, 2.25, out=0.015),
+                                                                    a - 8, a + 8, 2)
+        frame = new(87 + i, f"window frame {i + 1}", "window_frame", T_DETAILS)
+        for z0, z1, a0, a1 in ((1.85, 1.9, a - 10, a + 10), (2.25, 2.3, a - 10, a + 10),
+                               (1.9, 2.25, a - 10, a - 8), (1.9, 2.25, a + 8, a + 10)):
+            frame.revolve(wall(z0, z1, out=0.02), a0, a1, 1)
+
+    # Outside fittings: RCS pods, abort-engine fairings, beacons, lights, parachute bays.
+    rcs = new(108, "RCS pods", "rcs", T_DETAILS)
+    for a in (45, 135, 225, 315):
+        rcs.box(polar(1.14, a, 2.62), (0.08, 0.08, 0.05), (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1)))
+    fairings = new(109, "abort engine fairings", "rcs", T_DETAILS)
+    for a in range(0, 360, 90):
+        for d in (-12, 12):
+            fairings.box(polar(wall_radius(0.8) + 0.04, a + 45 + d, 0.8), (0.05, 0.12, 0.35),
+                         (polar(1, a + 45 + d, 0), polar(1, a + 135 + d, 0), (0, 0, 1)))
+    beacons = new(114, "beacons", "beacon", T_DETAILS)
+    for p in ((-1.113, -0.155, 2.723), (1.116, -0.003, 2.746), (-0.015, 0.018, 2.685)):
+        beacons.box(p, (0.03, 0.03, 0.02))
+    new(115, "docking light", "beacon", T_DETAILS).box((-0.446, 1.237, 1.604), (0.05, 0.03, 0.05))
+    new(110, "main chute bay, open", "bay", T_DETAILS).box((0, -1.05, 2.39), (0.35, 0.12, 0.2))
+    new(111, "drogue mortar", "dark_metal", T_DETAILS).revolve([(0.12, 2.5), (0.12, 2.75)], 0, 360, 12,
+                                                                 centre=(0, -0.946))
+    new(112, "umbilical", "dark_metal", T_DETAILS).box(polar(wall_radius(0.0) + 0.03, 0, 0.0), (0.05, 0.15, 0.1))
+
+    # The cabin: walls, floor, forward bulkhead, seats, lights.
+    new(76, "cabin wall", "cabin", T_VC).revolve([(wall_radius(z) - 0.1, z) for z in (0.0, 1.3, 2.55)], 0, 360, 24,
+                                                inward=True)
+    new(77, "cabin floor", "cabin", T_VC).disc((0, 0, 0.0), 1.78, (0, 0, 1), 24)
+    new(78, "cabin ceiling", "cabin", T_VC).disc((0, 0, 2.58), 1.12, (0, 0, -1), 24, inner=0.6)
+    for i, (x, y, z) in enumerate(SEATS):
+        seat = new(79 + i, f"seat {i + 1}", "cabin_trim")
+        seat.box((x, y - 0.05, z + 0.15), (0.24, 0.03, 0.25))
+        seat.box((x, y + 0.3, z - 0.12), (0.24, 0.35, 0.03))
+    new(120, "cabin lights", "cabin").box((0, 1.05, 2.2), (0.3, 0.02, 0.05))
+
+    # Instrument panel with its displays, labels, covers and switch.
+    panel(new(70, "instrument panel", "panel", T_PANEL), (-0.6, 0.8, panel_z(0.8, -0.006)),
+          (0.6, 0.8, panel_z(0.8, -0.006)), (-0.6, 0.36, panel_z(0.36, -0.006)), TOWARDS_CREW)
+    new(71, "panel frame", "cabin_trim").strut((-0.62, 0.35, panel_z(0.35)), (0.62, 0.35, panel_z(0.35)), 0.03)
+    bezels = new(72, "display bezels", "cabin_trim")
+    lift = lambda p, k: (p[0], p[1], p[2] - k)  # k [m] in front of the panel
+    for d, (screen, tl, tr, bl) in DISPLAYS.items():
+        panel(bezels, lift(tl, 0.001), lift(tr, 0.001), lift(bl, 0.001), TOWARDS_CREW)
+        # The screen between the two button columns.
+        s0, s1 = lerp(tl, tr, 0.2), lerp(tl, tr, 0.8)
+        top = lambda p: lerp(p, add(p, sub(bl, tl)), 0.05)
+        bottom = lambda p: lerp(p, add(p, sub(bl, tl)), 0.95)
+        panel(new(screen, f"display {d} screen", "screen"), lift(top(s0), 0.003), lift(top(s1), 0.003),
+              lift(bottom(s0), 0.003), TOWARDS_CREW)
+        if d in LABEL_GROUPS:
+            index, tex = LABEL_GROUPS[d]
+            labels = new(index, f"display {d} button labels", "labels", tex)
+            # The labels are drawn at x 22..92 (left column) and 92..164 (right), y 0..472 of a 256x512 surface.
+            panel(labels, lift(tl, 0.002), lift(s0, 0.002), lift(bl, 0.002), TOWARDS_CREW, (22 / 256, 92 / 256),
+                  (0, 472 / 512))
+            panel(labels, lift(s1, 0.002), lift(tr, 0.002), lift(add(s1, sub(bl, tl)), 0.002), TOWARDS_CREW,
+                  (92 / 256, 164 / 256), (0, 472 / 512))
+    keys = new(73, "display power, select and menu keys", "switch", T_PANEL)
+    for x0, x1, y0, y1 in MFD_KEYS:
+        for k in range(3):  # PWR, SEL, MNU from left to right or from top to bottom
+            if x1 - x0 > y1 - y0:
+                cx, cy = x0 + (x1 - x0) * (k + 0.5) / 3, (y0 + y1) / 2
+            else:
+                cx, cy = (x0 + x1) / 2, y1 - (y1 - y0) * (k + 0.5) / 3
+            keys.box((cx, cy, panel_z(cy, 0.004)), (0.004, 0.004, 0.004))
+    bt = new(74, "display buttons", "switch", T_PANEL)
+    for d, (screen, tl, tr, bl) in DISPLAYS.items():
+        for side in (0.1, 0.9):
+            for row in range(6):
+                p = lerp(lerp(tl, tr, side), lerp(bl, add(bl, sub(tr, tl)), side), (row + 0.5) / 6)
+                bt.box((p[0], p[1], p[2] - 0.003), (0.006, 0.004, 0.003))
+    new(75, "stowage locker", "cabin", T_VC).box((0, -0.9, 0.6), (0.5, 0.25, 0.4))
+    cell = 1.102 / 8
+    buttons = new(58, "covered buttons", "switch", T_PANEL)
+    for cover_no, (lid, frame, c) in enumerate(COVERS, 1):
+        x0, x1 = -0.551 + c * cell + 0.01, -0.551 + (c + 1) * cell - 0.01
+        y0, y1 = 0.41, 0.5
+        mid = ((x0 + x1) / 2, (y0 + y1) / 2)
+        buttons.box((mid[0], mid[1], panel_z(mid[1], 0.006)), (0.02, 0.02, 0.006))
+        panel(new(lid, f"cover {cover_no}", "cover"), (x0, y1, panel_z(y1, 0.014)),
+              (x1, y1, panel_z(y1, 0.014)), (x0, y0, panel_z(y0, 0.014)), TOWARDS_CREW)
+        rim = new(frame, f"cover {cover_no} frame", "dark_metal")
+        rim.strut((x0, y1, panel_z(y1, 0.014)), (x1, y1, panel_z(y1, 0.014)), 0.006)
+        rim.strut((x0, y0, panel_z(y0, 0.014)), (x0, y1, panel_z(y1, 0.014)), 0.006)
+        rim.strut((x1, y0, panel_z(y0, 0.014)), (x1, y1, panel_z(y1, 0.014)), 0.006)
+    new(59, "cover hinge bar", "metal").strut((-0.551, 0.402, 2.262), (0.551, 0.402, 2.262), 0.008)
+    new(123, "switch plate", "dark_metal").box((0.2985, 0.46, panel_z(0.46, 0.002)), (0.0115, 0.016, 0.002))
+    new(122, "panel switch", "switch").strut((0.2985, 0.457, 2.272), (0.2985, 0.476, 2.262), 0.008)
+    new(119, "HUD frame", "cabin_trim").strut((-0.675, 1.28, 2.35), (0.125, 1.28, 2.35), 0.02)
+    new(118, "hand rail", "handle").strut((-0.5, 1.1, 2.45), (0.5, 1.1, 2.45), 0.025)
+
+    missing = sorted(set(range(GROUP_COUNT)) - set(g))
+    assert not missing, f"capsule groups without geometry: {missing}"
+    return [g[i] for i in range(GROUP_COUNT)]
+
+
+# ---------------------------------------------------------------------------
+# The other meshes, each in its own frame (the capsule adds them at an offset).
+# ---------------------------------------------------------------------------
+
+CHUTE_MATERIAL = [("canopy", material(GREY(1), GREY(1), GREY(0.1), 5)),
+                  ("lines", material(GREY(0.9), GREY(0.9), GREY(0), 0))]
+
+
+def chutes(count, radius, height, spread):
+    canopy, lines = Group("canopies", "canopy", 1), Group("suspension lines", "lines", 1)
+    for k in range(count):
+        a = 90 + 360 * k / count
+        cx, cy, _ = polar(spread, a, 0) if count > 1 else (0, 0, 0)
+        dome = [(radius, height), (radius * 0.8, height + radius * 0.45), (radius * 0.4, height + radius * 0.7),
+                (0.05 * radius, height + radius * 0.75)]
+        canopy.revolve(dome, 0, 360, 16, centre=(cx, cy))
+        canopy.revolve([(r - 0.02 * radius, z) for r, z in dome], 0, 360, 16, inward=True, centre=(cx, cy))
+        for s in range(0, 360, 45):
+            rim = polar(radius, s, height)
+            lines.strut((0, 0, 0.2), (rim[0] + cx, rim[1] + cy, height), 0.03)
+    return [canopy, lines]
+
+
+def cover_patch(label, z0, z1, a0, a1, offset):
+    """A part of the hull, in the frame of a mesh added at `offset`."""
+    g = Group(label, "hull", 1)
+    g.shell(wall(z0, z1, out=0.015), a0, a1, 3, 0.03)
+    return [g.translate(offset)]
+
+
+def trunk_groups():
+    latch = Group("trunk release latch", "metal", 1)
+    latch.box((-0.865, -1.629, 1.45), (0.06, 0.06, 0.15))
+    body = Group("trunk", "hull", 1)
+    body.revolve([(1.85, -1.5), (1.85, 0.2), (1.85, 1.8)], 0, 360, 24)
+    body.disc((0, 0, -1.5), 1.85, (0, 0, -1), 24)
+    for a in (0, 120, 240):  # fins
+        body.box(polar(2.05, a, -1.1), (0.2, 0.02, 0.35), (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1)))
+    return [latch, body]
+
+
+def crew_groups():
+    suit, helmet, visor, limbs = (Group("body", "suit", 1), Group("helmet", "suit", 1), Group("visor", "visor", 1),
+                                  Group("arms and legs", "suit", 1))
+    suit.box((0, 0.3, -0.02), (0.17, 0.25, 0.1))
+    helmet.revolve([(0.001, 0.52), (0.1, 0.56), (0.13, 0.65), (0.1, 0.74), (0.001, 0.78)], 0, 360, 12)
+    helmet.stand_up((0, 0, 0.04))
+    visor.box((0, 0.66, 0.16), (0.08, 0.05, 0.01))
+    for s in (-1, 1):
+        limbs.strut((0.1 * s, 0.02, 0.0), (0.1 * s, 0.02, 0.42), 0.12)  # thighs
+        limbs.strut((0.1 * s, 0.02, 0.42), (0.1 * s, -0.4, 0.48), 0.1)  # shins
+        limbs.strut((0.22 * s, 0.5, -0.02), (0.22 * s, 0.25, 0.2), 0.08)  # upper arms
+        limbs.strut((0.22 * s, 0.25, 0.2), (0.15 * s, 0.35, 0.4), 0.07)  # forearms
+    return [suit, helmet, visor, limbs]
+
+
+def cylinder_vessel(label, radius, z0, z1, mat="hull", tex=0):
+    g = Group(label, mat, tex)
+    g.revolve([(radius, z0), (radius, z1)], 0, 360, 24)
+    g.disc((0, 0, z0), radius, (0, 0, -1), 24)
+    g.disc((0, 0, z1), radius, (0, 0, 1), 24)
+    return g
+
+
+def launcher_groups():
+    stage = cylinder_vessel("launcher stage", 1.85, -20, 19.2)
+    adapter = Group("payload adapter", "hull")
+    adapter.revolve([(1.85, 19.2), (1.6, 20.0)], 0, 360, 24)
+    return [stage, adapter]
+
+
+def docking_target_groups():
+    body = cylinder_vessel("module", 2.0, -6, 5.4)
+    port = Group("docking port", "hull")
+    port.revolve([(0.64, 5.4), (0.64, 6.0)], 0, 360, 24)
+    port.disc((0, 0, 6.0), 0.64, (0, 0, 1), 24, inner=0.5)
+    return [body, port]
+
+
+def hud_groups():
+    plate = Group("HUD plate", "hud")
+    centre, size = (-0.275, 0.88, 2.296), 0.8
+    panel(plate, add(centre, (-size / 2, size / 2, 0)), add(centre, (size / 2, size / 2, 0)),
+          add(centre, (-size / 2, -size / 2, 0)), (0, 0, -1))
+    return [plate]
+
+
+PLAIN = [("hull", material(GREY(0.85), GREY(0.85), GREY(0.3), 20))]
+METAL_AND_HULL = [("hull", material(GREY(0.9), GREY(0.9), GREY(0.3), 20)),
+                  ("metal", material((0.6, 0.6, 0.65, 1), None, GREY(0.8), 40))]
+CHUTES_DDS = [("KQ2/KQ2_Chutes.dds", "")]
+MAINS_OFFSET, DROGUE_OFFSET = (0, -1.05, 2.39), (0, -1.061, 2.32)
+MAINS_COVER_OFFSET, DROGUE_COVER_OFFSET = (0, -1.735, 0.557), (0, -0.946, 2.771)
+
+
+def meshes():
+    """name: (groups, materials, textures)"""
+    return {
+        "KQ2/KQ2_Capsule": (capsule_groups(), CAPSULE_MATERIALS, CAPSULE_TEXTURES),
+        "KQ2/KQ2_Crew": (crew_groups(), [("suit", material(GREY(0.9), GREY(0.9), GREY(0.2), 10, GREY(0.8))),
+                                         ("visor", material((0.1, 0.1, 0.15, 1), None, GREY(0.9), 60, GREY(0.1)))],
+                         [("KQ2/KQ2_Crew.dds", "")]),
+        "KQ2/KQ2_Chutes": (chutes(3, 5.5, 22, 5.0), CHUTE_MATERIAL, CHUTES_DDS),
+        "KQ2/KQ2_Main_Canopies": (chutes(3, 5.5, 22, 5.0), CHUTE_MATERIAL, CHUTES_DDS),
+        "KQ2/KQ2_Drogue": (chutes(1, 1.6, 12, 0), CHUTE_MATERIAL, CHUTES_DDS),
+        "KQ2/KQ2_Drogue_Canopy": (chutes(1, 1.6, 12, 0), CHUTE_MATERIAL, CHUTES_DDS),
+        "KQ2/KQ2_Mains_Cover": (cover_patch("main chute cover", 0.3, 0.8, 250, 290, MAINS_COVER_OFFSET), PLAIN,
+                                [("KQ2/Crewed_Aurelon2.dds", "")]),
+        "KQ2/KQ2_Drogue_Cover": (cover_patch("drogue cover", 2.45, 2.6, 255, 285, DROGUE_COVER_OFFSET), PLAIN,
+                                 [("KQ2/Crewed_Aurelon2.dds", "")]),
+        "KQ2/KQ2_Trunk": (trunk_groups(), METAL_AND_HULL, [("KQ2/aurelon2trunk.dds", "")]),
+        "KQ2/KQ2_Trunk_sd": (trunk_groups(), METAL_AND_HULL, [("KQ2/aurelon2trunk_sd.dds", "")]),
+        "KQ2/KQ2_Capsule_HUD": (hud_groups(), [("hud", material((0, 0, 0, 0.1), GREY(0, 0.1), GREY(0), 0))], []),
+        "KQ2/Launcher": (launcher_groups(), PLAIN, []),
+        "KQ2/Docking_Target": (docking_target_groups(), PLAIN, []),
+    }
+
+
+def number(x, digits=4):
+    s = f"{x:.{digits}f}".rstrip("0").rstrip(".")
+    return "0" if s in ("-0", "") else s
+
+
+def mesh_text(groups, materials, textures):
+    names = [name for name, _ in materials]
+    out = ["MSHX1", f"GROUPS {len(groups)}"]
+    for g in groups:
+        assert g.triangles, g.label
+        assert len(g.vertices) <= 65536, g.label
+        out += [f"LABEL {g.label}", f"MATERIAL {names.index(g.material) + 1}", f"TEXTURE {g.texture}",
+                f"GEOM {len(g.vertices)} {len(g.triangles)}"]
+        out += [" ".join(number(c) for c in (*p, *n, *uv)) for p, n, uv in g.vertices]
+        out += [f"{a} {b} {c}" for a, b, c in g.triangles]
+    out.append(f"MATERIALS {len(materials)}")
+    out += names
+    for name, (diffuse, ambient, specular, power, emissive) in materials:
+        six = lambda values: " ".join(number(v, 6) for v in values)
+        out += [f"MATERIAL {name}", six(diffuse), six(ambient), six((*specular, power)), six(emissive)]
+    out.append(f"TEXTURES {len(textures)}")
+    out += [f"{name} {flag}".rstrip() for name, flag in textures]
+    return "\n".join(out) + "\n"
+
+
+# ---------------------------------------------------------------------------
+# DDS images
+# ---------------------------------------------------------------------------
+
+DDSD_CAPS, DDSD_HEIGHT, DDSD_WIDTH, DDSD_PITCH, DDSD_PIXELFORMAT, DDSD_LINEARSIZE = 1, 2, 4, 8, 0x1000, 0x80000
+DDPF_ALPHAPIXELS, DDPF_FOURCC, DDPF_RGB = 1, 4, 0x40
+DDSCAPS_TEXTURE = 0x1000
+
+
+def dds_header(width, height, pitch_or_size, flags, pf_flags, fourcc=b"\0\0\0\0", bits=0, masks=(0, 0, 0, 0)):
+    pixel_format = struct.pack("<II4sIIIII", 32, pf_flags, fourcc, bits, *masks)
+    header = struct.pack("<IIIIIII44x", 124, DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | flags, height,
+                         width, pitch_or_size, 0, 0)
+    return b"DDS " + header + pixel_format + struct.pack("<IIII4x", DDSCAPS_TEXTURE, 0, 0, 0)
+
+
+def rgb565(c):
+    r, g, b = (max(0, min(255, int(round(v)))) for v in c[:3])
+    return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
+
+
+def from565(v):
+    return ((v >> 11 & 31) * 255 / 31, (v >> 5 & 63) * 255 / 63, (v & 31) * 255 / 31)
+
+
+def dxt1(width, height, pixel):
+    """DXT1 with each 4x4 block's darkest and brightest pixels as its end colours."""
+    blocks = bytearray()
+    for by in range(0, height, 4):
+        for bx in range(0, width, 4):
+            px = [pixel(bx + i % 4, by + i // 4) for i in range(16)]
+            lum = [0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2] for p in px]
+            c0, c1 = rgb565(px[lum.index(max(lum))]), rgb565(px[lum.index(min(lum))])
+            if c0 < c1:
+                c0, c1 = c1, c0
+            e0, e1 = from565(c0), from565(c1)
+            palette = [e0, e1] + ([lerp(e0, e1, 1 / 3), lerp(e0, e1, 2 / 3)] if c0 > c1 else [])
+            bits = 0
+            for i, p in enumerate(px):
+                best = min(range(len(palette)), key=lambda k: sum((p[j] - palette[k][j]) ** 2 for j in range(3)))
+                bits |= best << (2 * i)
+            blocks += struct.pack("<HHI", c0, c1, bits)
+    return dds_header(width, height, len(blocks), DDSD_LINEARSIZE, DDPF_FOURCC, b"DXT1") + bytes(blocks)
+
+
+def rgba32(width, height, pixel):
+    data = bytearray()
+    for y in range(height):
+        for x in range(width):
+            r, g, b, a = (max(0, min(255, int(round(v)))) for v in pixel(x, y))
+            data += bytes((b, g, r, a))
+    masks = (0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
+    return dds_header(width, height, width * 4, DDSD_PITCH, DDPF_RGB | DDPF_ALPHAPIXELS, bits=32, masks=masks) + \
+        bytes(data)
+
+
+# Pictures, as functions of the pixel (x, y) of a w x h image, giving r, g, b (0..255).
+
+
+def plates(base, line, size, stripe=None):
+    """Hull plates: a base colour with darker seams every `size` pixels, an optional stripe (y0, y1, colour)."""
+    def pixel(x, y):
+        if stripe and stripe[0] <= y < stripe[1]:
+            return stripe[2]
+        return line if x % size == 0 or y % size == 0 else base
+    return pixel
+
+
+def streaks(base, dark, w, h, seed):
+    """Soot or charring: the base darkened in uneven streaks running along the image."""
+    def pixel(x, y):
+        k = 0.5 + 0.5 * math.sin(x * 0.37 + seed) * math.sin(x * 0.11 + y * 0.02 + seed)
+        t = min(1.0, max(0.0, k * (0.4 + 0.6 * y / h)))
+        return lerp(base, dark, t)
+    return pixel
+
+
+def tiles(base, line, w, h):
+    """Heat-shield tiles in rings around the centre."""
+    def pixel(x, y):
+        r = math.hypot(x - w / 2, y - h / 2)
+        a = math.degrees(math.atan2(y - h / 2, x - w / 2)) % 360
+        return line if r % 12 < 1 or a % 15 < 0.6 else base
+    return pixel
+
+
+def buttons(back, key, grid):
+    def pixel(x, y):
+        return key if (x % grid) > grid / 4 and (y % grid) > grid / 4 and (x % grid) < grid * 3 / 4 and \
+            (y % grid) < grid * 3 / 4 else back
+    return pixel
+
+
+def glow(core, edge, w, h, falloff):
+    """A round puff or flame: core colour at the centre, fading to nothing at the edge."""
+    def pixel(x, y):
+        r = min(1.0, math.hypot(x + 0.5 - w / 2, y + 0.5 - h / 2) / (w / 2))
+        t = (1 - r) ** falloff
+        return (*lerp(edge, core, t), 255 * t)
+    return pixel
+
+
+def stripes(a, b, w, h, count):
+    return lambda x, y: a if (x * count // w) % 2 == 0 else b
+
+
+WHITE_HULL, SEAM = (230, 230, 228), (150, 150, 155)
+SOOT, CHAR = (40, 38, 36), (25, 18, 12)
+
+TEXTURES = {  # file: (width, height, picture, format)
+    "KQ2/Crewed_Aurelon2.dds": (128, 128, plates(WHITE_HULL, SEAM, 32, (56, 64, (30, 30, 35))), "DXT1"),
+    "KQ2/Crewed_Aurelon2_b.dds": (128, 128, plates(WHITE_HULL, SEAM, 16), "DXT1"),
+    "KQ2/Crewed_Aurelon2_char.dds": (128, 128, streaks((120, 100, 80), CHAR, 128, 128, 1.0), "DXT1"),
+    "KQ2/Crewed_Aurelon2_sd.dds": (128, 128, streaks(WHITE_HULL, SOOT, 128, 128, 2.0), "DXT1"),
+    "KQ2/Aurelon2_details.dds": (64, 64, plates((170, 170, 175), (90, 90, 95), 8), "DXT1"),
+    "KQ2/Aurelon2_windows.dds": (64, 64, plates((20, 30, 50), (60, 70, 90), 32), "DXT1"),
+    "KQ2/Aurelon2HS.dds": (128, 128, tiles((200, 190, 170), (120, 110, 95), 128, 128), "DXT1"),
+    "KQ2/Aurelon2HS_char.dds": (128, 128, tiles((60, 40, 25), (20, 12, 8), 128, 128), "DXT1"),
+    "KQ2/Aurelon2HS_sd.dds": (128, 128, tiles((110, 105, 95), (50, 48, 45), 128, 128), "DXT1"),
+    "KQ2/Aurelon2VC_d.dds": (128, 128, plates((205, 205, 200), (170, 170, 168), 16), "DXT1"),
+    "KQ2/Aurelon2VC_n.dds": (128, 128, plates((35, 38, 55), (25, 27, 40), 16), "DXT1"),
+    "KQ2/KQ_1panel_d.dds": (128, 128, buttons((70, 75, 85), (200, 200, 190), 16), "DXT1"),
+    "KQ2/KQ_1panel_n.dds": (128, 128, buttons((15, 17, 22), (120, 220, 140), 16), "DXT1"),
+    "KQ2/KQ2_MFD_labels_a.dds": (256, 512, lambda x, y: (12, 12, 14), "DXT1"),
+    "KQ2/KQ2_MFD_labels_b.dds": (256, 512, lambda x, y: (12, 12, 14), "DXT1"),
+    "KQ2/KQ2_MFD_labels_c.dds": (256, 512, lambda x, y: (12, 12, 14), "DXT1"),
+    "KQ2/KQ2_Chutes.dds": (64, 64, stripes((240, 110, 20), (245, 245, 240), 64, 64, 8), "DXT1"),
+    "KQ2/KQ2_Crew.dds": (64, 64, plates((235, 235, 235), (60, 70, 120), 16), "DXT1"),
+    "KQ2/aurelon2trunk.dds": (128, 128, plates(WHITE_HULL, (40, 40, 45), 64, (0, 24, (30, 30, 35))),
+                              "DXT1"),
+    "KQ2/aurelon2trunk_sd.dds": (128, 128, streaks(WHITE_HULL, SOOT, 128, 128, 3.0), "DXT1"),
+    "KQ2/Aurelon_atrcs.dds": (32, 32, glow((255, 255, 240), (120, 160, 255), 32, 32, 1.5), "RGBA32"),
+    "KQ2/reentry_contrail.dds": (64, 64, glow((255, 200, 120), (255, 80, 20), 64, 64, 2.0), "RGBA32"),
+    "exhaust2.dds": (32, 32, glow((255, 255, 230), (255, 150, 60), 32, 32, 1.5), "RGBA32"),
+    "Contrail1.dds": (64, 64, glow((255, 255, 255), (200, 200, 200), 64, 64, 2.0), "RGBA32"),
+}
 
 
 def main():
-    files = set(TEXTURES)
-    for name, (groups, materials, textures) in MESHES.items():
-        files.update(write_mesh(name, groups, materials, textures))
-    for file in sorted(files):
+    for name, (groups, materials, textures) in meshes().items():
+        for file, _ in textures:
+            assert file in TEXTURES, f"{name} names a texture we do not make: {file}"
+        path = ASSETS / "Meshes" / f"{name}.msh"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(mesh_text(groups, materials, textures))
+    for file, (w, h, picture, fmt) in TEXTURES.items():
         path = ASSETS / "Textures" / file
         path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(f"stand-in texture {file}\n")
+        path.write_bytes(dxt1(w, h, picture) if fmt == "DXT1" else rgba32(w, h, picture))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,10 @@
 // The SDK's standard module stub: the module version the simulator asks for.
 #include "OrbiterAPI.h"
 
+// Exported by the simulator executable and declared in no SDK header: the SDK's static library declares it
+// for itself, as this stand-in for it does.
+DLLEXPORT int Date2Int(char *date);
+
 DLLCLBK int GetModuleVersion() {
   // Date of the SDK the module is built against, as YYMMDD.
   static int version = 0;

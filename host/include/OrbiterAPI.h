@@ -800,6 +800,3 @@ OAPIFUNC HDC oapiGetDC(SURFHANDLE surf);
 OAPIFUNC void oapiReleaseDC(SURFHANDLE surf, HDC hDC);
 OAPIFUNC void oapiOpenInputBox(char *title, bool (*Clbk)(void *, char *, void *), char *buf = 0, int vislen = 20,
                                void *usrdata = 0);
-
-// Exported by the simulator executable; declared in no public header of the SDK.
-DLLEXPORT int Date2Int(char *date);

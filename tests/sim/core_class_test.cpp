@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "tests/sim/core_test_support.h"
+#include "tests/sim/mesh_test_support.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST(CoreClass, AClassWithoutModuleIsConfiguredFromItsFileAlone) {
              "C 0 0 20  0 0 1  0 -1 0  T7\n"
              "P 0 1 0  0 1 0  0 0 1  BASE\n"
              "END_ATTACHMENT\n");
-  root.Write("Meshes/Station.msh", "KQ2MESH 1\nGROUPS 3\n");
+  root.Write("Meshes/Station.msh", meshtest::MeshText(3));
   sim::World world(root.Config());
   OBJHANDLE h = world.CreateVessel("S", "station", coretest::Orbiting());
   ::Vessel *v = world.Find(h);

@@ -6,6 +6,7 @@
 #include "sim/inspect.h"
 #include "sim/mesh.h"
 #include "tests/sim/core_test_support.h"
+#include "tests/sim/mesh_test_support.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(CoreInputs, TheVirtualCockpitAndDisplaysAnswerTheFocusVessel) {
 
 TEST(CoreInputs, DeviceMeshesExistWhileAVisualDoes) {
   TempRoot root;
-  root.Write("Meshes/Hull.msh", "KQ2MESH 1\nGROUPS 4\nMATERIALS 2\n");
+  root.Write("Meshes/Hull.msh", meshtest::MeshText(4, 2));
   root.Write("Config/Vessels/probe_hull.cfg", "Module = core_probe_module\nMeshName = Hull\n");
   sim::World world(root.Config());
   OBJHANDLE h = world.CreateVessel("P", "probe_hull", coretest::Orbiting());
@@ -135,7 +136,7 @@ TEST(CoreInputs, DeviceMeshesExistWhileAVisualDoes) {
 // none.
 TEST(CoreInputs, HidingShowingAndRemovingAMeshAreEvents) {
   TempRoot root;
-  root.Write("Meshes/Hull.msh", "KQ2MESH 1\nGROUPS 4\nMATERIALS 2\n");
+  root.Write("Meshes/Hull.msh", meshtest::MeshText(4, 2));
   root.Write("Config/Vessels/probe_hull.cfg", "Module = core_probe_module\nMeshName = Hull\n");
   sim::World world(root.Config());
   OBJHANDLE h = world.CreateVessel("P", "probe_hull", coretest::Orbiting());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/platform.h"
+#include "tests/sim/mesh_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -51,16 +52,59 @@ class PlatformAssets : public ::testing::Test {
   std::vector<Event> events_;
 };
 
+// Written by hand in the simulator's format: a group with computed normals, an
+// empty group (left out), one that inherits its material and texture and flips
+// its winding, one with an index past the end of each list; two materials, three
+// textures (one loaded uncompressed, one "0", one missing).
 const char *const kGoodMesh =
-    "# a test mesh\n"
-    "KQ2MESH 1\n"
+    "MSHX1\n"
+    "GROUPS 4\n"
+    "LABEL floor\n"
+    "material 2\n"
+    "TEXTURE 1\n"
+    "NONORMAL\n"
+    "GEOM 3 1\n"
+    "0 0 0 0 0\n"
+    "0 1 0 0 1\n"
+    "1 0 0 1 0.5\n"
+    "0 1 2\n"
+    "GEOM 0 0\n"
+    "ZBIAS 2\n"
+    "TEXWRAP UV\n"
+    "FLAG 5\n"
+    "FLIP\n"
+    "GEOM 4 2\n"
+    "0 0 1 0 0 -1 0 0\n"
+    "0 1 1 0 0 -1 0 1\n"
+    "1 1 1 0 0 -1 1 1\n"
+    "1 0 1\n"
+    "0 1 2\n"
+    "0 2 3\n"
+    "MATERIAL 7\n"
+    "TEXTURE 9\n"
+    "GEOM 3 1\n"
+    "0 0 2 0 0 1\n"
+    "0 1 2 0 0 1\n"
+    "1 0 2 0 0 1\n"
+    "0 1 2\n"
     "\n"
-    "GROUPS 7   # trailing comment\n"
-    "MATERIALS 3\n"
-    "MATERIAL 1 0.1 0.2 0.3 0.4  0.5 0.6 0.7 0.8  0.9 1 1.5 2  0 0.25 0 1  22.5\n"
+    "MATERIALS 2\n"
+    "hull\n"
+    "glow\n"
+    "MATERIAL hull\n"
+    "1 1 1 1\n"
+    "0.5 0.5 0.5 1\n"
+    "0 0 0 1\n"
+    "0 0 0 1\n"
+    "MATERIAL glow\n"
+    "0.1 0.2 0.3 0.4\n"
+    "0.5 0.6 0.7 0.8\n"
+    "0.9 1 1.5 2 22.5\n"
+    "0 0.25 0 1\n"
     "TEXTURES 3\n"
-    "TEXTURE 1 T/present.dds\n"
-    "TEXTURE 3 T/missing.dds\n";
+    "T/present.dds D\n"
+    "0\n"
+    "T/missing.dds\n";
 
 void ExpectColour(const COLOUR4 &c, float r, float g, float b, float a) {
   EXPECT_FLOAT_EQ(c.r, r);
@@ -69,37 +113,76 @@ void ExpectColour(const COLOUR4 &c, float r, float g, float b, float a) {
   EXPECT_FLOAT_EQ(c.a, a);
 }
 
-TEST_F(PlatformAssets, LoadsGroupsMaterialsAndTextureSlots) {
+TEST_F(PlatformAssets, ReadsGroupsMaterialsAndTexturesOfAMeshFile) {
   Write("Meshes/T/Good.msh", kGoodMesh);
-  Write("Textures/T/present.dds", "");
+  Write("Textures/T/present.dds", meshtest::DdsBytes(8, 4));
   auto *mesh = static_cast<sim::Mesh *>(oapiLoadMesh("T/Good"));
   ASSERT_NE(mesh, nullptr);
   EXPECT_EQ(mesh->name, "T/Good");
-  EXPECT_EQ(mesh->group_count, 7u);
-  ASSERT_EQ(mesh->materials.size(), 3u);
-  // Material 1 as written, 0 and 2 with the defaults: white diffuse and ambient, black specular and emissive.
+  // The empty second group is left out: the file's groups 1, 3, 4 are groups 0, 1, 2.
+  ASSERT_EQ(mesh->group_count, 3u);
+  const auto &groups = *mesh->groups;
+  ASSERT_EQ(groups.size(), 3u);
+
+  const sim::MeshGroup &floor = groups[0];
+  EXPECT_EQ(floor.label, "floor");
+  EXPECT_EQ(floor.material, 2u);
+  EXPECT_EQ(floor.texture, 1u);
+  ASSERT_EQ(floor.vertices.size(), 3u);
+  EXPECT_EQ(floor.indices, (std::vector<WORD>{0, 1, 2}));
+  // (b-a)x(c-a) of the triangle (0,0,0) (0,1,0) (1,0,0) is (0,0,-1): its front faces -z.
+  for (const sim::MeshVertex &v : floor.vertices) {
+    EXPECT_FLOAT_EQ(v.nx, 0);
+    EXPECT_FLOAT_EQ(v.ny, 0);
+    EXPECT_FLOAT_EQ(v.nz, -1);
+  }
+  EXPECT_FLOAT_EQ(floor.vertices[2].u, 1);
+  EXPECT_FLOAT_EQ(floor.vertices[2].v, 0.5f);
+
+  const sim::MeshGroup &quad = groups[1];  // material and texture inherited, winding flipped
+  EXPECT_EQ(quad.material, 2u);
+  EXPECT_EQ(quad.texture, 1u);
+  EXPECT_EQ(quad.zbias, 2);
+  EXPECT_EQ(quad.texwrap, 3u);
+  EXPECT_EQ(quad.user_flag, 5u);
+  EXPECT_EQ(quad.indices, (std::vector<WORD>{0, 2, 1, 0, 3, 2}));
+  EXPECT_FLOAT_EQ(quad.vertices[0].nz, -1);  // a given normal is kept
+  // Vertex 4 gives neither normal nor texture coordinates: its normal follows the
+  // flipped triangles (now facing +z), its u and v are 0.
+  EXPECT_FLOAT_EQ(quad.vertices[3].nz, 1);
+  EXPECT_FLOAT_EQ(quad.vertices[3].u, 0);
+
+  EXPECT_EQ(groups[2].material, 0u);  // MATERIAL 7 of 2: the default
+  EXPECT_EQ(groups[2].texture, 0u);   // TEXTURE 9 of 3: none
+  EXPECT_FLOAT_EQ(groups[2].vertices[0].nz, 1);
+
+  ASSERT_EQ(mesh->materials.size(), 2u);
+  EXPECT_EQ(mesh->material_names, (std::vector<std::string>{"hull", "glow"}));
+  ExpectColour(mesh->materials[0].ambient, 0.5f, 0.5f, 0.5f, 1);
+  EXPECT_FLOAT_EQ(mesh->materials[0].power, 0.0f);  // no power on the specular line
   ExpectColour(mesh->materials[1].diffuse, 0.1f, 0.2f, 0.3f, 0.4f);
   ExpectColour(mesh->materials[1].ambient, 0.5f, 0.6f, 0.7f, 0.8f);
   ExpectColour(mesh->materials[1].specular, 0.9f, 1.0f, 1.5f, 2.0f);
   ExpectColour(mesh->materials[1].emissive, 0.0f, 0.25f, 0.0f, 1.0f);
   EXPECT_FLOAT_EQ(mesh->materials[1].power, 22.5f);
-  for (int i : {0, 2}) {
-    ExpectColour(mesh->materials[i].diffuse, 1, 1, 1, 1);
-    ExpectColour(mesh->materials[i].ambient, 1, 1, 1, 1);
-    ExpectColour(mesh->materials[i].specular, 0, 0, 0, 1);
-    ExpectColour(mesh->materials[i].emissive, 0, 0, 0, 1);
-    EXPECT_FLOAT_EQ(mesh->materials[i].power, 0.0f);
-  }
-  // Slot 1 has a file, slot 2 none, slot 3 a file that is not there.
+
+  // Texture 1 is there (flag D: loaded uncompressed, like a dynamic texture), 2 is "0", 3 is missing.
   ASSERT_EQ(mesh->textures.size(), 3u);
   auto *tex = store().FindTexture(mesh->textures[0]);
   ASSERT_NE(tex, nullptr);
   EXPECT_EQ(tex->name, "T/present.dds");
+  EXPECT_TRUE(tex->dynamic);
+  EXPECT_EQ(tex->image.width, 8u);
+  EXPECT_EQ(tex->image.height, 4u);
+  EXPECT_EQ(tex->image.format, "DXT1");
   EXPECT_EQ(mesh->textures[1], nullptr);
   EXPECT_EQ(mesh->textures[2], nullptr);
   EXPECT_EQ(oapiGetTextureHandle(mesh, 1), mesh->textures[0]);
-  ASSERT_EQ(Logs().size(), 1u);
-  EXPECT_NE(Logs()[0].find("Textures/T/missing.dds"), std::string::npos) << Logs()[0];
+  // One line for the group left out, one for the missing texture.
+  ASSERT_EQ(Logs().size(), 2u);
+  EXPECT_NE(Logs()[0].find("group 2 has no triangles"), std::string::npos) << Logs()[0];
+  EXPECT_NE(Logs()[1].find("texture 3: texture file not found: Textures/T/missing.dds"), std::string::npos)
+      << Logs()[1];
 }
 
 TEST_F(PlatformAssets, MissingMeshGivesNullAndOneLogLine) {
@@ -113,36 +196,48 @@ TEST_F(PlatformAssets, MissingMeshGivesNullAndOneLogLine) {
 
 // Each malformed file gives a null handle and one log line naming the file and the line.
 TEST_F(PlatformAssets, MalformedMeshFilesAreRefusedWithFileAndLine) {
+  const std::string head = "MSHX1\nGROUPS 1\n";
+  const std::string tri = "GEOM 3 1\n0 0 0\n0 1 0\n1 0 0\n0 1 2\n";
   struct Case {
-    const char *text;
+    std::string text;
     int line;
     const char *says;
   };
   const Case cases[] = {
       {"", 0, "empty"},
-      {"# only a comment\n", 1, "empty"},
-      {"GROUPS 2\n", 1, "KQ2MESH 1"},
-      {"KQ2MESH 2\n", 1, "version"},
-      {"KQ2MESH 1\nGROUPS two\n", 2, "not a count"},
-      {"KQ2MESH 1\nGROUPS -1\n", 2, "not a count"},
-      {"KQ2MESH 1\nGROUPS 1 2\n", 2, "one count"},
-      {"KQ2MESH 1\nGROUPS 1\nGROUPS 1\n", 3, "twice"},
-      {"KQ2MESH 1\nMATERIALS 4000000000\n", 2, "more than"},
-      {"KQ2MESH 1\nMATERIAL 0 1 1 1 1 1 1 1 1 0 0 0 1 0 0 0 1 0\n", 2, "before MATERIALS"},
-      {"KQ2MESH 1\nMATERIALS 1\nMATERIAL 1 1 1 1 1 1 1 1 1 0 0 0 1 0 0 0 1 0\n", 3, "index"},
-      {"KQ2MESH 1\nMATERIALS 1\nMATERIAL 0 1 1 1 1 1 1 1 1 0 0 0 1 0 0 0 1\n", 3, "17 numbers"},
-      {"KQ2MESH 1\nMATERIALS 1\nMATERIAL 0 1 1 1 1 1 1 1 1 0 0 0 1 0 0 0 1 0 9\n", 3, "17 numbers"},
-      {"KQ2MESH 1\nMATERIALS 1\nMATERIAL 0 1 1 x 1 1 1 1 1 0 0 0 1 0 0 0 1 0\n", 3, "not a number"},
-      {"KQ2MESH 1\nMATERIALS 1\nMATERIAL 0 1 1 nan 1 1 1 1 1 0 0 0 1 0 0 0 1 0\n", 3, "not a number"},
-      {"KQ2MESH 1\nMATERIALS 2\nMATERIAL 0 1 1 1 1 1 1 1 1 0 0 0 1 0 0 0 1 0\n"
-       "MATERIAL 0 1 1 1 1 1 1 1 1 0 0 0 1 0 0 0 1 0\n",
-       4, "twice"},
-      {"KQ2MESH 1\nTEXTURE 1 a.dds\n", 2, "before TEXTURES"},
-      {"KQ2MESH 1\nTEXTURES 2\nTEXTURE 0 a.dds\n", 3, "index"},
-      {"KQ2MESH 1\nTEXTURES 2\nTEXTURE 3 a.dds\n", 3, "index"},
-      {"KQ2MESH 1\nTEXTURES 2\nTEXTURE 1\n", 3, "file name"},
-      {"KQ2MESH 1\nTEXTURES 2\nTEXTURE 1 a.dds\nTEXTURE 1 b.dds\n", 4, "twice"},
-      {"KQ2MESH 1\n\nVERTICES 3\n", 3, "unknown keyword"},
+      {"KQ2MESH 1\nGROUPS 1\n", 1, "MSHX1"},
+      {"\nMSHX1\nGROUPS 1\n", 1, "MSHX1"},
+      {"MSHX1\n", 1, "ends before GROUPS"},
+      {"MSHX1\nMATERIALS 0\n", 2, "GROUPS"},
+      {"MSHX1\nGROUPS two\n", 2, "not a count"},
+      {"MSHX1\nGROUPS -1\n", 2, "not a count"},
+      {"MSHX1\nGROUPS 1 2\n", 2, "one value"},
+      {"MSHX1\nGROUPS 4000000000\n", 2, "more than"},
+      {head, 2, "ends before the geometry (GEOM) of group 1"},
+      {head + "COLOUR 3\n" + tri, 3, "unknown line in group 1"},
+      {head + "MATERIAL x\n" + tri, 3, "not a count"},
+      {head + "TEXWRAP W\n" + tri, 3, "U, V or UV"},
+      {head + "GEOM 3\n", 3, "a vertex count and a triangle count"},
+      {head + "GEOM 70000 1\n", 3, "more than 65536"},
+      {head + "GEOM 3 1\n0 0 0\n0 1\n", 5, "expected x y z"},
+      {head + "GEOM 3 1\n0 0 0\n0 1 0\n1 0 0 0 0 1 0 0 9\n", 6, "more than 8 numbers"},
+      {head + "NONORMAL\nGEOM 3 1\n0 0 0 0 0 1\n", 5, "more than 5 numbers"},
+      {head + "GEOM 3 1\n0 0 0\n0 x 0\n", 5, "'x' is not a number"},
+      {head + "GEOM 3 1\n0 0 0\n0 nan 0\n", 5, "not a number"},
+      {head + "GEOM 3 1\n0 0 0\n0 1 0\n1 0 0\n0 1 3\n", 7, "past the group's 3 vertices"},
+      {head + "GEOM 3 1\n0 0 0\n0 1 0\n1 0 0\n0 1\n", 7, "three vertex indices"},
+      {head + "GEOM 3 1\n0 0 0\n0 1 0\n1 0 0\n", 6, "ends before triangle 1 of group 1"},
+      {"MSHX1\nGROUPS 2\n" + tri, 7, "group 2"},
+      {head + tri + "MATERIALS 1\nm\nMATERIAL m\n1 1 1 1\n1 1 1\n", 12, "expected r g b a"},
+      {head + tri + "MATERIALS 1\nm\nMATERIAL m\n1 1 1 1\n1 1 1 1\n0 0 0 1 5 6\n", 13, "optional power"},
+      {head + "MATERIALS 1\nm\nm2\n", 4, "unknown line"},
+      {head + tri + "MATERIALS 1\nm\n1 1 1 1\n", 10, "expected 'MATERIAL <name>'"},
+      {head + tri + "MATERIALS 1\nm\nMATERIAL m\n1 1 1 1\n", 11, "ends before"},
+      {head + tri + "TEXTURES 2\na.dds\n", 9, "ends before texture 2"},
+      {head + tri + "TEXTURES 1\na.dds X\n", 9, "unknown flag"},
+      {head + tri + "TEXTURES 1\na b.dds D\n", 9, "a file name and an optional flag D"},
+      {head + tri + "TEXTURES 0\nGROUPS 1\n", 9, "unexpected line"},
+      {head + "LABEL " + std::string(250, 'x') + "\n" + tri, 3, "longer than 255"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -157,11 +252,19 @@ TEST_F(PlatformAssets, MalformedMeshFilesAreRefusedWithFileAndLine) {
   EXPECT_TRUE(store().Templates().empty());
 }
 
-TEST_F(PlatformAssets, TextureFileNameMayHoldBlanks) {
-  sim::MeshParseResult r = sim::ParseMesh("KQ2MESH 1\nTEXTURES 1\nTEXTURE 1   My Folder/a b.dds   # note\n");
-  ASSERT_TRUE(r.mesh) << r.error;
-  ASSERT_EQ(r.texture_files.size(), 1u);
-  EXPECT_EQ(r.texture_files[0], "My Folder/a b.dds");
+// The simulator's own leniencies: keywords in any case and on their first letters,
+// CR LF line ends, a STATICMESH line, blank lines between sections.
+TEST_F(PlatformAssets, MeshKeywordsAreReadAsTheSimulatorReadsThem) {
+  Write("Meshes/T/Lenient.msh",
+        "MSHX1 exported\r\nSTATICMESH\r\ngroups 1\r\nLabel a\r\nGEOMETRY 3 1\r\n0 0 0\r\n0 1 0\r\n1 0 0\r\n0 1 2\r\n"
+        "\r\nmaterials 0\r\ntextures 0\r\n\r\n");
+  auto *mesh = static_cast<sim::Mesh *>(oapiLoadMesh("T/Lenient"));
+  ASSERT_NE(mesh, nullptr) << (Logs().empty() ? "" : Logs()[0]);
+  ASSERT_EQ(mesh->group_count, 1u);
+  EXPECT_EQ((*mesh->groups)[0].label, "a");
+  EXPECT_TRUE((*mesh->groups)[0].is_static);
+  EXPECT_FLOAT_EQ((*mesh->groups)[0].vertices[0].nz, -1);
+  EXPECT_TRUE(Logs().empty());
 }
 
 TEST_F(PlatformAssets, LoadMeshMakesATemplateEachCallAndGlobalLoadsOnce) {
@@ -188,9 +291,9 @@ TEST_F(PlatformAssets, LoadMeshMakesATemplateEachCallAndGlobalLoadsOnce) {
 }
 
 TEST_F(PlatformAssets, NamesAreFoundAsOnACaseBlindFileSystemButNeverOutsideTheRoot) {
-  Write("Meshes/KQ2/Capsule.msh", "KQ2MESH 1\nGROUPS 1\n");
-  Write("Textures/KQ2/Panel_D.dds", "");
-  Write("secret.dds", "");
+  Write("Meshes/KQ2/Capsule.msh", meshtest::MeshText(1));
+  Write("Textures/KQ2/Panel_D.dds", meshtest::DdsBytes());
+  Write("secret.dds", meshtest::DdsBytes());
   EXPECT_NE(oapiLoadMesh("kq2/CAPSULE"), nullptr);
   EXPECT_NE(oapiLoadMesh("KQ2\\Capsule"), nullptr);
   EXPECT_NE(oapiLoadTexture("kq2\\panel_d.dds"), nullptr);
@@ -200,7 +303,7 @@ TEST_F(PlatformAssets, NamesAreFoundAsOnACaseBlindFileSystemButNeverOutsideTheRo
 }
 
 TEST_F(PlatformAssets, TextureLoadAndReleaseAreKeptPerHandle) {
-  Write("Textures/KQ2/a.dds", "");
+  Write("Textures/KQ2/a.dds", meshtest::DdsBytes());
   SURFHANDLE a = oapiLoadTexture("KQ2/a.dds", true);
   SURFHANDLE b = oapiLoadTexture("KQ2/a.dds");
   ASSERT_NE(a, nullptr);
@@ -226,9 +329,77 @@ TEST_F(PlatformAssets, TextureLoadAndReleaseAreKeptPerHandle) {
   EXPECT_EQ(Logs().size(), 1u);
 }
 
+// A DDS header's 32-bit field at `at` set to `value`.
+std::string WithField(std::string dds, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) dds[at + i] = static_cast<char>(value >> (8 * i));
+  return dds;
+}
+
+TEST_F(PlatformAssets, TextureFilesAreCheckedAsDdsImages) {
+  const std::string dxt1 = meshtest::DdsBytes(8, 8);  // 4 blocks of 8 bytes
+  const std::string rgba =
+      WithField(WithField(WithField(dxt1, 80, 0x41), 88, 32), 84, 0) + std::string(8 * 8 * 4 - 32, 0);
+  const std::string dxt5 = WithField(dxt1, 84, 0x35545844) + std::string(32, 0);  // "DXT5": 16 bytes a block
+  // Three levels (8x8, 4x4, 2x2): 4 + 1 + 1 blocks.
+  const std::string mipmapped = WithField(WithField(dxt1, 8, 0x21007), 28, 3) + std::string(16, 0);
+  struct Case {
+    std::string bytes;
+    const char *says;  // empty: a good image
+    const char *format = "";
+  };
+  const Case cases[] = {
+      {dxt1, "", "DXT1"},
+      {rgba, "", "RGBA32"},
+      {dxt5, "", "DXT5"},
+      {mipmapped, "", "DXT1"},
+      {"stand-in texture\n", "shorter than a DDS header"},
+      {"", "shorter than a DDS header"},
+      {"XDS " + dxt1.substr(4), "not a DDS file"},
+      {WithField(dxt1, 4, 120), "wrong size"},
+      {WithField(dxt1, 76, 0), "wrong size"},
+      {WithField(dxt1, 16, 0), "without a size"},
+      {WithField(dxt1, 12, 20000), "larger than 16384"},
+      {WithField(dxt1, 84, 0x32545844), "'DXT2' is not one of"},
+      {WithField(WithField(dxt1, 80, 0x40), 88, 8), "of 8 bits"},
+      {WithField(dxt1, 80, 0x20000), "neither DXT nor RGB"},
+      {dxt1.substr(0, dxt1.size() - 1), "cut short: 8x8 DXT1 needs 160 bytes, the file has 159"},
+      {WithField(WithField(dxt1, 8, 0x21007), 28, 3), "cut short"},
+  };
+  Write("Meshes/T/Textured.msh", meshtest::MeshText(1, 0, {"T/t.dds"}));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.says);
+    Write("Textures/T/t.dds", c.bytes);
+    events_.clear();
+    SURFHANDLE loaded = oapiLoadTexture("T/t.dds");
+    auto *mesh = static_cast<sim::Mesh *>(oapiLoadMesh("T/Textured"));
+    ASSERT_NE(mesh, nullptr);  // a bad texture leaves the mesh without it, not without the mesh
+    SURFHANDLE in_mesh = mesh->textures.at(0);
+    if (!*c.says) {
+      ASSERT_NE(loaded, nullptr);
+      ASSERT_NE(in_mesh, nullptr);
+      EXPECT_EQ(store().FindTexture(loaded)->image.format, c.format);
+      EXPECT_EQ(store().FindTexture(loaded)->image.width, 8u);
+      EXPECT_TRUE(Logs().empty());
+      continue;
+    }
+    EXPECT_EQ(loaded, nullptr);
+    EXPECT_EQ(in_mesh, nullptr);
+    ASSERT_EQ(Logs().size(), 2u);  // one for each load
+    EXPECT_NE(Logs()[0].find("oapiLoadTexture: Textures/T/t.dds: "), std::string::npos) << Logs()[0];
+    EXPECT_NE(Logs()[0].find(c.says), std::string::npos) << Logs()[0];
+    EXPECT_NE(Logs()[1].find("Meshes/T/Textured.msh: texture 1: Textures/T/t.dds: "), std::string::npos) << Logs()[1];
+  }
+  // A registered particle texture is checked in the same way.
+  Write("Textures/Puff.dds", "not an image");
+  events_.clear();
+  EXPECT_EQ(oapiRegisterParticleTexture(const_cast<char *>("Puff")), nullptr);
+  ASSERT_EQ(Logs().size(), 1u);
+  EXPECT_NE(Logs()[0].find("Textures/Puff.dds: shorter than a DDS header"), std::string::npos) << Logs()[0];
+}
+
 TEST_F(PlatformAssets, ExhaustAndParticleTexturesAreRegisteredOncePerName) {
-  Write("Textures/exhaust2.dds", "");
-  Write("Textures/Contrail1.dds", "");
+  Write("Textures/exhaust2.dds", meshtest::DdsBytes());
+  Write("Textures/Contrail1.dds", meshtest::DdsBytes());
   SURFHANDLE e1 = oapiRegisterExhaustTexture(const_cast<char *>("exhaust2"));
   SURFHANDLE e2 = oapiRegisterExhaustTexture(const_cast<char *>("exhaust2"));
   SURFHANDLE p = oapiRegisterParticleTexture(const_cast<char *>("Contrail1"));
@@ -252,8 +423,8 @@ class PlatformMeshAccess : public PlatformAssets {
   void SetUp() override {
     PlatformAssets::SetUp();
     Write("Meshes/T/Good.msh", kGoodMesh);
-    Write("Textures/T/present.dds", "");
-    Write("Textures/T/other.dds", "");
+    Write("Textures/T/present.dds", meshtest::DdsBytes());
+    Write("Textures/T/other.dds", meshtest::DdsBytes());
     tmpl_ = oapiLoadMesh("T/Good");
     ASSERT_NE(tmpl_, nullptr);
     copy_ = store().Instance(tmpl_);
@@ -300,7 +471,7 @@ TEST_F(PlatformMeshAccess, MaterialsReadAndWrittenWithTheSdkResultCodes) {
     DWORD idx;
     int code;  // 0 ok, 4 index out of range
   };
-  const Case cases[] = {{0, 0}, {2, 0}, {3, 4}, {0xFFFFFFFFu, 4}};
+  const Case cases[] = {{0, 0}, {1, 0}, {2, 4}, {0xFFFFFFFFu, 4}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.idx);
     MATERIAL *on_template = oapiMeshMaterial(tmpl_, c.idx);
@@ -310,7 +481,7 @@ TEST_F(PlatformMeshAccess, MaterialsReadAndWrittenWithTheSdkResultCodes) {
     EXPECT_EQ(oapiMeshMaterial(dev_, c.idx, &back), c.code);
     if (c.code == 0) {
       ExpectColour(back.emissive, 0.5f, 0, 0, 1);
-      ExpectColour(on_template->emissive, 0, 0, 0, 1);  // the template keeps its own
+      EXPECT_FLOAT_EQ(on_template->emissive.r, 0);  // the template keeps its own
     }
   }
   // A template's material is edited in place through the pointer.

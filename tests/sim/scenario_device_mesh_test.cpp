@@ -2,6 +2,7 @@
 // the templates at post-creation (textures, materials), and a loaded scenario brings visuals up only later.
 #include "sim/mesh.h"
 #include "tests/sim/core_test_support.h"
+#include "tests/sim/mesh_test_support.h"
 
 namespace {
 
@@ -15,9 +16,9 @@ const sim::Mesh &DeviceMesh(::Vessel &v) {
 
 TEST(ScenarioDeviceMeshes, AreMadeFromTheTemplatesWithEachVisual) {
   TempRoot root;
-  root.Write("Meshes/box.msh", "KQ2MESH 1\nGROUPS 2\nMATERIALS 1\nTEXTURES 1\n");
-  root.Write("Textures/a.dds", "");
-  root.Write("Textures/b.dds", "");
+  root.Write("Meshes/box.msh", meshtest::MeshText(2, 1, {"0"}));
+  root.Write("Textures/a.dds", meshtest::DdsBytes());
+  root.Write("Textures/b.dds", meshtest::DdsBytes());
   root.Write("Config/Vessels/box.cfg", "MeshName = box\n");
   sim::World world(root.Config());
   ::Vessel &v = *world.Find(world.CreateVessel("V", "box", coretest::Orbiting()));

@@ -1,0 +1,226 @@
+// The meshes and textures we ship, read through the stand-in's own readers, and what the capsule addresses in them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/platform.h"
+#include "tests/capsule/capsule_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Event {
+  std::string kind, text;
+};
+
+struct ShippedMesh {
+  const char *name;
+  UINT groups, materials, textures;
+};
+
+// What the capsule and the vessel classes use of each mesh: every group the rig or
+// the cockpit addresses, every material and texture the cabin look, the glow and
+// the hull stages change.
+const ShippedMesh kShipped[] = {
+    {"KQ2/KQ2_Capsule", 126, 24, 10},   {"KQ2/KQ2_Crew", 4, 2, 1},         {"KQ2/KQ2_Chutes", 2, 2, 1},
+    {"KQ2/KQ2_Main_Canopies", 2, 2, 1}, {"KQ2/KQ2_Drogue", 2, 2, 1},       {"KQ2/KQ2_Drogue_Canopy", 2, 2, 1},
+    {"KQ2/KQ2_Mains_Cover", 1, 1, 1},   {"KQ2/KQ2_Drogue_Cover", 1, 1, 1}, {"KQ2/KQ2_Trunk", 2, 2, 1},
+    {"KQ2/KQ2_Trunk_sd", 2, 2, 1},      {"KQ2/KQ2_Capsule_HUD", 1, 1, 0},  {"KQ2/Launcher", 2, 1, 0},
+    {"KQ2/Docking_Target", 2, 1, 0},
+};
+
+TEST(ShippedAssets, EveryMeshLoadsWithAllItsTexturesThroughTheMeshReader) {
+  std::vector<Event> events;
+  sim::Platform platform(KQ2_ROOT_DIR, false, false);
+  platform.on_event = [&](std::string kind, std::string text) { events.push_back({kind, text}); };
+  sim::SetCurrentPlatform(&platform);
+  std::set<std::string> in_table;
+  for (const ShippedMesh &m : kShipped) {
+    SCOPED_TRACE(m.name);
+    in_table.insert(std::string(m.name) + ".msh");
+    auto *mesh = static_cast<sim::Mesh *>(oapiLoadMesh(m.name));
+    ASSERT_NE(mesh, nullptr) << (events.empty() ? "" : events.back().text);
+    EXPECT_EQ(mesh->group_count, m.groups);
+    EXPECT_EQ(mesh->materials.size(), m.materials);
+    ASSERT_EQ(mesh->textures.size(), m.textures);
+    for (UINT t = 1; t <= m.textures; ++t) EXPECT_NE(oapiGetTextureHandle(mesh, t), nullptr) << "texture " << t;
+    for (const sim::MeshGroup &g : *mesh->groups) {
+      EXPECT_LE(g.material, m.materials) << g.label;
+      EXPECT_LE(g.texture, m.textures) << g.label;
+    }
+  }
+  for (const Event &e : events) ADD_FAILURE() << e.kind << ": " << e.text;
+  // Every mesh file we ship is in the table.
+  const fs::path meshes = fs::path(KQ2_SOURCE_DIR) / "assets/Meshes";
+  for (const auto &f : fs::recursive_directory_iterator(meshes)) {
+    if (f.is_regular_file()) EXPECT_TRUE(in_table.count(fs::relative(f.path(), meshes).string())) << f.path();
+  }
+}
+
+TEST(ShippedAssets, EveryTextureIsADdsImage) {
+  int count = 0;
+  for (const auto &f : fs::recursive_directory_iterator(fs::path(KQ2_SOURCE_DIR) / "assets/Textures")) {
+    if (!f.is_regular_file()) continue;
+    ++count;
+    std::string why;
+    const auto image = sim::ReadDdsHeader(f.path(), why);
+    ASSERT_TRUE(image) << f.path() << ": " << why;
+    EXPECT_TRUE(image->format == "DXT1" || image->format == "RGBA32") << f.path() << ": " << image->format;
+  }
+  EXPECT_EQ(count, 24);
+}
+
+// A capsule with four crew: every mesh it has, at the index the rig and the cockpit use.
+class ShippedCapsule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_.SetCrewLine("Crew = 4");
+    world_ = std::make_unique<sim::World>(kq2test::Config(root_.path()));
+    v_ = &kq2test::NewCapsule(*world_);
+    ASSERT_EQ(v_->Meshes().size(), 11u);
+  }
+  const sim::Mesh &MeshAt(UINT idx) const { return *v_->Meshes().at(idx).copy; }
+
+  static constexpr UINT kCapsule = 4, kChutes = 5, kDrogue = 6, kMainsCover = 7, kDrogueCover = 8, kTrunk = 9,
+                        kHud = 10;
+  kq2test::ScratchRoot root_;
+  std::unique_ptr<sim::World> world_;
+  ::Vessel *v_ = nullptr;
+};
+
+double DistanceToLine(const VECTOR3 &p, const VECTOR3 &ref, const VECTOR3 &axis) {
+  return length(crossp(p - ref, axis));
+}
+
+TEST_F(ShippedCapsule, EveryAnimatedGroupIsThereAndHangsOnItsHinge) {
+  const sim::AnimationSet &anims = v_->Animations();
+  ASSERT_EQ(anims.ComponentCount(), 41u);
+  for (size_t i = 0; i < anims.ComponentCount(); ++i) {
+    const sim::AnimationSet::ComponentInfo c = anims.Component(i);
+    SCOPED_TRACE("component " + std::to_string(i + 1));
+    if (c.mesh == LOCALVERTEXLIST || c.whole_mesh) continue;
+    const UINT count = v_->MeshGroupCount(c.mesh);
+    ASSERT_GT(count, 0u) << "mesh " << c.mesh;
+    for (UINT k = 0; k < c.ngrp; ++k) {
+      const UINT group = c.grp[k];
+      ASSERT_LT(group, count) << "mesh " << c.mesh;
+      // A hinged part lies at its hinge line: within 0.25 m of it (a part built
+      // elsewhere, or groups numbered one off, would swing about empty space).
+      if (c.type != MGROUP_TRANSFORM::ROTATE || c.mesh == kChutes) continue;
+      const auto *rot = static_cast<const MGROUP_ROTATE *>(c.trans);
+      double nearest = 1e9;
+      for (const sim::MeshVertex &p : (*MeshAt(c.mesh).groups)[group].vertices)
+        nearest = std::min(nearest, DistanceToLine(_V(p.x, p.y, p.z), rot->ref, rot->axis));
+      EXPECT_LT(nearest, 0.25) << "mesh " << c.mesh << " group " << group << " "
+                               << (*MeshAt(c.mesh).groups)[group].label;
+    }
+  }
+}
+
+// Opened, the nose cone swings clear of the docking ring; closed, it covers it.
+TEST_F(ShippedCapsule, TheNoseConeCoversTheRingAndOpensClearOfIt) {
+  const UINT anim_nose_cone = v_->Animations().Component(15).anim;  // component 16 opens the cone
+  const sim::Mesh &capsule = MeshAt(kCapsule);
+  auto shell = [&](auto &&visit) {
+    for (UINT group : {7u, 8u}) {
+      const sim::Affine moved = v_->Animations().GroupTransform(kCapsule, group);
+      for (const sim::MeshVertex &p : (*capsule.groups)[group].vertices) visit(moved.Apply(_V(p.x, p.y, p.z)));
+    }
+  };
+  double front = -1e9;
+  shell([&](const VECTOR3 &p) { front = std::max(front, p.z); });
+  EXPECT_GT(front, 3.228);  // ahead of the docking port
+  ASSERT_TRUE(v_->Interface()->SetAnimation(anim_nose_cone, 1.0));
+  // Nothing of the shell is left in the ring's way: within 0.7 m of the axis, from the ring to 0.5 m ahead.
+  int in_the_way = 0;
+  shell([&](const VECTOR3 &p) { in_the_way += std::hypot(p.x, p.y) < 0.7 && p.z > 3.1 && p.z < 3.73; });
+  EXPECT_EQ(in_the_way, 0);
+}
+
+// Materials and textures that the cabin look, the hull glow and the hull stages change, and the groups
+// the cockpit draws on: each one there, and drawn by some group.
+TEST_F(ShippedCapsule, EveryAddressedMaterialAndTextureIsThereAndUsed) {
+  struct Row {
+    UINT mesh;
+    std::vector<UINT> materials;  // 0-based, as oapiMeshMaterial takes them
+    std::vector<UINT> textures;   // 1-based, as oapiSetTexture takes them
+  };
+  const Row rows[] = {
+      {kCapsule, {0, 14, 17, 21, 23}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {0, {0, 1}, {1}},  // each crew figure
+      {3, {0, 1}, {1}},
+      {kMainsCover, {}, {1}},
+      {kDrogueCover, {}, {1}},
+      {kTrunk, {}, {1}},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE("mesh " + std::to_string(r.mesh));
+    const sim::Mesh &mesh = MeshAt(r.mesh);
+    for (UINT m : r.materials) {
+      ASSERT_LT(m, mesh.materials.size()) << "material " << m;
+      EXPECT_TRUE(std::any_of(mesh.groups->begin(), mesh.groups->end(),
+                              [&](const sim::MeshGroup &g) { return g.material == m + 1; }))
+          << "no group drawn with material " << m;
+    }
+    for (UINT t : r.textures) {
+      ASSERT_LE(t, mesh.textures.size()) << "texture " << t;
+      EXPECT_NE(mesh.textures[t - 1], nullptr) << "texture " << t;
+      EXPECT_TRUE(std::any_of(mesh.groups->begin(), mesh.groups->end(),
+                              [&](const sim::MeshGroup &g) { return g.texture == t; }))
+          << "no group drawn with texture " << t;
+    }
+  }
+  EXPECT_EQ(MeshAt(kHud).group_count, 1u);  // the HUD plate, group 0
+}
+
+// The displays' screens and the button covers lie under the click areas that work them, so a click on
+// what the crew sees reaches the display or cover it belongs to.
+TEST_F(ShippedCapsule, ScreensAndCoversLieUnderTheirClickAreas) {
+  struct Part {
+    UINT group;
+    double x0, x1, y0, y1;  // the click area [m]
+  };
+  const double cell = 1.102 / 8;  // the cover strip's eight cells
+  auto cover_cell = [&](UINT group, int c) {
+    return Part{group, -0.551 + c * cell, -0.551 + (c + 1) * cell, 0.4, 0.5};
+  };
+  const Part parts[] = {
+      {64, -0.373, -0.187, 0.594, 0.706},
+      {66, 0.186, 0.372, 0.594, 0.706},
+      {65, -0.093, 0.093, 0.594, 0.706},
+      {60, -0.499, -0.4, 0.575, 0.631},
+      {61, -0.499, -0.4, 0.667, 0.723},
+      {62, 0.4, 0.499, 0.667, 0.723},
+      {63, 0.4, 0.499, 0.575, 0.631},
+      cover_cell(54, 0),
+      cover_cell(52, 1),
+      cover_cell(56, 2),  // covers 1 to 3
+      cover_cell(46, 5),
+      cover_cell(50, 6),
+      cover_cell(48, 7),  // covers 4 to 6
+  };
+  const sim::Mesh &capsule = MeshAt(kCapsule);
+  for (const Part &p : parts) {
+    const sim::MeshGroup &g = (*capsule.groups)[p.group];
+    SCOPED_TRACE(g.label);
+    for (const sim::MeshVertex &v : g.vertices) {
+      EXPECT_TRUE(v.x >= p.x0 && v.x <= p.x1 && v.y >= p.y0 && v.y <= p.y1) << v.x << " " << v.y;
+    }
+  }
+  // The displays are drawn on their screens with texture coordinates across the whole of them.
+  for (UINT group = 60; group <= 66; ++group) {
+    float u0 = 1, u1 = 0, v0 = 1, v1 = 0;
+    for (const sim::MeshVertex &v : (*capsule.groups)[group].vertices) {
+      u0 = std::min(u0, v.u), u1 = std::max(u1, v.u), v0 = std::min(v0, v.v), v1 = std::max(v1, v.v);
+    }
+    EXPECT_EQ(std::make_tuple(u0, u1, v0, v1), std::make_tuple(0.f, 1.f, 0.f, 1.f)) << "group " << group;
+  }
+}
+
+}  // namespace
