@@ -502,7 +502,11 @@ std::unique_ptr<Mesh> MeshStore::ReadMesh(const char *caller, const char *name) 
     Log(std::string(caller) + ": " + shown + ": cannot be read");
     return nullptr;
   }
-  MeshParseResult parsed = ParseMesh(text.str());
+  // A file read again as it was shares the geometry of the meshes read from it before (templates never
+  // change theirs), so a module that loads its own templates for every vessel holds one copy of it.
+  ParsedFile &known = parsed_[file->string()];
+  if (known.text != text.view() || !known.result.mesh) known = {text.str(), ParseMesh(text.str())};
+  MeshParseResult parsed = known.result;
   if (!parsed.mesh) {
     Log(std::string(caller) + ": " + shown + ":" + std::to_string(parsed.error_line) + ": " + parsed.error);
     return nullptr;

@@ -198,6 +198,11 @@ class MeshStore {
   std::unordered_set<const void *> texture_set_;
   std::unordered_map<std::string, Texture *> registered_;  // key: kind + name
   std::vector<TextureRegistration> registrations_;
+  struct ParsedFile {
+    std::string text;  // the file as it was read
+    MeshParseResult result;
+  };
+  std::unordered_map<std::string, ParsedFile> parsed_;  // by the file's path
   std::shared_ptr<std::unordered_set<const Mesh *>> live_ = std::make_shared<std::unordered_set<const Mesh *>>();
 };
 

@@ -20,7 +20,7 @@ sim::links::PortFrame FrameOf(const sim::AttachmentPoint &p) { return {p.pos, p.
 // --- Docking -----------------------------------------------------------------------------------------------
 
 DOCKHANDLE Vessel::CreateDock(const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot) {
-  return docks_.Add(std::make_unique<sim::DockPort>(sim::DockPort{pos, dir, rot}));
+  return docks_.Add(sim::DockPort{pos, dir, rot});
 }
 
 void Vessel::SetDockParams(DOCKHANDLE hDock, const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot) {
@@ -204,8 +204,7 @@ ATTACHMENTHANDLE Vessel::CreateAttachment(bool toparent, const VECTOR3 &pos, con
     Warn("CreateAttachment", "id \"" + ident + "\" cut to 8 characters");
     ident.resize(8);
   }
-  return attachments_.Add(
-      std::make_unique<sim::AttachmentPoint>(sim::AttachmentPoint{toparent, pos, dir, rot, ident, loose}));
+  return attachments_.Add(sim::AttachmentPoint{toparent, pos, dir, rot, ident, loose});
 }
 
 bool Vessel::DelAttachment(ATTACHMENTHANDLE attachment) {
@@ -218,7 +217,7 @@ bool Vessel::DelAttachment(ATTACHMENTHANDLE attachment) {
       Detach(*a, 0);
     }
   }
-  a->deleted = true;
+  attachments_.Remove(*a);
   return true;
 }
 

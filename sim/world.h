@@ -233,7 +233,7 @@ class World {
   void EndFrame(const std::vector<::Vessel *> &vessels);
   void ProcessRedrawRequests();
   void ExecuteDeletions();
-  std::vector<::Vessel *> Snapshot() const;
+  void Snapshot(std::vector<::Vessel *> &out) const;  // the vessels not deleted, in creation order
 
   WorldConfig config_;
   std::unique_ptr<Platform> platform_;
@@ -252,6 +252,11 @@ class World {
   std::unordered_set<const void *> live_;
   std::vector<std::unique_ptr<::Vessel>> dead_;
   std::vector<::Vessel *> delete_requests_;
+  struct StepLists {
+    std::vector<::Vessel *> called;  // the vessels whose callbacks the step calls
+    std::vector<::Vessel *> moving;  // every vessel, moved by the step
+    std::vector<::Vessel *> after;   // those not deleted after the post-step
+  } step_lists_;
   OBJHANDLE focus_ = nullptr;
 
   std::unordered_map<const void *, std::unique_ptr<File>> files_;
