@@ -270,8 +270,10 @@ std::optional<MeshGroup> ReadGroup(LineReader &r, int number, bool static_mesh, 
 
 void ReadMaterials(LineReader &r, std::string_view header, Mesh &mesh) {
   const unsigned long m = r.Count(OneValue(r, header, "MATERIALS"), "MATERIALS", MeshStore::kMaxCount);
+  std::vector<std::string> names;
   for (unsigned long i = 0; i < m; ++i)
-    mesh.material_names.emplace_back(TrimBlanks(r.Next("the name of material " + std::to_string(i + 1))));
+    names.emplace_back(TrimBlanks(r.Next("the name of material " + std::to_string(i + 1))));
+  mesh.material_names = std::make_shared<const std::vector<std::string>>(std::move(names));
   for (unsigned long i = 0; i < m; ++i) {
     const std::string name = "material " + std::to_string(i + 1);
     if (!StartsNoCase(r.NextContent(name), "MATERIAL")) r.Fail("expected 'MATERIAL <name>' to begin " + name);
@@ -474,7 +476,7 @@ Texture *MeshStore::OpenTexture(const std::string &caller, std::string name, con
   }
   auto tex = std::make_unique<Texture>();
   tex->name = std::move(name);
-  tex->file = std::move(*file);
+  tex->file = file->lexically_relative(root_).generic_string();
   tex->origin = origin;
   tex->dynamic = dynamic;
   tex->image = std::move(*image);
