@@ -41,11 +41,10 @@ unsigned long RecordChanges(const ::Vessel &v) {
 // and tanks.
 void Rebind(const ::Vessel &v, ModelBinding &b) {
   phys::FlightModel &m = b.model;
-  b.tanks.assign(v.Tanks().Live().begin(), v.Tanks().Live().end());
-  m.tanks.resize(b.tanks.size());
-  b.thrusters.assign(v.Thrusters().Live().begin(), v.Thrusters().Live().end());
+  m.tanks.resize(v.Tanks().Count());
   m.thrusters.clear();
-  for (const Thruster *t : b.thrusters) {
+  m.thrusters.reserve(v.Thrusters().Count());
+  for (const Thruster *t : v.Thrusters().Live()) {
     phys::Thruster th;
     th.pos = t->pos;
     th.dir = t->dir;
@@ -53,8 +52,7 @@ void Rebind(const ::Vessel &v, ModelBinding &b) {
     th.isp0 = t->isp;
     th.isp_ref = t->isp_ref;
     th.p_ref = t->p_ref;
-    const auto tank = std::find(b.tanks.begin(), b.tanks.end(), t->tank);
-    th.tank = tank == b.tanks.end() ? -1 : static_cast<int>(tank - b.tanks.begin());
+    th.tank = v.Tanks().IndexOf(t->tank);
     m.thrusters.push_back(th);
   }
   m.airfoils.resize(v.Airfoils().Count());
@@ -81,16 +79,15 @@ ModelBinding &FlightEngine::BoundModel(::Vessel &v) {
   m.aero.wing_aspect = pc.wing_aspect;
   m.aero.wing_effectiveness = pc.wing_effectiveness;
   m.aero.size = pc.size;
-  for (size_t i = 0; i < b.tanks.size(); ++i) {
-    const Tank &t = *b.tanks[i];
-    m.tanks[i] = {t.max_mass, t.mass, t.efficiency};
-  }
-  for (size_t i = 0; i < b.thrusters.size(); ++i) {
-    m.thrusters[i].level_permanent = b.thrusters[i]->level_permanent;
-    m.thrusters[i].level_override = b.thrusters[i]->level_override;
+  size_t i = 0;
+  for (const Tank *t : v.Tanks().Live()) m.tanks[i++] = {t->max_mass, t->mass, t->efficiency};
+  i = 0;
+  for (const Thruster *t : v.Thrusters().Live()) {
+    m.thrusters[i].level_permanent = t->level_permanent;
+    m.thrusters[i++].level_override = t->level_override;
   }
   // EditAirfoil may change anything of an airfoil; drag elements are few.
-  size_t i = 0;
+  i = 0;
   for (const Airfoil *a : v.Airfoils().Live()) {
     phys::Airfoil &af = m.airfoils[i++];
     af.align = a->align;
@@ -108,14 +105,15 @@ ModelBinding &FlightEngine::BoundModel(::Vessel &v) {
   return b;
 }
 
-void WriteBack(const ModelBinding &b) {
-  for (size_t i = 0; i < b.tanks.size(); ++i) b.tanks[i]->mass = b.model.tanks[i].mass;
-  for (size_t i = 0; i < b.thrusters.size(); ++i) {
-    Thruster &t = *b.thrusters[i];
-    const phys::Thruster &th = b.model.thrusters[i];
-    t.level_permanent = th.level_permanent;
-    t.level_override = th.level_override;
-    if (th.level_permanent == 0 && th.level_override == 0) t.level = 0;
+void WriteBack(const ::Vessel &v, const ModelBinding &b) {
+  size_t i = 0;
+  for (Tank *t : v.Tanks().Live()) t->mass = b.model.tanks[i++].mass;
+  i = 0;
+  for (Thruster *t : v.Thrusters().Live()) {
+    const phys::Thruster &th = b.model.thrusters[i++];
+    t->level_permanent = th.level_permanent;
+    t->level_override = th.level_override;
+    if (th.level_permanent == 0 && th.level_override == 0) t->level = 0;
   }
 }
 
@@ -204,6 +202,7 @@ void FollowBody(const Structure &s, const phys::RigidState &body) {
 void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, double dt) {
   for (::Vessel *v : vessels) {
     FlightRecord &f = v->flight_;
+    v->UpdateThrusterLevels();
     f.mass = OwnMass(*v);
     ModelBinding &b = BoundModel(*v);
     const phys::RigidState s = v->state_.Rigid();
@@ -233,7 +232,7 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
         v->Warn("aerodynamics", "loads that are not numbers (an airfoil's coefficients?) left out of the step");
       }
     }
-    WriteBack(b);
+    WriteBack(*v, b);
   }
 }
 

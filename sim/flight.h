@@ -21,8 +21,9 @@ MATRIX3 PlanetRotationAt(double simt);
 // the mean radius, air data, airspeed in every frame.
 phys::FlightData SurfaceData(const FlightState &s, double simt);
 
-// Tank masses, and the levels of thrusters that the step switched off for want of propellant.
-void WriteBack(const ModelBinding &b);
+// Tank masses, and the levels of thrusters that the step switched off for want of propellant, from the
+// vessel's bound model to its records.
+void WriteBack(const ::Vessel &v, const ModelBinding &b);
 
 // Vessels joined through their docking ports, as one rigid body. The structure frame is the frame of
 // vessels[0], the earliest created member; every member's pose in it comes from the poses fixed when their
@@ -49,8 +50,9 @@ void FollowBody(const Structure &s, const phys::RigidState &body);
 class FlightEngine {
  public:
   // Thrust (with the propellant it uses) and aerodynamics of every vessel, from the state at the step's
-  // start `simt`; the loads are held for the integration. Attached children burn propellant too, but their
-  // loads are discarded.
+  // start `simt` and its thruster levels (Vessel::UpdateThrusterLevels, done here vessel by vessel so that
+  // its records are read once); the loads are held for the integration. Attached children burn propellant too, but
+  // their loads are discarded.
   static void Forces(const std::vector<::Vessel *> &vessels, double simt, double dt);
   // Superstructures, then free vessels, each followed by its attached children, over `dt` to `simt1`.
   // Landed vessels stay fixed to the planet unless a thruster pushes them. From here until EndPostStep the

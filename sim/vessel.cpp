@@ -124,6 +124,8 @@ void Vessel::ReleaseEverything() {
   drag_elements_ = {};
   docks_ = {};
   attachments_ = {};
+  mated_ports_ = 0;
+  parent_point_ = nullptr;
   flight_.binding = {};
 }
 
@@ -356,6 +358,7 @@ THGROUP_HANDLE Vessel::CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP
   sim::ThrusterGroup g;
   g.type = standard ? thgt : THGROUP_USER;
   if (nth > 0 && !th) Warn("CreateThrusterGroup", "no thruster list; the group is empty");
+  if (th && nth > 0) g.members.reserve(static_cast<size_t>(nth));
   for (int i = 0; th && i < nth; ++i) {
     if (sim::Thruster *t = ThrusterOf("CreateThrusterGroup", th[i])) g.members.push_back(t);
   }

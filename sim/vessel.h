@@ -38,9 +38,9 @@ class FlightEngine;
 struct Mesh;
 struct VesselModule;
 
-// Records owned by a vessel, in creation order, in chunks that double in size: a record never moves, so its
-// address is its handle, and a vessel's records of one kind lie together in a few blocks. T has a
-// `bool deleted`; a record is deleted through Remove, which keeps it where it is.
+// Records owned by a vessel, in creation order, in chunks (small ones first, then chunks of 16): a record
+// never moves, so its address is its handle, and a vessel's records of one kind lie together in a few blocks.
+// T has a `bool deleted`; a record is deleted through Remove, which keeps it where it is.
 template <typename T>
 class Records {
  public:
@@ -96,7 +96,7 @@ class Records {
   Records &operator=(Records &&) = default;
 
   T *Add(T r) {
-    if (size_ == Capacity()) chunks_.push_back(std::make_unique<T[]>(size_t{kFirstChunk} << chunks_.size()));
+    if (size_ == Capacity()) chunks_.push_back(std::make_unique<T[]>(ChunkSize(chunks_.size())));
     T *slot = Slot(size_);
     *slot = std::move(r);
     ++size_;
@@ -147,14 +147,13 @@ class Records {
   unsigned long Changes() const { return changes_; }
 
  private:
-  static constexpr size_t kFirstChunk = 8;
-  static size_t ChunkSize(size_t c) { return kFirstChunk << c; }
-  size_t Capacity() const { return chunks_.empty() ? 0 : kFirstChunk * ((size_t{1} << chunks_.size()) - 1); }
-  // The i-th record of all: chunk c holds the records from kFirstChunk (2^c - 1) on.
+  // Chunks of 1, 3, then 16 records: a kind of which a vessel has one or a few wastes little.
+  static constexpr size_t kChunk = 16;
+  static size_t ChunkSize(size_t c) { return c == 0 ? 1 : c == 1 ? 3 : kChunk; }
+  size_t Capacity() const { return chunks_.size() < 2 ? chunks_.size() : 4 + kChunk * (chunks_.size() - 2); }
   T *Slot(size_t i) const {
-    size_t c = 0, first = 0;
-    while (i >= first + ChunkSize(c)) first += ChunkSize(c++);
-    return chunks_[c].get() + (i - first);
+    if (i < 4) return i == 0 ? chunks_[0].get() : chunks_[1].get() + (i - 1);
+    return chunks_[2 + (i - 4) / kChunk].get() + (i - 4) % kChunk;
   }
 
   std::vector<std::unique_ptr<T[]>> chunks_;
@@ -170,18 +169,19 @@ struct Tank {
   bool deleted = false;
 };
 
+// The fields every step reads come first, in the record's first cache line.
 struct Thruster {
-  VECTOR3 pos;                 // [m] vessel frame
-  VECTOR3 dir;                 // unit vector of the thrust force
-  double max_thrust;           // [N] vacuum
-  double isp;                  // [m/s] vacuum
-  double isp_ref;              // [m/s] at p_ref, 0: no pressure dependence
-  double p_ref;                // [Pa]
   Tank *tank;                  // nullptr: no propellant, no thrust
   double level_permanent = 0;  // set by SetThrusterLevel, 0..1
   double level_override = 0;   // single-step additions, cleared after each step
   double level = 0;            // effective level 0..1
   bool deleted = false;
+  VECTOR3 pos;        // [m] vessel frame
+  VECTOR3 dir;        // unit vector of the thrust force
+  double max_thrust;  // [N] vacuum
+  double isp;         // [m/s] vacuum
+  double isp_ref;     // [m/s] at p_ref, 0: no pressure dependence
+  double p_ref;       // [Pa]
 
   bool HasFuel() const { return tank && !tank->deleted && tank->mass > 0; }
 };
@@ -201,13 +201,13 @@ struct ExhaustFlame {
   const VECTOR3 *pos_ref = nullptr;  // read live when set
   VECTOR3 pos = {};                  // [m]
   const VECTOR3 *dir_ref = nullptr;  // read live when set
-  bool dir_from_thruster = false;    // the flame points against the thrust
   VECTOR3 dir = {};
   double lsize = 0, wsize = 0;  // [m] length and width scale
   double lofs = 0;              // [m] offset along the flame
   double modulate = 0;
   SURFHANDLE tex = nullptr;
   DWORD flags = 0;
+  bool dir_from_thruster = false;  // the flame points against the thrust
   bool deleted = false;
 
   double Level() const;
@@ -320,13 +320,11 @@ struct FlightState {
 };
 
 // A vessel's records seen as a phys::FlightModel (live tanks and thrusters with their levels, airfoils with
-// their callbacks, drag elements through their level pointers, cross sections, CW, rotational drag), with the
-// records it came from, so that what a step changes can be written back (sim/flight.cpp, BoundModel).
+// their callbacks, drag elements through their level pointers, cross sections, CW, rotational drag), in the
+// order of the live records, so that what a step changes can be written back (sim/flight.cpp, BoundModel).
 struct ModelBinding {
   phys::FlightModel model;
-  std::vector<Thruster *> thrusters;  // parallel to model.thrusters
-  std::vector<Tank *> tanks;          // parallel to model.tanks
-  unsigned long records = ~0ul;       // the sum of the bound records' Changes(); ~0: not bound
+  unsigned long records = ~0ul;  // the sum of the bound records' Changes(); ~0: not bound
 };
 
 // The surface parameters of a state, as last computed, with what they were computed from.
@@ -622,6 +620,8 @@ class Vessel {
   sim::Records<sim::DragElement> drag_elements_;
   sim::Records<sim::DockPort> docks_;
   sim::Records<sim::AttachmentPoint> attachments_;
+  int mated_ports_ = 0;                           // ports of mine with a mate
+  sim::AttachmentPoint *parent_point_ = nullptr;  // my toparent point in use
   std::unique_ptr<sim::Visual> visual_;
   std::vector<std::string> unapplied_lines_;
   sim::ScenarioExtras scenario_;

@@ -48,12 +48,7 @@ OBJHANDLE Vessel::GetDockStatus(DOCKHANDLE hDock) const {
   return d->mate ? d->mate->Handle() : nullptr;
 }
 
-bool Vessel::Docked() const {
-  for (const sim::DockPort *d : docks_.Live()) {
-    if (d->mate) return true;
-  }
-  return false;
-}
+bool Vessel::Docked() const { return mated_ports_ > 0; }
 
 int Vessel::CheckDock(const char *fn, OBJHANDLE target, UINT n, UINT tgtn, ::Vessel *&t, sim::DockPort *&mine,
                       sim::DockPort *&theirs) {
@@ -117,6 +112,8 @@ void Vessel::JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, 
   }
 
   mine.mate = &t;
+  ++mated_ports_;
+  ++t.mated_ports_;
   mine.mate_port = &theirs;
   mine.mate_pose = pose;
   theirs.mate = this;
@@ -169,6 +166,8 @@ void Vessel::UndockPort(sim::DockPort &port) {
   const sim::phys::RigidState body = sim::BodyState(before);
 
   port.mate = nullptr;
+  --mated_ports_;
+  --mate->mated_ports_;
   port.mate_port = nullptr;
   mate_port->mate = nullptr;
   mate_port->mate_port = nullptr;
@@ -243,12 +242,7 @@ OBJHANDLE Vessel::GetAttachmentStatus(ATTACHMENTHANDLE attachment) const {
   return a->other ? a->other->Handle() : nullptr;
 }
 
-sim::AttachmentPoint *Vessel::ParentAttachment() const {
-  for (sim::AttachmentPoint *a : attachments_.Live()) {
-    if (a->toparent && a->other) return a;
-  }
-  return nullptr;
-}
+sim::AttachmentPoint *Vessel::ParentAttachment() const { return parent_point_; }
 
 bool Vessel::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMENTHANDLE child_attachment,
                          bool allow_loose) {
@@ -302,6 +296,7 @@ bool Vessel::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMEN
   mine->other_point = theirs;
   theirs->other = this;
   theirs->other_point = mine;
+  c->parent_point_ = theirs;
   c->flight_.landed_test.Reset();
   for (sim::DockPort *d : c->docks_.Live()) d->capture.Clear();
   PlaceChildren();
@@ -328,6 +323,7 @@ void Vessel::Detach(sim::AttachmentPoint &point, double vel) {
   point.other_point = nullptr;
   theirs->other = nullptr;
   theirs->other_point = nullptr;
+  c->parent_point_ = nullptr;
   c->PlaceChildren();
   world_.AddEvent("detach", c->name_ + " from " + name_ + " (" + point.id + ")");
 }

@@ -281,7 +281,6 @@ void World::Step() {
   // that the vessels it carries or is docked to are not held back in its last step.
   moving.clear();
   for (const auto &v : vessels_) moving.push_back(v.get());
-  UpdateThrusterLevels(moving);
   const double simt0 = simt_;
   const double simt1 = static_cast<double>(frames_ + 1) * dt_;
   FlightEngine::Forces(moving, simt0, dt_);
@@ -300,10 +299,6 @@ void World::CallPreStep(const std::vector<::Vessel *> &vessels, double simt, dou
     if (v->DeleteRequested()) continue;
     if (VESSEL2 *v2 = v->Interface2()) v2->clbkPreStep(simt, dt_, mjd);
   }
-}
-
-void World::UpdateThrusterLevels(const std::vector<::Vessel *> &vessels) {
-  for (::Vessel *v : vessels) v->UpdateThrusterLevels();
 }
 
 void World::CallPostStep(const std::vector<::Vessel *> &vessels, double simt, double mjd) {

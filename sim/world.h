@@ -112,7 +112,7 @@ class World {
   void SaveScenario(const std::filesystem::path &file);
   // The BEGIN_DESC lines of the last scenario loaded that had them.
   const std::vector<std::string> &Description() const { return description_; }
-  // One fixed step of Dt(): pre-step callbacks, thruster levels, forces and integration (sim/flight.h),
+  // One fixed step of Dt(): pre-step callbacks, thruster levels and forces, integration (sim/flight.h),
   // post-step callbacks, docking capture and the landed test, end-of-frame work (redraw requests, deletions).
   void Step();
 
@@ -228,7 +228,6 @@ class World {
   void CheckNewName(const std::string &name) const;
 
   void CallPreStep(const std::vector<::Vessel *> &vessels, double simt, double mjd);
-  void UpdateThrusterLevels(const std::vector<::Vessel *> &vessels);
   void CallPostStep(const std::vector<::Vessel *> &vessels, double simt, double mjd);
   void EndFrame(const std::vector<::Vessel *> &vessels);
   void ProcessRedrawRequests();
