@@ -82,7 +82,8 @@ ModelBinding &FlightEngine::BoundModel(::Vessel &v) {
   size_t i = 0;
   for (const Tank *t : v.Tanks().Live()) m.tanks[i++] = {t->max_mass, t->mass, t->efficiency};
   i = 0;
-  for (const Thruster *t : v.Thrusters().Live()) {
+  for (Thruster *t : v.Thrusters().Live()) {
+    t->UpdateLevel();
     m.thrusters[i].level_permanent = t->level_permanent;
     m.thrusters[i++].level_override = t->level_override;
   }
@@ -202,7 +203,6 @@ void FollowBody(const Structure &s, const phys::RigidState &body) {
 void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, double dt) {
   for (::Vessel *v : vessels) {
     FlightRecord &f = v->flight_;
-    v->UpdateThrusterLevels();
     f.mass = OwnMass(*v);
     ModelBinding &b = BoundModel(*v);
     const phys::RigidState s = v->state_.Rigid();

@@ -50,9 +50,9 @@ void FollowBody(const Structure &s, const phys::RigidState &body);
 class FlightEngine {
  public:
   // Thrust (with the propellant it uses) and aerodynamics of every vessel, from the state at the step's
-  // start `simt` and its thruster levels (Vessel::UpdateThrusterLevels, done here vessel by vessel so that
-  // its records are read once); the loads are held for the integration. Attached children burn propellant too, but
-  // their loads are discarded.
+  // start `simt` and the thruster levels of the step (Thruster::UpdateLevel, done as the model is refreshed,
+  // so that the records are read once); the loads are held for the integration. Attached children burn propellant too,
+  // but their loads are discarded.
   static void Forces(const std::vector<::Vessel *> &vessels, double simt, double dt);
   // Superstructures, then free vessels, each followed by its attached children, over `dt` to `simt1`.
   // Landed vessels stay fixed to the planet unless a thruster pushes them. From here until EndPostStep the
@@ -64,7 +64,7 @@ class FlightEngine {
 
   // The vessel's flight model (its FlightRecord's binding) with the values of this step: bound again only
   // when a tank, thruster, airfoil or drag element was added or removed, otherwise refreshed in place (tank
-  // masses, thruster levels, the airfoils and drag elements, the aerodynamic settings).
+  // masses, the thruster levels brought up to date, the airfoils and drag elements, the aerodynamic settings).
   static ModelBinding &BoundModel(::Vessel &v);
 
   // A vessel at rest on the planet at its planet-local pose, from simulation time `simt` on.

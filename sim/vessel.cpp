@@ -437,16 +437,6 @@ double Vessel::GetThrusterGroupLevel(THGROUP_HANDLE thg) const {
   return g ? g->Level() : 0.0;
 }
 
-void Vessel::UpdateThrusterLevels() {
-  for (sim::Thruster *t : thrusters_.Live()) {
-    if (t->HasFuel()) {
-      t->level = std::clamp(t->level_permanent + t->level_override, 0.0, 1.0);
-    } else {
-      t->level = t->level_permanent = 0;
-    }
-  }
-}
-
 void Vessel::ClearLevelOverrides() {
   for (sim::Thruster *t : thrusters_.Live()) {
     t->level_override = 0;

@@ -184,6 +184,15 @@ struct Thruster {
   double p_ref;       // [Pa]
 
   bool HasFuel() const { return tank && !tank->deleted && tank->mass > 0; }
+  // The effective level of a step, once the pre-step callbacks have set theirs: permanent level plus override,
+  // clamped; a thruster without propellant is switched off, its permanent level too.
+  void UpdateLevel() {
+    if (HasFuel()) {
+      level = std::clamp(level_permanent + level_override, 0.0, 1.0);
+    } else {
+      level = level_permanent = 0;
+    }
+  }
 };
 
 struct ThrusterGroup {
@@ -481,9 +490,6 @@ class Vessel {
   void SetThrusterGroupLevel(THGROUP_HANDLE thg, double level);
   double GetThrusterGroupLevel(THGROUP_TYPE thgt) const;
   double GetThrusterGroupLevel(THGROUP_HANDLE thg) const;
-  // Once per step, after the pre-step callbacks: effective levels from permanent level and override;
-  // a thruster without propellant is switched off (its permanent level too).
-  void UpdateThrusterLevels();
   void ClearLevelOverrides();
 
   // --- Exhaust and particle streams ---------------------------------------------------------------------
