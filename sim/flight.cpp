@@ -150,7 +150,7 @@ void Gather(::Vessel &first, Structure &s) {
 
 }  // namespace
 
-void StructureOf(::Vessel &v, Structure &s) {
+void StructureMembers(::Vessel &v, Structure &s) {
   Gather(v, s);
   // The structure frame is that of the earliest created member.
   ::Vessel *first = &v;
@@ -158,6 +158,10 @@ void StructureOf(::Vessel &v, Structure &s) {
     if (m->CreationSerial() < first->CreationSerial()) first = m;
   }
   if (first != &v) Gather(*first, s);
+}
+
+void StructureOf(::Vessel &v, Structure &s) {
+  StructureMembers(v, s);
   for (size_t i = 0; i < s.vessels.size(); ++i) s.members[i].mp = OwnMass(*s.vessels[i]);
   s.composite = links::Combine(s.members);
 }
@@ -245,7 +249,7 @@ void FlightEngine::Integrate(const std::vector<::Vessel *> &vessels, double simt
   static thread_local Structure s;  // kept for its storage
   for (::Vessel *v : vessels) {
     if (v->flight_.integrated || !v->Docked()) continue;
-    StructureOf(*v, s);
+    StructureMembers(*v, s);  // the masses and the composite are the step's start's
     for (::Vessel *m : s.vessels) m->flight_.integrated = true;
     IntegrateStructure(s, dt);
   }

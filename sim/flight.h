@@ -39,6 +39,8 @@ struct Structure {
 // The members' masses are their present ones. The second form fills `s`, keeping its storage.
 Structure StructureOf(::Vessel &v);
 void StructureOf(::Vessel &v, Structure &s);
+// The members and their poses alone, their masses and the composite left as they were.
+void StructureMembers(::Vessel &v, Structure &s);
 // `b` is `a` or a member of its structure.
 bool SameStructure(::Vessel &a, const ::Vessel &b);
 // The body state (centre of mass, structure axes) of a structure whose member `k` is where it is now.
