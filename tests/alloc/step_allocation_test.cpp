@@ -82,7 +82,7 @@ TEST(StepAllocation, TheWholeDefaultMissionOutsideItsEvents) {
     quiet_before = quiet;
   }
   EXPECT_TRUE(v->Landed());
-  EXPECT_LT(excused, 40);  // a handful of events, not a step in ten
+  EXPECT_LT(excused, 20);  // a handful of events (7 when this was written), not a step in ten
 }
 
 TEST(StepAllocation, ADockedPair) {
