@@ -1,13 +1,11 @@
-// Cost of the work done every frame: a whole simulation step with capsules in it (the capsule's pre- and
-// post-step plus the simulator's flight physics), and the physics pieces on their own.
+// The flight physics' pieces on their own (the steps with capsules in them are in capsule_bench.cpp).
 #include <OrbiterAPI.h>
 #include <benchmark/benchmark.h>
 
-#include <string>
+#include <cmath>
 
 #include "sim/physics/atmosphere.h"
 #include "sim/physics/propagation.h"
-#include "sim/world.h"
 
 namespace {
 
@@ -18,20 +16,6 @@ VESSELSTATUS CircularOrbit(double altitude) {
   vs.rvel = _V(0, 0, std::sqrt(sim::phys::kEarthGM / r));
   return vs;
 }
-
-// One step of a world holding `n` capsules in orbit.
-void BM_WorldStepWithCapsules(benchmark::State &state) {
-  sim::WorldConfig config;
-  config.root = KQ2_ROOT_DIR;
-  config.log_file = "/dev/null";
-  sim::World world(config);
-  for (int i = 0; i < state.range(0); ++i) {
-    world.CreateVessel("KQ2-" + std::to_string(i), "KQ2/kq2_capsule", CircularOrbit(400e3 + 1000.0 * i));
-  }
-  for (auto _ : state) world.Step();
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_WorldStepWithCapsules)->Arg(1)->Arg(4);
 
 void BM_Atmosphere(benchmark::State &state) {
   double z = 0;

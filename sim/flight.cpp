@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "sim/links/capture.h"
 #include "sim/links/geometry.h"
@@ -39,8 +38,40 @@ phys::FlightData SurfaceData(const FlightState &s, double simt) {
 
 // --- The flight model of a vessel --------------------------------------------------------------------------
 
-ModelBinding BindModel(const ::Vessel &v) {
-  ModelBinding b;
+namespace {
+
+unsigned long RecordChanges(const ::Vessel &v) {
+  return v.Tanks().Changes() + v.Thrusters().Changes() + v.Airfoils().Changes() + v.DragElements().Changes();
+}
+
+// Which records the model holds, and what of them never changes once made: the thrusters' geometry, ratings
+// and tanks.
+void Rebind(const ::Vessel &v, ModelBinding &b) {
+  phys::FlightModel &m = b.model;
+  m.tanks.resize(v.Tanks().Count());
+  m.thrusters.clear();
+  m.thrusters.reserve(v.Thrusters().Count());
+  for (const Thruster *t : v.Thrusters().Live()) {
+    phys::Thruster th;
+    th.pos = t->pos;
+    th.dir = t->dir;
+    th.maxth0 = t->max_thrust;
+    th.isp0 = t->isp;
+    th.isp_ref = t->isp_ref;
+    th.p_ref = t->p_ref;
+    th.tank = v.Tanks().IndexOf(t->tank);
+    m.thrusters.push_back(th);
+  }
+  m.airfoils.resize(v.Airfoils().Count());
+  m.drag_elements.resize(v.DragElements().Count());
+  b.records = RecordChanges(v);
+}
+
+}  // namespace
+
+ModelBinding &FlightEngine::BoundModel(::Vessel &v) {
+  ModelBinding &b = v.flight_.binding;
+  if (b.records != RecordChanges(v)) Rebind(v, b);
   phys::FlightModel &m = b.model;
   m.planet = Planet();
   m.surface = GroundAt(v.world().SimTime());
@@ -56,27 +87,18 @@ ModelBinding BindModel(const ::Vessel &v) {
   m.aero.wing_aspect = pc.wing_aspect;
   m.aero.wing_effectiveness = pc.wing_effectiveness;
   m.aero.size = pc.size;
-  m.touchdown = pc.touchdown;
-
-  b.tanks = v.Tanks().Live();
-  for (const Tank *t : b.tanks) m.tanks.push_back({t->max_mass, t->mass, t->efficiency});
-  b.thrusters = v.Thrusters().Live();
-  for (const Thruster *t : b.thrusters) {
-    phys::Thruster th;
-    th.pos = t->pos;
-    th.dir = t->dir;
-    th.maxth0 = t->max_thrust;
-    th.isp0 = t->isp;
-    th.isp_ref = t->isp_ref;
-    th.p_ref = t->p_ref;
-    const auto tank = std::find(b.tanks.begin(), b.tanks.end(), t->tank);
-    th.tank = tank == b.tanks.end() ? -1 : static_cast<int>(tank - b.tanks.begin());
-    th.level_permanent = t->level_permanent;
-    th.level_override = t->level_override;
-    m.thrusters.push_back(th);
+  size_t i = 0;
+  for (const Tank *t : v.Tanks().Live()) m.tanks[i++] = {t->max_mass, t->mass, t->efficiency};
+  i = 0;
+  for (Thruster *t : v.Thrusters().Live()) {
+    t->UpdateLevel();
+    m.thrusters[i].level_permanent = t->level_permanent;
+    m.thrusters[i++].level_override = t->level_override;
   }
+  // EditAirfoil may change anything of an airfoil; drag elements are few.
+  i = 0;
   for (const Airfoil *a : v.Airfoils().Live()) {
-    phys::Airfoil af;
+    phys::Airfoil &af = m.airfoils[i++];
     af.align = a->align;
     af.ref = a->ref;
     af.cf = a->cf;
@@ -86,20 +108,21 @@ ModelBinding BindModel(const ::Vessel &v) {
     af.c = a->c;
     af.S = a->S;
     af.A = a->A;
-    m.airfoils.push_back(af);
   }
-  for (const DragElement *d : v.DragElements().Live()) m.drag_elements.push_back({d->level, d->factor, d->ref});
+  i = 0;
+  for (const DragElement *d : v.DragElements().Live()) m.drag_elements[i++] = {d->level, d->factor, d->ref};
   return b;
 }
 
-void WriteBack(const ModelBinding &b) {
-  for (size_t i = 0; i < b.tanks.size(); ++i) b.tanks[i]->mass = b.model.tanks[i].mass;
-  for (size_t i = 0; i < b.thrusters.size(); ++i) {
-    Thruster &t = *b.thrusters[i];
-    const phys::Thruster &th = b.model.thrusters[i];
-    t.level_permanent = th.level_permanent;
-    t.level_override = th.level_override;
-    if (th.level_permanent == 0 && th.level_override == 0) t.level = 0;
+void WriteBack(const ::Vessel &v, const ModelBinding &b) {
+  size_t i = 0;
+  for (Tank *t : v.Tanks().Live()) t->mass = b.model.tanks[i++].mass;
+  i = 0;
+  for (Thruster *t : v.Thrusters().Live()) {
+    const phys::Thruster &th = b.model.thrusters[i++];
+    t->level_permanent = th.level_permanent;
+    t->level_override = th.level_override;
+    if (th.level_permanent == 0 && th.level_override == 0) t->level = 0;
   }
 }
 
@@ -112,52 +135,57 @@ int Structure::IndexOf(const ::Vessel *v) const {
 
 namespace {
 
-// Every vessel joined to `start` through docks, `start` first.
-std::vector<::Vessel *> Joined(::Vessel &start) {
-  std::vector<::Vessel *> out{&start};
-  std::unordered_set<const ::Vessel *> seen{&start};
-  for (size_t i = 0; i < out.size(); ++i) {
-    for (const DockPort *p : out[i]->Docks().Live()) {
-      if (p->mate && seen.insert(p->mate).second) out.push_back(p->mate);
-    }
-  }
-  return out;
-}
-
 phys::MassProps OwnMass(const ::Vessel &v) { return {v.GetMass(), v.Physical().pmi}; }
 
 bool Finite(const VECTOR3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const phys::Loads &l) { return Finite(l.force) && Finite(l.torque); }
 
-}  // namespace
-
-Structure StructureOf(::Vessel &v) {
-  Structure s;
-  std::vector<::Vessel *> joined = Joined(v);
-  ::Vessel *first = &v;
-  if (joined.size() > 1) {
-    const std::vector<OBJHANDLE> order = v.world().Vessels();
-    size_t best = order.size();
-    for (::Vessel *m : joined) {
-      const size_t i = static_cast<size_t>(std::find(order.begin(), order.end(), m->Handle()) - order.begin());
-      if (i < best) {
-        best = i;
-        first = m;
-      }
-    }
-  }
-  // Poses outward from the first member along the links, each composed with the pose fixed at docking.
-  s.vessels.push_back(first);
-  s.members.push_back({OwnMass(*first), links::RelPose{}});
+// The structure of `first` with its poses outward from it along the links, each composed with the pose fixed
+// at docking; the masses not yet filled in.
+void Gather(::Vessel &first, Structure &s) {
+  s.vessels.clear();
+  s.members.clear();
+  s.vessels.push_back(&first);
+  s.members.push_back({{}, links::RelPose{}});
   for (size_t i = 0; i < s.vessels.size(); ++i) {
     for (const DockPort *p : s.vessels[i]->Docks().Live()) {
       if (!p->mate || s.IndexOf(p->mate) >= 0) continue;
       s.vessels.push_back(p->mate);
-      s.members.push_back({OwnMass(*p->mate), links::Compose(s.members[i].pose, p->mate_pose)});
+      s.members.push_back({{}, links::Compose(s.members[i].pose, p->mate_pose)});
     }
   }
+}
+
+}  // namespace
+
+void StructureMembers(::Vessel &v, Structure &s) {
+  Gather(v, s);
+  // The structure frame is that of the earliest created member.
+  ::Vessel *first = &v;
+  for (::Vessel *m : s.vessels) {
+    if (m->CreationSerial() < first->CreationSerial()) first = m;
+  }
+  if (first != &v) Gather(*first, s);
+}
+
+void StructureOf(::Vessel &v, Structure &s) {
+  StructureMembers(v, s);
+  for (size_t i = 0; i < s.vessels.size(); ++i) s.members[i].mp = OwnMass(*s.vessels[i]);
   s.composite = links::Combine(s.members);
+}
+
+Structure StructureOf(::Vessel &v) {
+  Structure s;
+  StructureOf(v, s);
   return s;
+}
+
+bool SameStructure(::Vessel &a, const ::Vessel &b) {
+  if (&a == &b) return true;
+  if (!a.Docked()) return false;
+  static thread_local Structure scratch;
+  Gather(a, scratch);
+  return scratch.IndexOf(&b) >= 0;
 }
 
 phys::RigidState BodyState(const Structure &s, size_t k) {
@@ -174,10 +202,9 @@ phys::RigidState BodyState(const Structure &s, size_t k) {
 }
 
 void FollowBody(const Structure &s, const phys::RigidState &body) {
-  const std::vector<phys::RigidState> states = links::MemberStates(body, s.members, s.composite);
   for (size_t i = 0; i < s.vessels.size(); ++i) {
     FlightState &st = s.vessels[i]->MutableState();
-    st.SetRigid(states[i]);
+    st.SetRigid(links::MemberState(body, s.members[i], s.composite));
     st.status = 0;
   }
   for (::Vessel *v : s.vessels) v->PlaceChildren();
@@ -189,9 +216,9 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
   for (::Vessel *v : vessels) {
     FlightRecord &f = v->flight_;
     f.mass = OwnMass(*v);
-    ModelBinding b = BindModel(*v);
+    ModelBinding &b = BoundModel(*v);
     const phys::RigidState s = v->state_.Rigid();
-    const phys::FlightData air = phys::Sense(b.model, s, simt);
+    const phys::FlightData &air = v->SurfaceNow(simt);
     const phys::ThrustStepResult thrust =
         phys::ThrustStep(b.model.thrusters, b.model.tanks, air.atm.pressure, dt, b.model.limited_fuel);
     f.loads = thrust.loads;
@@ -217,7 +244,7 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
         v->Warn("aerodynamics", "loads that are not numbers (an airfoil's coefficients?) left out of the step");
       }
     }
-    WriteBack(b);
+    WriteBack(*v, b);
   }
 }
 
@@ -227,9 +254,10 @@ void FlightEngine::Integrate(const std::vector<::Vessel *> &vessels, double simt
     v->flight_.in_post_step = true;
     v->flight_.integrated = false;
   }
+  static thread_local Structure s;  // kept for its storage
   for (::Vessel *v : vessels) {
     if (v->flight_.integrated || !v->Docked()) continue;
-    Structure s = StructureOf(*v);
+    StructureMembers(*v, s);  // the masses and the composite are the step's start's
     for (::Vessel *m : s.vessels) m->flight_.integrated = true;
     IntegrateStructure(s, dt);
   }
@@ -320,22 +348,25 @@ void FlightEngine::Capture(const std::vector<::Vessel *> &vessels, double simt) 
     if (!Joinable(other) || other.DockCount() == 0) continue;
     const FlightState &a = me.State(), &b = other.State();
     if (!links::CandidateInRange(length(b.rpos - a.rpos), me.GetSize(), other.GetSize())) continue;
-    if (me.Docked() && StructureOf(me).IndexOf(&other) >= 0) continue;
+    if (SameStructure(me, other)) continue;
 
     bool docked = false;
-    const std::vector<DockPort *> mine = me.Docks().Live(), theirs = other.Docks().Live();
-    for (size_t p = 0; p < mine.size() && !docked; ++p) {
-      if (mine[p]->mate) continue;
-      for (size_t q = 0; q < theirs.size() && !docked; ++q) {
-        if (theirs[q]->mate) continue;
+    UINT p = 0;
+    for (auto mi = me.Docks().Live().begin(); mi != me.Docks().Live().end() && !docked; ++mi, ++p) {
+      DockPort &mine = **mi;
+      if (mine.mate) continue;
+      UINT q = 0;
+      for (auto ti = other.Docks().Live().begin(); ti != other.Docks().Live().end() && !docked; ++ti, ++q) {
+        const DockPort &theirs = **ti;
+        if (theirs.mate) continue;
         links::CaptureSample sample;
-        sample.port_me = GlobalPoint(a, mine[p]->pos);
-        sample.port_target = GlobalPoint(b, theirs[q]->pos);
+        sample.port_me = GlobalPoint(a, mine.pos);
+        sample.port_target = GlobalPoint(b, theirs.pos);
         sample.vel_me = a.rvel;
         sample.vel_target = b.rvel;
-        sample.dir_me = mul(a.R, mine[p]->dir);
-        if (mine[p]->capture.Check(other.Handle(), static_cast<unsigned>(q), sample) == links::Verdict::kDock) {
-          me.Dock(other.Handle(), static_cast<UINT>(p), static_cast<UINT>(q), 0);
+        sample.dir_me = mul(a.R, mine.dir);
+        if (mine.capture.Check(other.Handle(), q, sample) == links::Verdict::kDock) {
+          me.Dock(other.Handle(), p, q, 0);
           docked = true;
         }
       }

@@ -24,17 +24,9 @@ phys::Surface GroundAt(double simt);
 // the mean radius, air data, airspeed in every frame.
 phys::FlightData SurfaceData(const FlightState &s, double simt);
 
-// A vessel's records seen as a phys::FlightModel (live tanks and thrusters with their levels, airfoils with
-// their callbacks, drag elements through their level pointers, cross sections, CW, rotational drag,
-// touchdown points), with the records it came from, so that what a step changes can be written back.
-struct ModelBinding {
-  phys::FlightModel model;
-  std::vector<Thruster *> thrusters;  // parallel to model.thrusters
-  std::vector<Tank *> tanks;          // parallel to model.tanks
-};
-ModelBinding BindModel(const ::Vessel &v);
-// Tank masses, and the levels of thrusters that the step switched off for want of propellant.
-void WriteBack(const ModelBinding &b);
+// Tank masses, and the levels of thrusters that the step switched off for want of propellant, from the
+// vessel's bound model to its records.
+void WriteBack(const ::Vessel &v, const ModelBinding &b);
 
 // Vessels joined through their docking ports, as one rigid body. The structure frame is the frame of
 // vessels[0], the earliest created member; every member's pose in it comes from the poses fixed when their
@@ -47,8 +39,13 @@ struct Structure {
   bool Docked() const { return vessels.size() > 1; }
   int IndexOf(const ::Vessel *v) const;  // -1 if not a member
 };
-// The members' masses are their present ones.
+// The members' masses are their present ones. The second form fills `s`, keeping its storage.
 Structure StructureOf(::Vessel &v);
+void StructureOf(::Vessel &v, Structure &s);
+// The members and their poses alone, their masses and the composite left as they were.
+void StructureMembers(::Vessel &v, Structure &s);
+// `b` is `a` or a member of its structure.
+bool SameStructure(::Vessel &a, const ::Vessel &b);
 // The body state (centre of mass, structure axes) of a structure whose member `k` is where it is now.
 phys::RigidState BodyState(const Structure &s, size_t k = 0);
 // Every member moved rigidly with `body`, and the children attached to them placed on them.
@@ -58,8 +55,9 @@ void FollowBody(const Structure &s, const phys::RigidState &body);
 class FlightEngine {
  public:
   // Thrust (with the propellant it uses) and aerodynamics of every vessel, from the state at the step's
-  // start `simt`; the loads are held for the integration. Attached children burn propellant too, but their
-  // loads are discarded.
+  // start `simt` and the thruster levels of the step (Thruster::UpdateLevel, done as the model is refreshed,
+  // so that the records are read once); the loads are held for the integration. Attached children burn propellant too,
+  // but their loads are discarded.
   static void Forces(const std::vector<::Vessel *> &vessels, double simt, double dt);
   // Superstructures, then free vessels, each followed by its attached children, over `dt` to `simt1`.
   // Landed vessels stay fixed to the planet unless a thruster pushes them. From here until EndPostStep the
@@ -68,6 +66,11 @@ class FlightEngine {
   static void EndPostStep(const std::vector<::Vessel *> &vessels);
   // After the step at `simt`: automatic capture of free docking ports, then the landed test.
   static void PostUpdate(const std::vector<::Vessel *> &vessels, double simt, double dt);
+
+  // The vessel's flight model (its FlightRecord's binding) with the values of this step: bound again only
+  // when a tank, thruster, airfoil or drag element was added or removed, otherwise refreshed in place (tank
+  // masses, the thruster levels brought up to date, the airfoils and drag elements, the aerodynamic settings).
+  static ModelBinding &BoundModel(::Vessel &v);
 
   // A vessel at rest on the planet at its planet-local pose, from simulation time `simt` on.
   static void Land(::Vessel &v, const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt);

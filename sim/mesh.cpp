@@ -270,8 +270,10 @@ std::optional<MeshGroup> ReadGroup(LineReader &r, int number, bool static_mesh, 
 
 void ReadMaterials(LineReader &r, std::string_view header, Mesh &mesh) {
   const unsigned long m = r.Count(OneValue(r, header, "MATERIALS"), "MATERIALS", MeshStore::kMaxCount);
+  std::vector<std::string> names;
   for (unsigned long i = 0; i < m; ++i)
-    mesh.material_names.emplace_back(TrimBlanks(r.Next("the name of material " + std::to_string(i + 1))));
+    names.emplace_back(TrimBlanks(r.Next("the name of material " + std::to_string(i + 1))));
+  mesh.material_names = std::make_shared<const std::vector<std::string>>(std::move(names));
   for (unsigned long i = 0; i < m; ++i) {
     const std::string name = "material " + std::to_string(i + 1);
     if (!StartsNoCase(r.NextContent(name), "MATERIAL")) r.Fail("expected 'MATERIAL <name>' to begin " + name);
@@ -474,7 +476,7 @@ Texture *MeshStore::OpenTexture(const std::string &caller, std::string name, con
   }
   auto tex = std::make_unique<Texture>();
   tex->name = std::move(name);
-  tex->file = std::move(*file);
+  tex->file = file->lexically_relative(root_).generic_string();
   tex->origin = origin;
   tex->dynamic = dynamic;
   tex->image = std::move(*image);
@@ -502,7 +504,11 @@ std::unique_ptr<Mesh> MeshStore::ReadMesh(const char *caller, const char *name) 
     Log(std::string(caller) + ": " + shown + ": cannot be read");
     return nullptr;
   }
-  MeshParseResult parsed = ParseMesh(text.str());
+  // A file read again as it was shares the geometry of the meshes read from it before (templates never
+  // change theirs), so a module that loads its own templates for every vessel holds one copy of it.
+  ParsedFile &known = parsed_[file->string()];
+  if (known.text != text.view() || !known.result.mesh) known = {text.str(), ParseMesh(text.str())};
+  MeshParseResult parsed = known.result;
   if (!parsed.mesh) {
     Log(std::string(caller) + ": " + shown + ":" + std::to_string(parsed.error_line) + ": " + parsed.error);
     return nullptr;

@@ -68,10 +68,11 @@ struct Mesh {
   std::string name;      // as passed to oapiLoadMesh, e.g. "KQ2/KQ2_Capsule"
   UINT group_count = 0;  // groups->size()
   std::shared_ptr<const std::vector<MeshGroup>> groups = std::make_shared<const std::vector<MeshGroup>>();
-  std::vector<MATERIAL> materials;          // index 0..n-1 (a group's MATERIAL k is materials[k-1])
-  std::vector<std::string> material_names;  // as the file names them
-  std::vector<SURFHANDLE> textures;         // texture index 1..n is textures[idx-1]
-  detail::DeviceMeshTag device;             // set only on copies made by MeshStore::Instance
+  std::vector<MATERIAL> materials;  // index 0..n-1 (a group's MATERIAL k is materials[k-1])
+  // As the file names them; shared by a template and its copies, as they never change.
+  std::shared_ptr<const std::vector<std::string>> material_names = std::make_shared<const std::vector<std::string>>();
+  std::vector<SURFHANDLE> textures;  // texture index 1..n is textures[idx-1]
+  detail::DeviceMeshTag device;      // set only on copies made by MeshStore::Instance
 };
 
 // What a DDS file's header says about its image.
@@ -92,7 +93,7 @@ std::optional<DdsImage> ReadDdsHeader(const std::filesystem::path &file, std::st
 struct Texture {
   enum class Origin { kLoaded, kMesh, kExhaust, kParticle };
   std::string name;  // as asked for, e.g. "KQ2/KQ_1panel_d.dds" or "exhaust2"
-  std::filesystem::path file;
+  std::string file;  // the file found, relative to the root folder
   Origin origin = Origin::kLoaded;
   bool dynamic = false;   // second argument of oapiLoadTexture; flag D of a mesh's texture
   int release_count = 0;  // oapiReleaseTexture calls on this handle
@@ -198,6 +199,11 @@ class MeshStore {
   std::unordered_set<const void *> texture_set_;
   std::unordered_map<std::string, Texture *> registered_;  // key: kind + name
   std::vector<TextureRegistration> registrations_;
+  struct ParsedFile {
+    std::string text;  // the file as it was read
+    MeshParseResult result;
+  };
+  std::unordered_map<std::string, ParsedFile> parsed_;  // by the file's path
   std::shared_ptr<std::unordered_set<const Mesh *>> live_ = std::make_shared<std::unordered_set<const Mesh *>>();
 };
 

@@ -3,6 +3,7 @@
 #include "sim/vessel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "sim/mesh.h"
@@ -40,6 +41,11 @@ PARTICLESTREAMSPEC DefaultStreamSpec() {
   s.amax = 1;
   s.tex = nullptr;
   return s;
+}
+
+unsigned long NextSerial() {
+  static std::atomic<unsigned long> next{0};
+  return next++;
 }
 
 }  // namespace
@@ -82,6 +88,7 @@ VECTOR3 ParticleStream::Direction() const { return thruster ? -thruster->dir : d
 
 Vessel::Vessel(sim::World &world, std::string name, std::string class_name)
     : world_(world),
+      serial_(NextSerial()),
       name_(std::move(name)),
       class_name_(std::move(class_name)),
       anims_(std::make_unique<sim::AnimationSet>([this](UINT mesh) { return MeshGroupCount(mesh); })) {
@@ -110,12 +117,16 @@ void Vessel::ReleaseEverything() {
   tanks_ = {};
   thrusters_ = {};
   groups_ = {};
+  group_of_type_ = {};
   exhausts_ = {};
   streams_ = {};
   airfoils_ = {};
   drag_elements_ = {};
   docks_ = {};
   attachments_ = {};
+  mated_ports_ = 0;
+  parent_point_ = nullptr;
+  flight_.binding = {};
 }
 
 // --- Physical configuration --------------------------------------------------------------------------------
@@ -297,11 +308,11 @@ PROPELLANT_HANDLE Vessel::CreatePropellantResource(double maxmass, double mass, 
     maxmass = 0;
   }
   if (!Finite(mass) || mass < 0) mass = maxmass;
-  auto t = std::make_unique<sim::Tank>();
-  t->max_mass = maxmass;
-  t->mass = std::min(mass, maxmass);
-  t->efficiency = Finite(efficiency) && efficiency > 0 ? efficiency : 1.0;
-  return tanks_.Add(std::move(t));
+  sim::Tank t;
+  t.max_mass = maxmass;
+  t.mass = std::min(mass, maxmass);
+  t.efficiency = Finite(efficiency) && efficiency > 0 ? efficiency : 1.0;
+  return tanks_.Add(t);
 }
 
 double Vessel::GetPropellantMass(PROPELLANT_HANDLE ph) const {
@@ -319,22 +330,22 @@ void Vessel::SetPropellantMass(sim::Tank &tank, double mass) {
 
 THRUSTER_HANDLE Vessel::CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, double maxth0, PROPELLANT_HANDLE hp,
                                        double isp0, double isp_ref, double p_ref) {
-  auto t = std::make_unique<sim::Thruster>();
-  t->pos = pos;
+  sim::Thruster t;
+  t.pos = pos;
   const double len = length(dir);
   if (len > 0 && Finite(len)) {
-    t->dir = dir / len;
+    t.dir = dir / len;
   } else {
     Warn("CreateThruster", "direction " + Text(dir) + " has no length; the thruster pushes nowhere");
-    t->dir = _V(0, 0, 0);
+    t.dir = _V(0, 0, 0);
   }
-  t->max_thrust = Finite(maxth0) ? maxth0 : 0;
-  t->isp = isp0 > 0 ? isp0 : phys_.default_isp;
-  t->isp_ref = isp_ref;
-  t->p_ref = p_ref;
-  t->tank = tanks_.Find(hp);
-  if (hp && !t->tank) Warn("CreateThruster", "not a propellant resource of this vessel; the thruster has none");
-  return thrusters_.Add(std::move(t));
+  t.max_thrust = Finite(maxth0) ? maxth0 : 0;
+  t.isp = isp0 > 0 ? isp0 : phys_.default_isp;
+  t.isp_ref = isp_ref;
+  t.p_ref = p_ref;
+  t.tank = tanks_.Find(hp);
+  if (hp && !t.tank) Warn("CreateThruster", "not a propellant resource of this vessel; the thruster has none");
+  return thrusters_.Add(t);
 }
 
 sim::Thruster *Vessel::ThrusterOf(const char *fn, THRUSTER_HANDLE th) const {
@@ -359,29 +370,29 @@ THGROUP_HANDLE Vessel::CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP
     Warn("CreateThrusterGroup", "unknown group type " + std::to_string(static_cast<int>(thgt)));
     return nullptr;
   }
-  auto g = std::make_unique<sim::ThrusterGroup>();
-  g->type = standard ? thgt : THGROUP_USER;
+  sim::ThrusterGroup g;
+  g.type = standard ? thgt : THGROUP_USER;
   if (nth > 0 && !th) Warn("CreateThrusterGroup", "no thruster list; the group is empty");
+  if (th && nth > 0) g.members.reserve(static_cast<size_t>(nth));
   for (int i = 0; th && i < nth; ++i) {
-    if (sim::Thruster *t = ThrusterOf("CreateThrusterGroup", th[i])) g->members.push_back(t);
+    if (sim::Thruster *t = ThrusterOf("CreateThrusterGroup", th[i])) g.members.push_back(t);
   }
   // A standard type has one group: a new one replaces the old, whose thrusters stay.
   if (standard) {
     if (sim::ThrusterGroup *old = GroupOfType(thgt)) RemoveGroup(*old, false);
   }
-  return groups_.Add(std::move(g));
+  sim::ThrusterGroup *made = groups_.Add(std::move(g));
+  if (standard) group_of_type_[thgt] = made;
+  return made;
 }
 
 sim::ThrusterGroup *Vessel::GroupOfType(THGROUP_TYPE type) const {
-  if (type >= THGROUP_USER) return nullptr;
-  for (sim::ThrusterGroup *g : groups_.Live()) {
-    if (g->type == type) return g;
-  }
-  return nullptr;
+  return type >= 0 && type < kStandardGroupTypes ? group_of_type_[type] : nullptr;
 }
 
 void Vessel::RemoveGroup(sim::ThrusterGroup &g, bool delth) {
-  g.deleted = true;
+  groups_.Remove(g);
+  if (g.type < kStandardGroupTypes && group_of_type_[g.type] == &g) group_of_type_[g.type] = nullptr;
   if (!delth) return;
   const std::vector<sim::Thruster *> members = g.members;
   for (sim::Thruster *t : members) {
@@ -391,16 +402,16 @@ void Vessel::RemoveGroup(sim::ThrusterGroup &g, bool delth) {
 
 // A thruster leaves every group it is in, and its flames and streams go with it.
 void Vessel::RemoveThruster(sim::Thruster &t) {
-  t.deleted = true;
-  for (const auto &g : groups_.All()) {
+  thrusters_.Remove(t);
+  for (sim::ThrusterGroup *g : groups_.All()) {
     auto &m = g->members;
     m.erase(std::remove(m.begin(), m.end(), &t), m.end());
   }
-  for (const auto &e : exhausts_.All()) {
-    if (e->thruster == &t) e->deleted = true;
+  for (sim::ExhaustFlame *e : exhausts_.All()) {
+    if (e->thruster == &t) exhausts_.Remove(*e);
   }
-  for (const auto &s : streams_.All()) {
-    if (s->thruster == &t) s->deleted = true;
+  for (sim::ParticleStream *s : streams_.All()) {
+    if (s->thruster == &t) streams_.Remove(*s);
   }
 }
 
@@ -441,16 +452,6 @@ double Vessel::GetThrusterGroupLevel(THGROUP_HANDLE thg) const {
   return g ? g->Level() : 0.0;
 }
 
-void Vessel::UpdateThrusterLevels() {
-  for (sim::Thruster *t : thrusters_.Live()) {
-    if (t->HasFuel()) {
-      t->level = std::clamp(t->level_permanent + t->level_override, 0.0, 1.0);
-    } else {
-      t->level = t->level_permanent = 0;
-    }
-  }
-}
-
 void Vessel::ClearLevelOverrides() {
   for (sim::Thruster *t : thrusters_.Live()) {
     t->level_override = 0;
@@ -463,15 +464,15 @@ void Vessel::ClearLevelOverrides() {
 UINT Vessel::AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, double lofs, SURFHANDLE tex) {
   sim::Thruster *t = ThrusterOf("AddExhaust", th);
   if (!t) return static_cast<UINT>(-1);
-  auto e = std::make_unique<sim::ExhaustFlame>();
-  e->thruster = t;
-  e->pos_ref = &t->pos;
-  e->dir_from_thruster = true;
-  e->lsize = lscale;
-  e->wsize = wscale;
-  e->lofs = lofs;
-  e->tex = tex;
-  exhausts_.Add(std::move(e));
+  sim::ExhaustFlame e;
+  e.thruster = t;
+  e.pos_ref = &t->pos;
+  e.dir_from_thruster = true;
+  e.lsize = lscale;
+  e.wsize = wscale;
+  e.lofs = lofs;
+  e.tex = tex;
+  exhausts_.Add(e);
   return static_cast<UINT>(exhausts_.All().size() - 1);
 }
 
@@ -479,14 +480,14 @@ UINT Vessel::AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, const 
                         SURFHANDLE tex) {
   sim::Thruster *t = ThrusterOf("AddExhaust", th);
   if (!t) return static_cast<UINT>(-1);
-  auto e = std::make_unique<sim::ExhaustFlame>();
-  e->thruster = t;
-  e->pos = pos;
-  e->dir = dir;
-  e->lsize = lscale;
-  e->wsize = wscale;
-  e->tex = tex;
-  exhausts_.Add(std::move(e));
+  sim::ExhaustFlame e;
+  e.thruster = t;
+  e.pos = pos;
+  e.dir = dir;
+  e.lsize = lscale;
+  e.wsize = wscale;
+  e.tex = tex;
+  exhausts_.Add(e);
   return static_cast<UINT>(exhausts_.All().size() - 1);
 }
 
@@ -501,68 +502,68 @@ UINT Vessel::AddExhaust(EXHAUSTSPEC *spec) {
     Warn("AddExhaust", "a flame without a thruster needs its level, position and direction");
     return static_cast<UINT>(-1);
   }
-  auto e = std::make_unique<sim::ExhaustFlame>();
-  e->thruster = t;
+  sim::ExhaustFlame e;
+  e.thruster = t;
   if (spec->level) {
     if (spec->flags & EXHAUST_CONSTANTLEVEL) {
-      e->level_value = *spec->level;
+      e.level_value = *spec->level;
     } else {
-      e->level_ref = spec->level;
+      e.level_ref = spec->level;
     }
   }
   if (spec->lpos) {
     if (spec->flags & EXHAUST_CONSTANTPOS) {
-      e->pos = *spec->lpos;
+      e.pos = *spec->lpos;
     } else {
-      e->pos_ref = spec->lpos;
+      e.pos_ref = spec->lpos;
     }
   } else {
-    e->pos_ref = &t->pos;
+    e.pos_ref = &t->pos;
   }
   if (spec->ldir) {
     if (spec->flags & EXHAUST_CONSTANTDIR) {
-      e->dir = *spec->ldir;
+      e.dir = *spec->ldir;
     } else {
-      e->dir_ref = spec->ldir;
+      e.dir_ref = spec->ldir;
     }
   } else {
-    e->dir_from_thruster = true;
+    e.dir_from_thruster = true;
   }
-  e->lsize = spec->lsize;
-  e->wsize = spec->wsize;
-  e->lofs = spec->lofs;
-  e->modulate = spec->modulate;
-  e->tex = spec->tex;
-  e->flags = spec->flags;
-  exhausts_.Add(std::move(e));
+  e.lsize = spec->lsize;
+  e.wsize = spec->wsize;
+  e.lofs = spec->lofs;
+  e.modulate = spec->modulate;
+  e.tex = spec->tex;
+  e.flags = spec->flags;
+  exhausts_.Add(e);
   return static_cast<UINT>(exhausts_.All().size() - 1);
 }
 
 PSTREAM_HANDLE Vessel::AddParticleStream(PARTICLESTREAMSPEC *pss, const VECTOR3 &pos, const VECTOR3 &dir, double *lvl) {
   if (!lvl) Warn("AddParticleStream", "no level; the stream stays at level 0");
-  auto s = std::make_unique<sim::ParticleStream>();
-  s->spec = pss ? *pss : DefaultStreamSpec();
-  s->pos = pos;
-  s->dir = dir;
-  s->level_ref = lvl;
-  return streams_.Add(std::move(s));
+  sim::ParticleStream s;
+  s.spec = pss ? *pss : DefaultStreamSpec();
+  s.pos = pos;
+  s.dir = dir;
+  s.level_ref = lvl;
+  return streams_.Add(s);
 }
 
 PSTREAM_HANDLE Vessel::AddExhaustStream(THRUSTER_HANDLE th, const VECTOR3 *pos, PARTICLESTREAMSPEC *pss) {
   sim::Thruster *t = ThrusterOf("AddExhaustStream", th);
   if (!t) return nullptr;
-  auto s = std::make_unique<sim::ParticleStream>();
-  s->spec = pss ? *pss : DefaultStreamSpec();
-  s->thruster = t;
-  s->pos_from_thruster = !pos;
-  if (pos) s->pos = *pos;
-  return streams_.Add(std::move(s));
+  sim::ParticleStream s;
+  s.spec = pss ? *pss : DefaultStreamSpec();
+  s.thruster = t;
+  s.pos_from_thruster = !pos;
+  if (pos) s.pos = *pos;
+  return streams_.Add(s);
 }
 
 bool Vessel::DelExhaustStream(PSTREAM_HANDLE ch) {
   sim::ParticleStream *s = streams_.Find(ch);
   if (!s) return false;
-  s->deleted = true;
+  streams_.Remove(*s);
   return true;
 }
 
@@ -587,16 +588,16 @@ LightEmitter *Vessel::AddSpotLight(const VECTOR3 &pos, const VECTOR3 &dir, doubl
 AIRFOILHANDLE Vessel::CreateAirfoil(AIRFOIL_ORIENTATION align, const VECTOR3 &ref, AirfoilCoeffFunc cf,
                                     AirfoilCoeffFuncEx cf_ex, void *context, double c, double S, double A) {
   if (!cf && !cf_ex) Warn("CreateAirfoil", "no coefficient function");
-  auto a = std::make_unique<sim::Airfoil>();
-  a->align = align;
-  a->ref = ref;
-  a->cf = cf;
-  a->cf_ex = cf_ex;
-  a->context = context;
-  a->c = c;
-  a->S = S;
-  a->A = A;
-  return airfoils_.Add(std::move(a));
+  sim::Airfoil a;
+  a.align = align;
+  a.ref = ref;
+  a.cf = cf;
+  a.cf_ex = cf_ex;
+  a.context = context;
+  a.c = c;
+  a.S = S;
+  a.A = A;
+  return airfoils_.Add(a);
 }
 
 void Vessel::EditAirfoil(AIRFOILHANDLE hAirfoil, DWORD flag, const VECTOR3 &ref, AirfoilCoeffFunc cf, double c,
@@ -617,13 +618,13 @@ void Vessel::EditAirfoil(AIRFOILHANDLE hAirfoil, DWORD flag, const VECTOR3 &ref,
 bool Vessel::DelAirfoil(AIRFOILHANDLE hAirfoil) {
   sim::Airfoil *a = airfoils_.Find(hAirfoil);
   if (!a) return false;
-  a->deleted = true;
+  airfoils_.Remove(*a);
   return true;
 }
 
 void Vessel::CreateVariableDragElement(const double *drag, double factor, const VECTOR3 &ref) {
   if (!drag) return Warn("CreateVariableDragElement", "no drag level");
-  drag_elements_.Add(std::make_unique<sim::DragElement>(sim::DragElement{drag, factor, ref}));
+  drag_elements_.Add(sim::DragElement{drag, factor, ref});
 }
 
 // --- Inputs ------------------------------------------------------------------------------------------------

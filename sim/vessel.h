@@ -12,6 +12,11 @@
 #include <OrbiterAPI.h>
 #include <VesselAPI.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +25,7 @@
 #include "sim/animation.h"
 #include "sim/links/capture.h"
 #include "sim/links/geometry.h"
+#include "sim/physics/flight.h"
 #include "sim/physics/ground.h"
 #include "sim/physics/loads.h"
 #include "sim/physics/rigid_body.h"
@@ -32,56 +38,128 @@ class FlightEngine;
 struct Mesh;
 struct VesselModule;
 
-// Records owned by a vessel, in creation order. T has a `bool deleted`.
+// Records owned by a vessel, in creation order, in chunks (small ones first, then chunks of 16): a record
+// never moves, so its address is its handle, and a vessel's records of one kind lie together in a few blocks.
+// T has a `bool deleted`; a record is deleted through Remove, which keeps it where it is.
 template <typename T>
 class Records {
  public:
-  T *Add(std::unique_ptr<T> r) {
-    all_.push_back(std::move(r));
-    return all_.back().get();
+  // Every record, deleted ones included, in creation order; elements are T*.
+  template <bool kLiveOnly>
+  class View {
+   public:
+    class iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = T *;
+      using difference_type = std::ptrdiff_t;
+      using pointer = T **;
+      using reference = T *;
+      iterator(const Records *r, size_t i) : r_(r), i_(i) {
+        if (i_ == 0) Skip();
+      }
+      T *operator*() const { return r_->chunks_[c_].get() + k_; }
+      iterator &operator++() {
+        Advance();
+        Skip();
+        return *this;
+      }
+      bool operator!=(const iterator &o) const { return i_ != o.i_; }
+      bool operator==(const iterator &o) const { return i_ == o.i_; }
+
+     private:
+      void Advance() {
+        ++i_;
+        if (++k_ == ChunkSize(c_)) ++c_, k_ = 0;
+      }
+      void Skip() {
+        if constexpr (kLiveOnly) {
+          while (i_ < r_->size_ && (**this)->deleted) Advance();
+        }
+      }
+      const Records *r_;
+      size_t i_, c_ = 0, k_ = 0;  // index among all records, its chunk, its place in the chunk
+    };
+    explicit View(const Records *r) : r_(r) {}
+    iterator begin() const { return {r_, 0}; }
+    iterator end() const { return {r_, r_->size_}; }
+    size_t size() const { return kLiveOnly ? r_->live_ : r_->size_; }
+    bool empty() const { return size() == 0; }
+    T *operator[](size_t i) const { return kLiveOnly ? r_->At(i) : r_->Slot(i); }
+
+   private:
+    const Records *r_;
+  };
+
+  Records() = default;
+  Records(Records &&) = default;
+  Records &operator=(Records &&) = default;
+
+  T *Add(T r) {
+    if (size_ == Capacity()) chunks_.push_back(std::make_unique<T[]>(ChunkSize(chunks_.size())));
+    T *slot = Slot(size_);
+    *slot = std::move(r);
+    ++size_;
+    ++live_;
+    ++changes_;
+    return slot;
+  }
+  void Remove(T &r) {
+    if (r.deleted) return;
+    r.deleted = true;
+    --live_;
+    ++changes_;
   }
   // The live record behind a handle, or nullptr.
   T *Find(const void *h) const {
     if (!h) return nullptr;
-    for (const auto &r : all_) {
-      if (r.get() == h) return r->deleted ? nullptr : r.get();
+    const auto p = reinterpret_cast<uintptr_t>(h);
+    for (size_t c = 0, first = 0; c < chunks_.size(); first += ChunkSize(c), ++c) {
+      const auto base = reinterpret_cast<uintptr_t>(chunks_[c].get());
+      const size_t used = std::min(ChunkSize(c), size_ - std::min(size_, first));
+      if (p < base || p >= base + used * sizeof(T)) continue;
+      if ((p - base) % sizeof(T) != 0) return nullptr;
+      T *r = chunks_[c].get() + (p - base) / sizeof(T);
+      return r->deleted ? nullptr : r;
     }
     return nullptr;
   }
-  std::vector<T *> Live() const {
-    std::vector<T *> out;
-    for (const auto &r : all_) {
-      if (!r->deleted) out.push_back(r.get());
-    }
-    return out;
-  }
-  size_t Count() const {
-    size_t n = 0;
-    for (const auto &r : all_) n += r->deleted ? 0 : 1;
-    return n;
-  }
+  View<true> Live() const { return View<true>(this); }
+  View<false> All() const { return View<false>(this); }  // deleted ones included
+  size_t Count() const { return live_; }
   // The i-th live record, or nullptr.
   T *At(size_t i) const {
-    for (const auto &r : all_) {
-      if (r->deleted) continue;
-      if (i-- == 0) return r.get();
+    for (T *r : Live()) {
+      if (i-- == 0) return r;
     }
     return nullptr;
   }
   // Index among the live records; -1 if not live.
   int IndexOf(const T *p) const {
     int i = 0;
-    for (const auto &r : all_) {
-      if (r->deleted) continue;
-      if (r.get() == p) return i;
+    for (const T *r : Live()) {
+      if (r == p) return i;
       ++i;
     }
     return -1;
   }
-  const std::vector<std::unique_ptr<T>> &All() const { return all_; }  // deleted ones included
+  // Goes up with every record added or removed.
+  unsigned long Changes() const { return changes_; }
 
  private:
-  std::vector<std::unique_ptr<T>> all_;
+  // Chunks of 1, 3, then 16 records: a kind of which a vessel has one or a few wastes little.
+  static constexpr size_t kChunk = 16;
+  static size_t ChunkSize(size_t c) { return c == 0 ? 1 : c == 1 ? 3 : kChunk; }
+  size_t Capacity() const { return chunks_.size() < 2 ? chunks_.size() : 4 + kChunk * (chunks_.size() - 2); }
+  T *Slot(size_t i) const {
+    if (i < 4) return i == 0 ? chunks_[0].get() : chunks_[1].get() + (i - 1);
+    return chunks_[2 + (i - 4) / kChunk].get() + (i - 4) % kChunk;
+  }
+
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  size_t size_ = 0;  // records made, deleted ones included
+  size_t live_ = 0;
+  unsigned long changes_ = 0;
 };
 
 struct Tank {
@@ -91,20 +169,30 @@ struct Tank {
   bool deleted = false;
 };
 
+// The fields every step reads come first, in the record's first cache line.
 struct Thruster {
-  VECTOR3 pos;                 // [m] vessel frame
-  VECTOR3 dir;                 // unit vector of the thrust force
-  double max_thrust;           // [N] vacuum
-  double isp;                  // [m/s] vacuum
-  double isp_ref;              // [m/s] at p_ref, 0: no pressure dependence
-  double p_ref;                // [Pa]
   Tank *tank;                  // nullptr: no propellant, no thrust
   double level_permanent = 0;  // set by SetThrusterLevel, 0..1
   double level_override = 0;   // single-step additions, cleared after each step
   double level = 0;            // effective level 0..1
   bool deleted = false;
+  VECTOR3 pos;        // [m] vessel frame
+  VECTOR3 dir;        // unit vector of the thrust force
+  double max_thrust;  // [N] vacuum
+  double isp;         // [m/s] vacuum
+  double isp_ref;     // [m/s] at p_ref, 0: no pressure dependence
+  double p_ref;       // [Pa]
 
   bool HasFuel() const { return tank && !tank->deleted && tank->mass > 0; }
+  // The effective level of a step, once the pre-step callbacks have set theirs: permanent level plus override,
+  // clamped; a thruster without propellant is switched off, its permanent level too.
+  void UpdateLevel() {
+    if (HasFuel()) {
+      level = std::clamp(level_permanent + level_override, 0.0, 1.0);
+    } else {
+      level = level_permanent = 0;
+    }
+  }
 };
 
 struct ThrusterGroup {
@@ -122,13 +210,13 @@ struct ExhaustFlame {
   const VECTOR3 *pos_ref = nullptr;  // read live when set
   VECTOR3 pos = {};                  // [m]
   const VECTOR3 *dir_ref = nullptr;  // read live when set
-  bool dir_from_thruster = false;    // the flame points against the thrust
   VECTOR3 dir = {};
   double lsize = 0, wsize = 0;  // [m] length and width scale
   double lofs = 0;              // [m] offset along the flame
   double modulate = 0;
   SURFHANDLE tex = nullptr;
   DWORD flags = 0;
+  bool dir_from_thruster = false;  // the flame points against the thrust
   bool deleted = false;
 
   double Level() const;
@@ -240,6 +328,26 @@ struct FlightState {
   }
 };
 
+// A vessel's records seen as a phys::FlightModel (live tanks and thrusters with their levels, airfoils with
+// their callbacks, drag elements through their level pointers, cross sections, CW, rotational drag), in the
+// order of the live records, so that what a step changes can be written back (sim/flight.cpp, BoundModel).
+struct ModelBinding {
+  phys::FlightModel model;
+  unsigned long records = ~0ul;  // the sum of the bound records' Changes(); ~0: not bound
+};
+
+// The surface parameters of a state, as last computed, with what they were computed from.
+struct SurfaceCache {
+  struct Key {
+    VECTOR3 pos, vel;
+    MATRIX3 R;
+    double simt;    // [s]
+    double mjd;     // [days] the World's date now, which with simt fixes the planet's pose
+  } key;
+  bool valid = false;
+  phys::FlightData data;
+};
+
 // A vessel's part in the flight physics (sim/flight.*), kept between steps and within one.
 struct FlightRecord {
   FlightState pre_step;       // the state before the step: what pose queries give during clbkPostStep
@@ -260,6 +368,8 @@ struct FlightRecord {
   // the centre of mass [m].
   std::vector<phys::Loads> structure_loads;
   std::vector<TOUCHDOWNVTX> structure_points;
+  ModelBinding binding;                        // the flight model, bound once and refreshed every step
+  mutable SurfaceCache surface;                // what the surface queries of the present state answer
 };
 
 struct Visual {
@@ -304,6 +414,8 @@ class Vessel {
   const sim::VesselModule *Module() const { return module_; }
   bool Alive() const { return alive_; }
   bool DeleteRequested() const { return delete_requested_; }
+  // Goes up with every vessel made in the process: the order of creation.
+  unsigned long CreationSerial() const { return serial_; }
   sim::World &world() const { return world_; }
 
   // --- Inspection --------------------------------------------------------------------------------------
@@ -395,9 +507,6 @@ class Vessel {
   void SetThrusterGroupLevel(THGROUP_HANDLE thg, double level);
   double GetThrusterGroupLevel(THGROUP_TYPE thgt) const;
   double GetThrusterGroupLevel(THGROUP_HANDLE thg) const;
-  // Once per step, after the pre-step callbacks: effective levels from permanent level and override;
-  // a thruster without propellant is switched off (its permanent level too).
-  void UpdateThrusterLevels();
   void ClearLevelOverrides();
 
   // --- Exhaust and particle streams ---------------------------------------------------------------------
@@ -470,6 +579,9 @@ class Vessel {
   double GetAtmDensity() const;
   double GetMachNumber() const;
   bool GroundContact() const;
+  // The surface parameters of the state as it is at simulation time `simt`: computed once for a state and
+  // served to every query on it (and to the step's forces).
+  const sim::phys::FlightData &SurfaceNow(double simt) const;
   void GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const;
   void Global2Local(const VECTOR3 &global, VECTOR3 &local) const;
   void Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const;
@@ -503,6 +615,7 @@ class Vessel {
   void ReleaseEverything();
 
   sim::World &world_;
+  unsigned long serial_;
   std::string name_;
   std::string class_name_;
   VESSEL *iface_ = nullptr;
@@ -520,6 +633,8 @@ class Vessel {
   sim::Records<sim::Tank> tanks_;
   sim::Records<sim::Thruster> thrusters_;
   sim::Records<sim::ThrusterGroup> groups_;
+  static constexpr int kStandardGroupTypes = THGROUP_ATT_BACK + 1;
+  std::array<sim::ThrusterGroup *, kStandardGroupTypes> group_of_type_{};  // the live group of each standard type
   sim::Records<sim::ExhaustFlame> exhausts_;
   sim::Records<sim::ParticleStream> streams_;
   std::vector<BEACONLIGHTSPEC *> beacons_;
@@ -528,6 +643,8 @@ class Vessel {
   sim::Records<sim::DragElement> drag_elements_;
   sim::Records<sim::DockPort> docks_;
   sim::Records<sim::AttachmentPoint> attachments_;
+  int mated_ports_ = 0;                           // ports of mine with a mate
+  sim::AttachmentPoint *parent_point_ = nullptr;  // my toparent point in use
   std::unique_ptr<sim::Visual> visual_;
   std::vector<sim::BufferedKey> buffered_keys_;
   std::vector<std::string> unapplied_lines_;

@@ -20,7 +20,7 @@ sim::links::PortFrame FrameOf(const sim::AttachmentPoint &p) { return {p.pos, p.
 // --- Docking -----------------------------------------------------------------------------------------------
 
 DOCKHANDLE Vessel::CreateDock(const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot) {
-  return docks_.Add(std::make_unique<sim::DockPort>(sim::DockPort{pos, dir, rot}));
+  return docks_.Add(sim::DockPort{pos, dir, rot});
 }
 
 void Vessel::SetDockParams(DOCKHANDLE hDock, const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot) {
@@ -48,12 +48,7 @@ OBJHANDLE Vessel::GetDockStatus(DOCKHANDLE hDock) const {
   return d->mate ? d->mate->Handle() : nullptr;
 }
 
-bool Vessel::Docked() const {
-  for (const sim::DockPort *d : docks_.Live()) {
-    if (d->mate) return true;
-  }
-  return false;
-}
+bool Vessel::Docked() const { return mated_ports_ > 0; }
 
 int Vessel::CheckDock(const char *fn, OBJHANDLE target, UINT n, UINT tgtn, ::Vessel *&t, sim::DockPort *&mine,
                       sim::DockPort *&theirs) {
@@ -126,6 +121,8 @@ void Vessel::JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, 
   }
 
   mine.mate = &t;
+  ++mated_ports_;
+  ++t.mated_ports_;
   mine.mate_port = &theirs;
   mine.mate_pose = pose;
   theirs.mate = this;
@@ -178,6 +175,8 @@ void Vessel::UndockPort(sim::DockPort &port) {
   const sim::phys::RigidState body = sim::BodyState(before);
 
   port.mate = nullptr;
+  --mated_ports_;
+  --mate->mated_ports_;
   port.mate_port = nullptr;
   mate_port->mate = nullptr;
   mate_port->mate_port = nullptr;
@@ -213,8 +212,7 @@ ATTACHMENTHANDLE Vessel::CreateAttachment(bool toparent, const VECTOR3 &pos, con
     Warn("CreateAttachment", "id \"" + ident + "\" cut to 8 characters");
     ident.resize(8);
   }
-  return attachments_.Add(
-      std::make_unique<sim::AttachmentPoint>(sim::AttachmentPoint{toparent, pos, dir, rot, ident, loose}));
+  return attachments_.Add(sim::AttachmentPoint{toparent, pos, dir, rot, ident, loose});
 }
 
 bool Vessel::DelAttachment(ATTACHMENTHANDLE attachment) {
@@ -227,7 +225,7 @@ bool Vessel::DelAttachment(ATTACHMENTHANDLE attachment) {
       Detach(*a, 0);
     }
   }
-  a->deleted = true;
+  attachments_.Remove(*a);
   return true;
 }
 
@@ -253,12 +251,7 @@ OBJHANDLE Vessel::GetAttachmentStatus(ATTACHMENTHANDLE attachment) const {
   return a->other ? a->other->Handle() : nullptr;
 }
 
-sim::AttachmentPoint *Vessel::ParentAttachment() const {
-  for (sim::AttachmentPoint *a : attachments_.Live()) {
-    if (a->toparent && a->other) return a;
-  }
-  return nullptr;
-}
+sim::AttachmentPoint *Vessel::ParentAttachment() const { return parent_point_; }
 
 bool Vessel::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMENTHANDLE child_attachment,
                          bool allow_loose) {
@@ -312,6 +305,7 @@ bool Vessel::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMEN
   mine->other_point = theirs;
   theirs->other = this;
   theirs->other_point = mine;
+  c->parent_point_ = theirs;
   c->flight_.landed_test.Reset();
   for (sim::DockPort *d : c->docks_.Live()) d->capture.Clear();
   PlaceChildren();
@@ -338,6 +332,7 @@ void Vessel::Detach(sim::AttachmentPoint &point, double vel) {
   point.other_point = nullptr;
   theirs->other = nullptr;
   theirs->other_point = nullptr;
+  c->parent_point_ = nullptr;
   c->PlaceChildren();
   world_.AddEvent("detach", c->name_ + " from " + name_ + " (" + point.id + ")");
 }

@@ -156,8 +156,21 @@ void Vessel::SetAngularVel(const VECTOR3 &avel) {
   sim::FollowBody(s, body);
 }
 
+const sim::phys::FlightData &Vessel::SurfaceNow(double simt) const {
+  sim::SurfaceCache &c = flight_.surface;
+  const sim::SurfaceCache::Key key{state_.rpos, state_.rvel, state_.R, simt, world_.Mjd()};
+  // Compared bit for bit: the same state gives the same answer, and a state that is not a number is computed
+  // again each time rather than never.
+  if (!c.valid || std::memcmp(&key, &c.key, sizeof key) != 0) {
+    c.data = sim::SurfaceData(state_, simt);
+    c.key = key;
+    c.valid = true;
+  }
+  return c.data;
+}
+
 bool Vessel::GetAirspeedVector(REFFRAME frame, VECTOR3 &v) const {
-  const sim::phys::Airspeed a = sim::SurfaceData(state_, world_.SimTime()).airspeed;
+  const sim::phys::Airspeed &a = SurfaceNow(world_.SimTime()).airspeed;
   switch (frame) {
     case FRAME_GLOBAL:
       v = a.global;
@@ -179,7 +192,7 @@ double Vessel::GetAltitude() const { return length(state_.rpos) - sim::phys::kEa
 
 double Vessel::GetAtmDensity() const { return sim::phys::Atmosphere(GetAltitude()).density; }
 
-double Vessel::GetMachNumber() const { return sim::SurfaceData(state_, world_.SimTime()).mach; }
+double Vessel::GetMachNumber() const { return SurfaceNow(world_.SimTime()).mach; }
 
 bool Vessel::GroundContact() const {
   return state_.status == 1 || sim::phys::SurfaceContact(phys_.touchdown, state_.Rigid(), phys_.size);
@@ -194,6 +207,6 @@ void Vessel::Global2Local(const VECTOR3 &global, VECTOR3 &local) const { local =
 void Vessel::Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const { rel = mul(Pose().R, local) + Pose().rpos; }
 
 void Vessel::HorizonInvRot(const VECTOR3 &rhorizon, VECTOR3 &rloc) const {
-  const sim::phys::FlightData sp = sim::SurfaceData(state_, world_.SimTime());
+  const sim::phys::FlightData &sp = SurfaceNow(world_.SimTime());
   rloc = sim::phys::HorizonInvRot(sim::phys::HorizonMatrix(sp.geo.lng, sp.geo.lat), sp.planet.rp, Pose().R, rhorizon);
 }

@@ -271,25 +271,24 @@ void World::Destroy(::Vessel &v, bool teardown) {
 
 // --- Stepping ----------------------------------------------------------------------------------------------
 
-std::vector<::Vessel *> World::Snapshot() const {
-  std::vector<::Vessel *> out;
+void World::Snapshot(std::vector<::Vessel *> &out) const {
+  out.clear();
   for (const auto &v : vessels_) {
     if (!v->DeleteRequested()) out.push_back(v.get());
   }
-  return out;
 }
 
 // Vessels created during a step take part from the next step on; vessels deleted during a step get no
-// further callbacks and go at its end.
+// further callbacks and go at its end. The lists of a step keep their storage from step to step.
 void World::Step() {
-  const std::vector<::Vessel *> vessels = Snapshot();
+  std::vector<::Vessel *> &vessels = step_lists_.called, &moving = step_lists_.moving;
+  Snapshot(vessels);
   CallPreStep(vessels, simt_, Mjd());
   // Every vessel there is moves: one made in the pre-step (a jettisoned part) from where it was put, so that
   // it stays where its creator placed it relative to itself, and one that goes at the end of this frame, so
   // that the vessels it carries or is docked to are not held back in its last step.
-  std::vector<::Vessel *> moving;
+  moving.clear();
   for (const auto &v : vessels_) moving.push_back(v.get());
-  UpdateThrusterLevels(moving);
   const double simt0 = simt_;
   const double simt1 = static_cast<double>(frames_ + 1) * dt_;
   FlightEngine::Forces(moving, simt0, dt_);
@@ -298,7 +297,8 @@ void World::Step() {
   CallPostStep(vessels, simt_, Mjd());
   FlightEngine::EndPostStep(moving);
   if (script_) script_->Slice();  // the plugins' post-step, where the simulator runs the mission script
-  FlightEngine::PostUpdate(Snapshot(), simt_, dt_);
+  Snapshot(step_lists_.after);
+  FlightEngine::PostUpdate(step_lists_.after, simt_, dt_);
   EndFrame(vessels);
   ++frames_;
 }
@@ -308,10 +308,6 @@ void World::CallPreStep(const std::vector<::Vessel *> &vessels, double simt, dou
     if (v->DeleteRequested()) continue;
     if (VESSEL2 *v2 = v->Interface2()) v2->clbkPreStep(simt, dt_, mjd);
   }
-}
-
-void World::UpdateThrusterLevels(const std::vector<::Vessel *> &vessels) {
-  for (::Vessel *v : vessels) v->UpdateThrusterLevels();
 }
 
 void World::CallPostStep(const std::vector<::Vessel *> &vessels, double simt, double mjd) {

@@ -125,7 +125,7 @@ class World {
   const MissionScript *Script() const { return script_.get(); }
   // The BEGIN_DESC lines of the last scenario loaded that had them.
   const std::vector<std::string> &Description() const { return description_; }
-  // One fixed step of Dt(): pre-step callbacks, thruster levels, forces and integration (sim/flight.h),
+  // One fixed step of Dt(): pre-step callbacks, thruster levels and forces, integration (sim/flight.h),
   // post-step callbacks, docking capture and the landed test, end-of-frame work (redraw requests, deletions).
   void Step();
 
@@ -250,13 +250,12 @@ class World {
   void SetStartDate(double mjd0);  // the date at simulation time 0 [days], and the planet's rotation from it
 
   void CallPreStep(const std::vector<::Vessel *> &vessels, double simt, double mjd);
-  void UpdateThrusterLevels(const std::vector<::Vessel *> &vessels);
   void CallPostStep(const std::vector<::Vessel *> &vessels, double simt, double mjd);
   void EndFrame(const std::vector<::Vessel *> &vessels);
   void ProcessRedrawRequests();
   void DrawFrameHud();
   void ExecuteDeletions();
-  std::vector<::Vessel *> Snapshot() const;
+  void Snapshot(std::vector<::Vessel *> &out) const;  // the vessels not deleted, in creation order
 
   WorldConfig config_;
   std::unique_ptr<Platform> platform_;
@@ -277,6 +276,11 @@ class World {
   std::unordered_set<const void *> live_;
   std::vector<std::unique_ptr<::Vessel>> dead_;
   std::vector<::Vessel *> delete_requests_;
+  struct StepLists {
+    std::vector<::Vessel *> called;  // the vessels whose callbacks the step calls
+    std::vector<::Vessel *> moving;  // every vessel, moved by the step
+    std::vector<::Vessel *> after;   // those not deleted after the post-step
+  } step_lists_;
   OBJHANDLE focus_ = nullptr;
 
   std::unordered_map<const void *, std::unique_ptr<File>> files_;

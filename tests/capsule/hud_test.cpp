@@ -155,7 +155,7 @@ TEST_F(Hud, WordingAndColourFollowTheState) {
 
 // The rocket equation over the tank's propellant at 3137 m/s, on the current empty mass.
 TEST_F(Hud, RemainingVelocityChangeComesFromTheTank) {
-  sim::Tank &tank = *v_->Tanks().Live().at(0);
+  sim::Tank &tank = *v_->Tanks().At(0);
   struct Case {
     double propellant;  // [kg]
     const char *text;

@@ -157,7 +157,7 @@ TEST_F(PlatformAssets, ReadsGroupsMaterialsAndTexturesOfAMeshFile) {
   EXPECT_FLOAT_EQ(groups[2].vertices[0].nz, 1);
 
   ASSERT_EQ(mesh->materials.size(), 2u);
-  EXPECT_EQ(mesh->material_names, (std::vector<std::string>{"hull", "glow"}));
+  EXPECT_EQ(*mesh->material_names, (std::vector<std::string>{"hull", "glow"}));
   ExpectColour(mesh->materials[0].ambient, 0.5f, 0.5f, 0.5f, 1);
   EXPECT_FLOAT_EQ(mesh->materials[0].power, 0.0f);  // no power on the specular line
   ExpectColour(mesh->materials[1].diffuse, 0.1f, 0.2f, 0.3f, 0.4f);
@@ -414,7 +414,7 @@ TEST_F(PlatformAssets, ExhaustAndParticleTexturesAreRegisteredOncePerName) {
   EXPECT_EQ(regs[0].kind, sim::Texture::Origin::kExhaust);
   EXPECT_EQ(regs[2].kind, sim::Texture::Origin::kParticle);
   EXPECT_EQ(regs[3].handle, nullptr);
-  EXPECT_EQ(store().FindTexture(p)->file, root_ / "Textures/Contrail1.dds");
+  EXPECT_EQ(store().FindTexture(p)->file, "Textures/Contrail1.dds");
 }
 
 // Texture and material access on a template (MESHHANDLE) and on a vessel's copy (DEVMESHHANDLE).

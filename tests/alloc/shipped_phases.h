@@ -1,0 +1,30 @@
+// The shipped scenarios flown into the phases of a flight that the allocation test and the benchmarks look
+// at: the capsule idle in orbit, and the default mission (trunk released at 1 s, chutes armed at 2 s) during
+// entry, under the drogue, under the mains and landed.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "sim/vessel.h"
+#include "sim/world.h"
+
+namespace kq2phase {
+
+enum class Phase { kOrbitIdle, kReentry, kDrogue, kMains, kLanded };
+inline constexpr Phase kAllPhases[] = {Phase::kOrbitIdle, Phase::kReentry, Phase::kDrogue, Phase::kMains,
+                                       Phase::kLanded};
+const char *Name(Phase p);
+
+// The simulator's root folder of the build, and a World on it that logs to /dev/null.
+std::filesystem::path Root();
+std::unique_ptr<sim::World> NewWorld(double dt = 0.02);
+
+// A World flying a shipped scenario, in phase `p`, its capsule KQ2-1 in `capsule`.
+std::unique_ptr<sim::World> FlyInto(Phase p, ::Vessel **capsule = nullptr);
+
+// Every scenario shipped under Scenarios/KQ2, in name order.
+std::vector<std::filesystem::path> ShippedScenarios();
+
+}  // namespace kq2phase

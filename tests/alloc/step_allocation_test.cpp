@@ -1,0 +1,130 @@
+// A warmed-up World::Step allocates nothing from the heap, whatever the flight is doing: every shipped
+// scenario as it starts, the default mission in each of its phases and through the whole of it, and a docked
+// pair. The counting operator new of this executable sees every allocation of the process, the stand-in's and
+// the vessel modules' alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+#include "tests/alloc/counting_allocator.h"
+#include "tests/alloc/shipped_phases.h"
+
+namespace kq2phase {
+void PrintTo(Phase p, std::ostream *os) { *os << Name(p); }
+}  // namespace kq2phase
+
+namespace {
+
+using kq2phase::Phase;
+
+constexpr int kWarmUp = 10;    // steps before counting
+constexpr int kCounted = 200;  // steps counted
+
+// The most heap allocations one of `n` steps made.
+size_t MostPerStep(sim::World &w, int n) {
+  size_t most = 0;
+  for (int i = 0; i < n; ++i) {
+    const kq2alloc::Window window;
+    w.Step();
+    most = std::max(most, window.Made());
+  }
+  return most;
+}
+
+TEST(StepAllocation, EveryShippedScenarioFromItsStart) {
+  const auto scenarios = kq2phase::ShippedScenarios();
+  ASSERT_FALSE(scenarios.empty());
+  for (const auto &scn : scenarios) {
+    auto w = kq2phase::NewWorld();
+    w->LoadScenario(scn);
+    MostPerStep(*w, kWarmUp);
+    EXPECT_EQ(MostPerStep(*w, kCounted), 0u) << scn.filename();
+  }
+}
+
+class PhaseAllocation : public ::testing::TestWithParam<Phase> {};
+
+TEST_P(PhaseAllocation, NoStepOfThePhaseAllocates) {
+  const auto w = kq2phase::FlyInto(GetParam());
+  MostPerStep(*w, kWarmUp);
+  EXPECT_EQ(MostPerStep(*w, kCounted), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultMission, PhaseAllocation, ::testing::ValuesIn(kq2phase::kAllPhases),
+                         [](const auto &info) { return std::string(kq2phase::Name(info.param)); });
+
+// The whole flight, step by step: only a step that puts something on the timeline (a part released, a chute
+// out, a touchdown), and the step after it, where the new vessel's flight model is made, may allocate.
+TEST(StepAllocation, TheWholeDefaultMissionOutsideItsEvents) {
+  auto w = kq2phase::NewWorld();
+  w->LoadScenario(kq2phase::Root() / "Scenarios/KQ2/Descent.scn");
+  ::Vessel *v = w->Find("KQ2-1");
+  ASSERT_NE(v, nullptr);
+  size_t events = w->Events().size();
+  bool quiet_before = false;
+  int allocating = 0, excused = 0;
+  while (w->SimTime() < 1400) {
+    if (w->FrameCount() == 50) ASSERT_EQ(w->SendKey(OAPI_KEY_M), 1);
+    if (w->FrameCount() == 100) ASSERT_EQ(w->SendKey(OAPI_KEY_L), 1);
+    const kq2alloc::Window window;
+    w->Step();
+    const size_t made = window.Made();
+    const bool quiet = w->Events().size() == events;
+    events = w->Events().size();
+    if (made > 0 && (!quiet || !quiet_before)) {
+      ++excused;
+    } else if (made > 0 && w->FrameCount() > kWarmUp) {
+      ADD_FAILURE() << made << " allocations in the step to " << w->SimTime() << " s";
+      if (++allocating > 5) break;
+    }
+    quiet_before = quiet;
+  }
+  EXPECT_TRUE(v->Landed());
+  EXPECT_LT(excused, 20);  // a handful of events (7 when this was written), not a step in ten
+}
+
+TEST(StepAllocation, ADockedPair) {
+  auto w = kq2phase::NewWorld();
+  VESSELSTATUS vs = {};
+  vs.rpos = _V(w->EarthBody().radius + 400e3, 0, 0);
+  vs.rvel = _V(0, 0, 7670);
+  OBJHANDLE a = w->CreateVessel("KQ2-A", "KQ2/kq2_capsule", vs);
+  OBJHANDLE b = w->CreateVessel("KQ2-B", "KQ2/kq2_capsule", vs);
+  ASSERT_EQ(w->Find(b)->Dock(a, 0, 0, 2), 0);
+  MostPerStep(*w, kWarmUp);
+  EXPECT_EQ(MostPerStep(*w, kCounted), 0u);
+  EXPECT_TRUE(w->Find(a)->Docked());
+}
+
+}  // namespace
+
+namespace {
+
+// The pad abort two seconds into its burn, and the docking approach with the ring drawing the docked pair in:
+// the capsule's busiest frames, flown from their shipped scenarios with the crew's keys.
+TEST(StepAllocation, TheAbortBurnAndTheRingRetractingWhileDocked) {
+  auto abort = kq2phase::NewWorld();
+  abort->LoadScenario(kq2phase::Root() / "Scenarios/KQ2/PadAbort.scn");
+  while (abort->SimTime() < 1.0) abort->Step();
+  ASSERT_EQ(abort->SendKey(OAPI_KEY_A), 1);
+  while (abort->SimTime() < 3.0) abort->Step();
+  EXPECT_EQ(MostPerStep(*abort, 100), 0u) << "in the abort burn";
+  abort.reset();
+
+  auto dock = kq2phase::NewWorld();
+  dock->LoadScenario(kq2phase::Root() / "Scenarios/KQ2/Docking.scn");
+  ::Vessel *capsule = dock->Find("KQ2-1");
+  while (dock->SimTime() < 1.0) dock->Step();
+  ASSERT_EQ(dock->SendKey(OAPI_KEY_B), 1);
+  dock->Step();
+  ASSERT_EQ(dock->SendKey(OAPI_KEY_V), 1);
+  while (!capsule->Docked() && dock->SimTime() < 60) dock->Step();
+  ASSERT_TRUE(capsule->Docked());
+  ASSERT_EQ(dock->SendKey(OAPI_KEY_V), 1);
+  MostPerStep(*dock, kWarmUp);
+  EXPECT_EQ(MostPerStep(*dock, 100), 0u) << "while the ring draws the pair in";
+}
+
+}  // namespace
