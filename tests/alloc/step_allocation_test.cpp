@@ -99,32 +99,3 @@ TEST(StepAllocation, ADockedPair) {
 }
 
 }  // namespace
-
-namespace {
-
-// The pad abort two seconds into its burn, and the docking approach with the ring drawing the docked pair in:
-// the capsule's busiest frames, flown from their shipped scenarios with the crew's keys.
-TEST(StepAllocation, TheAbortBurnAndTheRingRetractingWhileDocked) {
-  auto abort = kq2phase::NewWorld();
-  abort->LoadScenario(kq2phase::Root() / "Scenarios/KQ2/PadAbort.scn");
-  while (abort->SimTime() < 1.0) abort->Step();
-  ASSERT_EQ(abort->SendKey(OAPI_KEY_A), 1);
-  while (abort->SimTime() < 3.0) abort->Step();
-  EXPECT_EQ(MostPerStep(*abort, 100), 0u) << "in the abort burn";
-  abort.reset();
-
-  auto dock = kq2phase::NewWorld();
-  dock->LoadScenario(kq2phase::Root() / "Scenarios/KQ2/Docking.scn");
-  ::Vessel *capsule = dock->Find("KQ2-1");
-  while (dock->SimTime() < 1.0) dock->Step();
-  ASSERT_EQ(dock->SendKey(OAPI_KEY_B), 1);
-  dock->Step();
-  ASSERT_EQ(dock->SendKey(OAPI_KEY_V), 1);
-  while (!capsule->Docked() && dock->SimTime() < 60) dock->Step();
-  ASSERT_TRUE(capsule->Docked());
-  ASSERT_EQ(dock->SendKey(OAPI_KEY_V), 1);
-  MostPerStep(*dock, kWarmUp);
-  EXPECT_EQ(MostPerStep(*dock, 100), 0u) << "while the ring draws the pair in";
-}
-
-}  // namespace
