@@ -143,6 +143,7 @@ struct kq2_capsule_inspector {
   KQ2_FIELD(int, first_frame)
   KQ2_FIELD(int, abort_state)
   KQ2_FIELD(int, c_key_flag)
+  KQ2_FIELD(int, drogue_cover_gone)
   KQ2_FIELD(int, snd_id)
   KQ2_FIELD(VECTOR3, att_ref_dir)
   KQ2_FIELD(VECTOR3, mate_angvel)
