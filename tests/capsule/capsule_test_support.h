@@ -240,6 +240,15 @@ inline ::Vessel &NewCapsule(sim::World &world, const std::string &name = "KQ2") 
 
 inline kq2_capsule_inspector Inspect(::Vessel &v) { return kq2_capsule_inspector(v.Interface()); }
 
+// The simulator's warnings of obsolete SDK functions: a shipped flight must log none.
+inline std::vector<std::string> ObsoleteApiWarnings(const sim::World &world) {
+  std::vector<std::string> out;
+  for (const std::string &l : world.LogLines()) {
+    if (l.find("Obsolete API function used") != std::string::npos) out.push_back(l);
+  }
+  return out;
+}
+
 inline int CountLines(const sim::World &world, const std::string &line) {
   int n = 0;
   for (const std::string &l : world.LogLines()) n += l.find(line) != std::string::npos ? 1 : 0;
