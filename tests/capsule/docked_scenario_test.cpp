@@ -172,13 +172,18 @@ TEST_F(DockedScenario, WithoutASavedSpinAReDockedMateIsLeftStill) {
     EXPECT_EQ(length(SpinOf(*w.Find("Target"))), 0.0);
     EXPECT_NEAR(Separation(w), separation, 2e-3);
   }
-  // The same pair with the ring closed (and so retracted): joined where the host put them, spin untouched.
-  const std::string closed = WithLine(no_spin, "HTCH", "HTCH 0 0.0000 0 0.0000 2 1.0000 0 0.0000");
-  sim::World w(Config());
-  w.LoadScenarioText(WithLine(closed, "RING", "RING 0.0000 0.0000"), "closed.scn");
-  ASSERT_TRUE(w.Find("KQ2")->Docked());
-  EXPECT_LT(length(SpinOf(*w.Find("Target")) - spin), 2e-4) << "as the target's own block gives it";
-  EXPECT_NEAR(separation - Separation(w), 0.4332, 2e-3) << "at the retracted port";
+  // The same pair with the ring closed (and so retracted), or in a state below closed: joined where the host
+  // put them, the spin untouched.
+  for (const char *ring : {"0", "-1"}) {
+    SCOPED_TRACE(ring);
+    const std::string htch = std::string("HTCH 0 0.0000 0 0.0000 2 1.0000 ") + ring + " 0.0000";
+    const std::string closed = WithLine(WithLine(no_spin, "HTCH", htch), "RING", "RING 0.0000 0.0000");
+    sim::World w(Config());
+    w.LoadScenarioText(closed, "closed.scn");
+    ASSERT_TRUE(w.Find("KQ2")->Docked());
+    EXPECT_LT(length(SpinOf(*w.Find("Target")) - spin), 2e-4) << "as the target's own block gives it";
+    EXPECT_NEAR(separation - Separation(w), 0.4332, 2e-3) << "at the retracted port";
+  }
 }
 
 }  // namespace
