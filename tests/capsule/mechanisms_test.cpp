@@ -160,7 +160,9 @@ TEST_F(Mechanisms, ALongStepEndsEveryTravelAtItsEnd) {
     EXPECT_EQ(state(), MECH_OPEN);
     EXPECT_EQ(pos(), 1.0);
     EXPECT_EQ(Anim(anim), 1.0);
-    if (c.key == OAPI_KEY_B) EXPECT_NE(v_->GroupOfType(THGROUP_MAIN), nullptr);
+    if (c.key == OAPI_KEY_B) {
+      EXPECT_NE(v_->GroupOfType(THGROUP_MAIN), nullptr);
+    }
     if (ring) {
       EXPECT_NEAR(m.ring_arm2_pos(), 0.9178, 6e-5);
       EXPECT_NEAR(m.ring_shift(), 0.4332, 6e-5);
@@ -170,8 +172,12 @@ TEST_F(Mechanisms, ALongStepEndsEveryTravelAtItsEnd) {
     EXPECT_EQ(state(), MECH_CLOSED);
     EXPECT_EQ(pos(), 0.0);
     EXPECT_EQ(Anim(anim), 0.0);
-    if (c.key == OAPI_KEY_B) EXPECT_EQ(v_->GroupOfType(THGROUP_MAIN), nullptr);
-    if (ring) EXPECT_NEAR(m.ring_shift(), 0.0, 1e-12);
+    if (c.key == OAPI_KEY_B) {
+      EXPECT_EQ(v_->GroupOfType(THGROUP_MAIN), nullptr);
+    }
+    if (ring) {
+      EXPECT_NEAR(m.ring_shift(), 0.0, 1e-12);
+    }
   }
   Start();
   ASSERT_EQ(Press(*world_, OAPI_KEY_M), 1);

@@ -184,7 +184,8 @@ TEST_F(ScenarioFields, EveryValueGoesIntoItsFieldAndBackToItsPlace) {
       kq2_capsule_inspector c = Inspect(capsule);
       EXPECT_DOUBLE_EQ(v.get(c), std::atof(Text(v.format, value).c_str()));
       for (size_t k = 0; k < line.values.size(); ++k) {
-        if (k != i) EXPECT_DOUBLE_EQ(line.values[k].get(c), line.values[k].fallback) << line.values[k].field;
+        if (k == i) continue;
+        EXPECT_DOUBLE_EQ(line.values[k].get(c), line.values[k].fallback) << line.values[k].field;
       }
       EXPECT_EQ(SavedLine(line.key), text);
       Remove(capsule);
