@@ -49,7 +49,7 @@ void kq2_capsule::RestoreDock() {
   OBJHANDLE mate = GetDockStatus(dock_main);
   if (!mate) {
     SetPortGeometry();
-  } else if (ring_state != MECH_CLOSED) {
+  } else if (ring_state > MECH_CLOSED) {
     if (VESSEL *other = oapiGetVesselInterface(mate)) RedockAtPort(*other, mate_angvel);
   }
 }

@@ -109,6 +109,9 @@ TEST_F(Abort, TheTrunkIsReleasedOnceBelowSixtyKilograms) {
   for (int i = 0; i < 60 && D().trunk_jettisoned == 0; ++i) world_->Step();
   EXPECT_EQ(D().trunk_jettisoned, 1);
   EXPECT_EQ(D().trunk_release_state, 0);
+  world_->Step();  // the abort runs on below 60 kg: a release no longer latched is not started again
+  ASSERT_EQ(M().abort_state(), ABORT_COAST);
+  EXPECT_EQ(D().trunk_release_state, 0);
 }
 
 // A tank already below 40 kg gives a one-step burn: separated, engines cut, coasting in the same step.

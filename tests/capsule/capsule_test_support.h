@@ -143,6 +143,7 @@ struct kq2_capsule_inspector {
   KQ2_FIELD(int, first_frame)
   KQ2_FIELD(int, abort_state)
   KQ2_FIELD(int, c_key_flag)
+  KQ2_FIELD(int, drogue_cover_gone)
   KQ2_FIELD(int, snd_id)
   KQ2_FIELD(VECTOR3, att_ref_dir)
   KQ2_FIELD(VECTOR3, mate_angvel)
@@ -238,6 +239,15 @@ inline ::Vessel &NewCapsule(sim::World &world, const std::string &name = "KQ2") 
 }
 
 inline kq2_capsule_inspector Inspect(::Vessel &v) { return kq2_capsule_inspector(v.Interface()); }
+
+// The simulator's warnings of obsolete SDK functions: a shipped flight must log none.
+inline std::vector<std::string> ObsoleteApiWarnings(const sim::World &world) {
+  std::vector<std::string> out;
+  for (const std::string &l : world.LogLines()) {
+    if (l.find("Obsolete API function used") != std::string::npos) out.push_back(l);
+  }
+  return out;
+}
 
 inline int CountLines(const sim::World &world, const std::string &line) {
   int n = 0;

@@ -120,20 +120,71 @@ TEST_F(Mechanisms, ACoverReversesMidTravelWithoutAJump) {
   EXPECT_EQ(Anim(M().anim_panel_switch()), 0.0);
 }
 
-// Time acceleration: a 20 s step runs a 10 s travel to its end at once, clamped.
-TEST_F(Mechanisms, ALongStepEndsATravelAtItsEnd) {
-  ASSERT_EQ(Press(*world_, OAPI_KEY_K), 1);
-  ASSERT_EQ(Press(*world_, OAPI_KEY_B), 1);
+// Time acceleration: a 20 s step runs every travel to its end at once, clamped, whatever its rate, and the
+// trunk release to the jettison in the same step.
+TEST_F(Mechanisms, ALongStepEndsEveryTravelAtItsEnd) {
+  struct Case {
+    const char *what;
+    DWORD key;
+    bool ctrl;
+    int &(kq2_capsule_inspector::*state)();
+    double &(kq2_capsule_inspector::*pos)();
+    int cover;  // cover index when the mechanism is a cover, else -1
+  };
+  using I = kq2_capsule_inspector;
+  const Case cases[] = {
+      {"nose hatch", OAPI_KEY_K, false, &I::nose_hatch_state, &I::nose_hatch_pos, -1},
+      {"side hatch", OAPI_KEY_G, false, &I::side_hatch_state, &I::side_hatch_pos, -1},
+      {"nose cone", OAPI_KEY_B, false, &I::nose_cone_state, &I::nose_cone_pos, -1},
+      {"ring", OAPI_KEY_V, false, &I::ring_state, &I::ring_pos, -1},
+      {"cover 1", OAPI_KEY_1, true, nullptr, nullptr, 0},
+      {"cover 4", OAPI_KEY_4, true, nullptr, nullptr, 3},
+      {"cover 6", OAPI_KEY_6, true, nullptr, nullptr, 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Start();
+    kq2_capsule_inspector m = M();
+    const bool ring = c.key == OAPI_KEY_V;
+    if (ring) m.nose_cone_state() = MECH_OPEN;
+    auto state = [&] { return c.cover < 0 ? (m.*c.state)() : m.cover_state(c.cover); };
+    auto pos = [&] { return c.cover < 0 ? (m.*c.pos)() : m.cover_pos(c.cover); };
+    const UINT anim = c.cover >= 0          ? m.anim_cover(c.cover)
+                      : c.key == OAPI_KEY_K ? m.anim_nose_hatch()
+                      : c.key == OAPI_KEY_G ? m.anim_side_hatch()
+                      : c.key == OAPI_KEY_B ? m.anim_nose_cone()
+                                            : m.anim_ring_arm1();
+    auto press = [&] { ASSERT_EQ(c.ctrl ? Press(*world_, c.key, {OAPI_KEY_LCONTROL}) : Press(*world_, c.key), 1); };
+    press();
+    PreStep(20);
+    EXPECT_EQ(state(), MECH_OPEN);
+    EXPECT_EQ(pos(), 1.0);
+    EXPECT_EQ(Anim(anim), 1.0);
+    if (c.key == OAPI_KEY_B) {
+      EXPECT_NE(v_->GroupOfType(THGROUP_MAIN), nullptr);
+    }
+    if (ring) {
+      EXPECT_NEAR(m.ring_arm2_pos(), 0.9178, 6e-5);
+      EXPECT_NEAR(m.ring_shift(), 0.4332, 6e-5);
+    }
+    press();
+    PreStep(20);
+    EXPECT_EQ(state(), MECH_CLOSED);
+    EXPECT_EQ(pos(), 0.0);
+    EXPECT_EQ(Anim(anim), 0.0);
+    if (c.key == OAPI_KEY_B) {
+      EXPECT_EQ(v_->GroupOfType(THGROUP_MAIN), nullptr);
+    }
+    if (ring) {
+      EXPECT_NEAR(m.ring_shift(), 0.0, 1e-12);
+    }
+  }
+  Start();
+  ASSERT_EQ(Press(*world_, OAPI_KEY_M), 1);
   PreStep(20);
-  EXPECT_EQ(M().nose_hatch_state(), MECH_OPEN);
-  EXPECT_EQ(M().nose_hatch_pos(), 1.0);
-  EXPECT_EQ(Anim(M().anim_nose_hatch()), 1.0);
-  EXPECT_EQ(M().nose_cone_state(), MECH_OPEN);
-  EXPECT_NE(v_->GroupOfType(THGROUP_MAIN), nullptr);
-  ASSERT_EQ(Press(*world_, OAPI_KEY_K), 1);
-  PreStep(20);
-  EXPECT_EQ(M().nose_hatch_state(), MECH_CLOSED);
-  EXPECT_EQ(M().nose_hatch_pos(), 0.0);
+  EXPECT_EQ(D().trunk_release_pos, 0.0);
+  EXPECT_EQ(D().trunk_release_state, 0);
+  EXPECT_EQ(D().trunk_jettisoned, 1);
 }
 
 // A loaded scenario may hold a closed hatch at a position between its ends: it shows closed from the first

@@ -108,8 +108,7 @@ TEST(DescentFlight, FromEntryInterfaceToSplashDown) {
 
   ASSERT_FALSE(std::isnan(fig.touchdown_time)) << "no touchdown within " << kMaxFlight << " s";
   // The capsule and its parts call no obsolete SDK function.
-  for (const std::string &line : world.LogLines())
-    EXPECT_EQ(line.find("Obsolete API function used"), std::string::npos) << line;
+  EXPECT_EQ(kq2test::ObsoleteApiWarnings(world), std::vector<std::string>{});
   // The drogue within one step's fall below its altitude; the release likewise below 3,000 m.
   EXPECT_LT(fig.drogue_altitude, 13700);
   EXPECT_GT(fig.drogue_altitude, 13000);

@@ -96,6 +96,7 @@ TEST(DockingFlight, CaptureHardDockAndUndock) {
     if (e.kind == "sound" && e.text.rfind("play exclusive " + done, 0) == 0) t_done = e.t;
   }
   EXPECT_NEAR(t_done - t_dock, 2.0, 0.021) << "dock complete once the docking sound (2 s, no file) has ended";
+  EXPECT_EQ(kq2test::ObsoleteApiWarnings(w), std::vector<std::string>{});
   std::printf("docking: captured at %.2f s, %.4f m drawn in by the retraction, hard dock sound at %.2f s\n",
               f.capture_time, extended - hard, t_dock);
 }

@@ -96,6 +96,7 @@ TEST(PadAbortFlight, FromThePadToTouchdownUnderTheMains) {
   EXPECT_GT(fig.distance, 100.0) << "well away from the launcher";
   EXPECT_EQ(c.descent().main_state, MAIN_INFLATED);
   EXPECT_NE(world.Find("KQ2-1_Trunk"), nullptr);
+  EXPECT_EQ(kq2test::ObsoleteApiWarnings(world), std::vector<std::string>{});
 }
 
 }  // namespace
