@@ -124,7 +124,9 @@ TEST_F(Keys, MechanismKeysCommandTheirOwnMechanism) {
     EXPECT_EQ(Press(*world_, c.key, {OAPI_KEY_LSHIFT}), 0);
     EXPECT_EQ(Press(*world_, c.key, {OAPI_KEY_LCONTROL, OAPI_KEY_RSHIFT}), 0);
     // A letter of the plain table means nothing with Control.
-    if (!c.control) EXPECT_EQ(Press(*world_, c.key, {OAPI_KEY_LCONTROL}), 0);
+    if (!c.control) {
+      EXPECT_EQ(Press(*world_, c.key, {OAPI_KEY_LCONTROL}), 0);
+    }
     for (int n = 0; n < 11; ++n) EXPECT_EQ(field(n), 0) << names[n];
     EXPECT_EQ(c.control ? Press(*world_, c.key, {OAPI_KEY_RCONTROL}) : Press(*world_, c.key), 1);
     for (int n = 0; n < 11; ++n) EXPECT_EQ(field(n), n == c.field ? c.after : 0) << names[n];
