@@ -111,7 +111,9 @@ TEST(DockingFlight, RetractionUnderBothRedockRules) {
   auto fly = [](bool host_rule, bool retract) {
     Flight f = FlyToCapture(false, host_rule);
     EXPECT_FALSE(std::isnan(f.capture_time));
-    if (retract) EXPECT_EQ(f.world->SendKey(OAPI_KEY_V), 1);
+    if (retract) {
+      EXPECT_EQ(f.world->SendKey(OAPI_KEY_V), 1);
+    }
     Steps(*f.world, 11.0);
     EXPECT_TRUE(f.capsule->Docked());
     return Outcome{f.target->State().rpos, f.target->State().rvel,

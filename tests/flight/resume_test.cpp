@@ -109,7 +109,9 @@ void ExpectTheSameFlight(const Resumed &r, const char *label) {
               length(r.resumed.site - r.straight.site));
   EXPECT_LE(worst, 0.1);
   EXPECT_EQ(std::isnan(r.resumed.landed_after), std::isnan(r.straight.landed_after));
-  if (!std::isnan(r.straight.landed_after)) EXPECT_NEAR(r.resumed.landed_after, r.straight.landed_after, 0.5);
+  if (!std::isnan(r.straight.landed_after)) {
+    EXPECT_NEAR(r.resumed.landed_after, r.straight.landed_after, 0.5);
+  }
   EXPECT_LT(length(r.resumed.site - r.straight.site), 5.0);
 }
 

@@ -59,7 +59,9 @@ TEST(ShippedAssets, EveryMeshLoadsWithAllItsTexturesThroughTheMeshReader) {
   // Every mesh file we ship is in the table.
   const fs::path meshes = fs::path(KQ2_SOURCE_DIR) / "assets/Meshes";
   for (const auto &f : fs::recursive_directory_iterator(meshes)) {
-    if (f.is_regular_file()) EXPECT_TRUE(in_table.count(fs::relative(f.path(), meshes).string())) << f.path();
+    if (f.is_regular_file()) {
+      EXPECT_TRUE(in_table.count(fs::relative(f.path(), meshes).string())) << f.path();
+    }
   }
 }
 
