@@ -143,7 +143,7 @@ void FlightRecord::Timeline(::Vessel *focus, bool start) {
       }
     } else if (e.kind == "sound") {
       const size_t file = e.text.find("file=");
-      if (file != std::string::npos) {
+      if (file != std::string::npos && e.text.rfind("play", 0) == 0) {  // not a stop or a replacement
         std::string name = e.text.substr(file + 5, e.text.find(' ', file) - file - 5);
         name = name.substr(name.find_last_of("\\/") + 1);
         sounds_.push_back(name);

@@ -159,20 +159,26 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
   CLI::App app{
       "kq2sim: flies a mission or scenario in the headless stand-in simulator and tells what happened.\n"
       "Without --mission it flies the default mission, Descent: from a few minutes before entry interface to\n"
-      "splash-down. A mission's script presses its keys; its own block sets the step, the time, when to stop and\n"
-      "the figures it promises, and the options below take their place where given.\n"
-      "Exit status: 0 when the flight ran and kept its promises, 1 for input it cannot fly,\n"
-      "2 when the stop condition or a promised figure was not met or the mission script stopped on an error.",
+      "splash-down. A mission's Lua script presses its keys, and its mission block sets the step, the time, when\n"
+      "to stop and the figures it promises; --fixedstep, --maxsimtime and --until take the block's place, and\n"
+      "--key and --input are pressed and typed besides the block's.\n"
+      "Exit status: 0 when the flight ran and kept its promises, 1 for input it cannot fly (a bad option, a\n"
+      "missing or malformed file), 2 when the stop condition or a promised figure was not met or the mission\n"
+      "script stopped on an error.",
       "kq2sim"};
   std::string root = options.root.string(), scenario = options.scenario.string(), until;
   std::string fixedstep, maxsimtime, save, telemetry, plot;
   std::vector<std::string> keys, inputs;
   bool version = false;
-  app.add_option("--root", root, "simulator root folder (Config/, Scenarios/, Script/, Meshes/, Textures/, Modules/)")
+  app.add_option("--root", root,
+                 "the simulator's root folder to fly in (Config/, Scenarios/, Script/, Meshes/, Textures/, Modules/)")
+      ->type_name("FOLDER")
       ->capture_default_str();
   app.add_option("--mission,--scenario", scenario,
-                 "a mission of Scenarios/KQ2/Missions by name (Descent, PadAbort, Rendezvous), or any scenario file, "
-                 "relative to the root folder or its Scenarios/ folder")
+                 "a mission of Scenarios/KQ2/Missions by name, in any letter case (Descent, PadAbort, Rendezvous), "
+                 "or any scenario file: absolute, or relative to the root folder, its Scenarios/ folder or the "
+                 "working directory")
+      ->type_name("NAME|FILE")
       ->capture_default_str();
   app.add_option("--fixedstep", fixedstep, "length of every simulation step [s] (default: the mission's, else 0.02)")
       ->type_name("SECONDS")
@@ -181,26 +187,33 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
       ->type_name("SECONDS")
       ->check(Seconds(false));
   app.add_option("--until", until,
-                 "stop at the end of the time (time), once the focus vessel has come down and landed or has "
-                 "docked, or once the mission script has run to its end (script); default: the mission's, else time")
+                 "when to stop: time (fly all of --maxsimtime), landed (once the focus vessel has come down and come "
+                 "to rest), docked (once it is docked) or script (once the mission script has run to its end); not "
+                 "met within --maxsimtime, the exit status is 2; default: the mission's, else time")
       ->check(CLI::IsMember({"time", "landed", "docked", "script"}));
-  app.add_option("--focus", options.focus, "vessel that takes the focus (keys, input boxes, telemetry)");
+  app.add_option("--focus", options.focus,
+                 "vessel that takes the focus (keys, input boxes, telemetry); default: the scenario's focus vessel")
+      ->type_name("NAME");
   app.add_option("--key", keys,
                  "T:NAME presses a key of the focus vessel at simulation time T [s]; NAME is a letter, digit or "
-                 "F1..F10, optionally after Ctrl+ and/or Shift+ (repeatable)");
-  app.add_option("--input", inputs, "T:TEXT answers the input box open at simulation time T [s] (repeatable)");
+                 "F1..F10, optionally after Ctrl+ and/or Shift+ (repeatable)")
+      ->type_name("T:NAME");
+  app.add_option("--input", inputs, "T:TEXT answers the input box that is open at simulation time T [s] (repeatable)")
+      ->type_name("T:TEXT");
   app.add_flag("--graphics-client", options.graphics_client, "load a stand-in graphics client");
-  app.add_flag("--sound", options.sound, "load the stand-in sound add-on");
-  app.add_option("--save", save, "write the scenario at the end of the run to this file");
+  app.add_flag("--sound", options.sound, "load the stand-in sound add-on; the sounds played are told and summed up");
+  app.add_option("--save", save, "write the scenario at the end of the flight to this file")->type_name("FILE.scn");
   app.add_option("--telemetry", telemetry,
-                 "write the focus vessel's flight data to this CSV file (docs/missions.md gives the columns)");
+                 "write the focus vessel's flight data to this CSV file (docs/missions.md gives the columns)")
+      ->type_name("FILE.csv");
   app.add_option("--telemetry-interval", options.telemetry_interval,
-                 "simulation time between telemetry rows [s]; 0 records every step")
+                 "simulation time between telemetry rows [s]; 0 writes every step")
+      ->type_name("SECONDS")
       ->capture_default_str()
       ->check(Seconds(false));
   app.add_option("--plot", plot, "draw altitude, speed and deceleration against time, with the events, to this PNG")
       ->type_name("FILE.png");
-  app.add_flag("--version", version, "print the version and exit");
+  app.add_flag("--version", version, "print the runner's version and its Lua, and exit");
   CockpitCommandLine cockpit;
   cockpit.Add(app);
 
