@@ -58,6 +58,7 @@ void FlightRecord::Observe() {
   ::Vessel *focus = world_.Find(world_.Focus());
   const bool first = !observed_;
   observed_ = true;
+  if (first) load_time_ = world_.SimTime();
   redocked_.clear();
   Timeline(focus, first);
   if (first && focus) {
@@ -134,7 +135,9 @@ void FlightRecord::Timeline(::Vessel *focus, bool start) {
     } else if (e.kind == "mesh") {
       const size_t of = e.text.find(" of "), last = e.text.rfind(' ');
       if (of != std::string::npos && last > of) {
-        Mesh(e.text.substr(0, of), e.text.substr(of + 4, last - of - 4), e.text.substr(last + 1), focus);
+        // The capsule puts a loaded state's chute meshes right in its first step: still where the flight stood.
+        const bool loaded = start || e.t <= load_time_;
+        Mesh(e.text.substr(0, of), e.text.substr(of + 4, last - of - 4), e.text.substr(last + 1), focus, loaded);
       }
     } else if (e.kind == "dock" || e.kind == "undock") {
       // "A:0 - B:1": both vessels' ports changed in this step.
@@ -185,8 +188,18 @@ void FlightRecord::Created(const std::string &name, const std::string &cls) {
   }
 }
 
-void FlightRecord::Mesh(const std::string &mesh, const std::string &vessel, const std::string &what, ::Vessel *focus) {
+void FlightRecord::Mesh(const std::string &mesh, const std::string &vessel, const std::string &what, ::Vessel *focus,
+                        bool loaded) {
   if (!focus || vessel != focus->Name() || what == "shown") return;
+  // A scenario saved with the chutes out loads with their covers gone: where the flight stands, not news.
+  if (loaded) {
+    if (EndsWith(mesh, "KQ2_Drogue_Cover") && drogue_ == kDrogueStowed) drogue_ = kDrogueOut;
+    if (EndsWith(mesh, "KQ2_Mains_Cover") && mains_ == kMainsStowed) {
+      mains_ = kMainsOut;
+      canopy_loaded_ = true;
+    }
+    return;
+  }
   VECTOR3 air;
   focus->GetAirspeedVector(FRAME_LOCAL, air);
   const double altitude = focus->Interface()->GetAltitude(ALTMODE_GROUND), speed = length(air);
@@ -211,7 +224,10 @@ void FlightRecord::Canopy(::Vessel &focus) {
   for (const sim::Airfoil *a : focus.Airfoils().Live()) area += a->S;
   if (canopy_area_ >= 0 && area == canopy_area_ && area > 0) {
     mains_ = kMainsInflated;
-    Add("mains inflated at " + Grouped(focus.Interface()->GetAltitude(ALTMODE_GROUND)) + " m");
+    // Full already in the loaded scenario: nothing to tell.
+    if (!canopy_loaded_) Add("mains inflated at " + Grouped(focus.Interface()->GetAltitude(ALTMODE_GROUND)) + " m");
+  } else if (canopy_area_ >= 0) {
+    canopy_loaded_ = false;  // still inflating: its end is news
   }
   canopy_area_ = area;
 }

@@ -79,7 +79,7 @@ class FlightRecord {
 
   void Timeline(::Vessel *focus, bool start);  // start: the events of the scenario load
   void Created(const std::string &name, const std::string &cls);
-  void Mesh(const std::string &mesh, const std::string &vessel, const std::string &what, ::Vessel *focus);
+  void Mesh(const std::string &mesh, const std::string &vessel, const std::string &what, ::Vessel *focus, bool loaded);
   void Ground(::Vessel &v, Seen &s, bool focus);
   void Docks(::Vessel &v, Seen &s, bool redocked);
   void Canopy(::Vessel &focus);
@@ -103,7 +103,9 @@ class FlightRecord {
   bool started_on_ground_ = false;
   double start_lat_ = 0, start_lng_ = 0;  // [deg]
   int drogue_ = kDrogueStowed, mains_ = kMainsStowed;
-  double canopy_area_ = -1;  // [m^2] the focus vessel's airfoil area at the last step, after the mains came out
+  double load_time_ = 0;        // [s] simulation time of the first observation, just after the load
+  bool canopy_loaded_ = false;  // the mains were out in the loaded scenario and have not been seen growing
+  double canopy_area_ = -1;     // [m^2] the focus vessel's airfoil area at the last step, after the mains came out
   const void *focus_ = nullptr;
 };
 

@@ -21,6 +21,9 @@ namespace runner {
 
 namespace {
 
+// Higher than a vessel standing on the ground ever reads, for all its springs and rocking [m].
+constexpr double kAbortApogee = 10.0;
+
 std::string Stamp(double t) { return Format("T+%7.1f s  ", t); }
 
 bool Landed(VESSEL *v) {
@@ -273,7 +276,8 @@ class Flight {
       Line("hard dock", r.Value("hard_dock_time") ? "T+" + Figure("hard_dock_time", 1) : "no");
       Line("undocked", r.Value("undock_time") ? "T+" + Figure("undock_time", 1) : "no");
     }
-    if (r.StartedOnGround()) {
+    // Off the ground it started on: an abort (a capsule that stays landed has none to tell).
+    if (r.StartedOnGround() && r.Value("apogee").value_or(0) > kAbortApogee) {
       out_ << "  Abort\n";
       Line("apogee", Figure("apogee"));
       Line("distance from the pad", Figure("pad_distance"));

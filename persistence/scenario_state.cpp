@@ -23,6 +23,10 @@ bool HasKey(const char *line, const char *key) {
   return true;
 }
 
+// A value too small to show at its decimals is written as zero: a rounding residue such as the ring's second
+// arm at rest would otherwise read "-0.0000".
+double Written(double x, int decimals) { return std::fabs(x) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : x; }
+
 enum class Read { TAKEN, REFUSED, END };
 
 // One value in the manner of scanf's %d or %lf, except that a number that does not fit its field, or is not
@@ -91,7 +95,7 @@ void kq2_capsule::clbkSaveState(FILEHANDLE scn) {
       const char *sep = k ? " " : "";
       const int room = static_cast<int>(sizeof text) - len;
       len += v.i ? std::snprintf(text + len, room, "%s%d", sep, *v.i)
-                 : std::snprintf(text + len, room, "%s%0.*f", sep, v.decimals, *v.d);
+                 : std::snprintf(text + len, room, "%s%0.*f", sep, v.decimals, Written(*v.d, v.decimals));
     }
     char key[5];
     std::memcpy(key, line.key, sizeof key);

@@ -104,3 +104,28 @@ TEST(FlightRecord, ToldTouchdownsOfWhatCameDownOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A capsule loaded with its chutes already out (drogue gone, mains full, down on the ground): where the flight
+// stands is not told as news, in the load or in the first step, where the capsule puts its meshes right.
+TEST(FlightRecord, ChutesOutInTheLoadedStateAreNotToldAsNews) {
+  sim::World world(flighttest::BuiltRoot());
+  OBJHANDLE h = world.CreateVesselFromScenario("KQ2-1", "KQ2/kq2_capsule",
+                                               {"STATUS Orbiting Earth", "RPOS 6371800 0 0", "RVEL 0 0 0",
+                                                "PARA 0 0 0.5 0 0 1 0.5 1", "PYLD 0 1 0 1 0 1 0 0 0 0"});
+  ASSERT_TRUE(world.SetFocus(h));
+  runner::FlightRecord record(world);
+  record.Observe();
+  for (int i = 0; i < 100; ++i) {
+    world.Step();
+    record.Observe();
+  }
+  const std::string told = Told(record);
+  EXPECT_EQ(told.find("drogue out"), std::string::npos) << told;
+  EXPECT_EQ(told.find("mains out"), std::string::npos) << told;
+  EXPECT_EQ(told.find("mains inflated"), std::string::npos) << told;
+  EXPECT_FALSE(record.Value("mains_altitude"));
+}
+
+}  // namespace

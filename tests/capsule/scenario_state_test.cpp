@@ -107,10 +107,11 @@ TEST_F(ScenarioState, APartialLineSetsTheFieldsItHoldsAndLeavesTheRest) {
 }
 
 TEST_F(ScenarioState, BallastKeepsOneDecimalPositionsFourAndTheMateSpinFive) {
-  ::Vessel &v = Load({"PYLD 0 0 0.123456 0 0 0.001 0 123.46 0 0", "MVRT 0.123456 0 -0.000004"});
+  ::Vessel &v = Load({"PYLD 0 0 0.123456 0 0 0.001 0 123.46 0 0", "MVRT 0.123456 0 -0.000004", "RING 0 -1e-17"});
   const std::vector<std::string> saved = Saved(v);
   EXPECT_EQ(saved[3], "PYLD 0 0 0.1235 0 0 0.0010 0 123.5 0.0000 0.0000");
-  EXPECT_EQ(saved[9], "MVRT 0.12346 0.00000 -0.00000");
+  EXPECT_EQ(saved[9], "MVRT 0.12346 0.00000 0.00000") << "too small to show: no negative zero";
+  EXPECT_EQ(saved[7], "RING 0.0000 0.0000");
   // The text as written is what a reload gives.
   ::Vessel &again = Load({saved[3]}, "KQ2-again");
   EXPECT_DOUBLE_EQ(kq2test::Inspect(again).descent().ballast_mass, 123.5);
