@@ -67,17 +67,22 @@ void CockpitCommandLine::Add(CLI::App &app) {
       ->check(CLI::IsMember({"generic", "panel", "vc"}));
   app.add_option("--click", clicks_,
                  "T:AREA:U:V clicks virtual-cockpit area AREA at simulation time T [s], at U (0 left .. 1 right) "
-                 "and V (0 top .. 1 bottom) within it (repeatable; needs --cockpit vc)");
+                 "and V (0 top .. 1 bottom) within it (repeatable; needs --cockpit vc)")
+      ->type_name("T:AREA:U:V");
   app.add_flag("--visual", visual_, "give every vessel a visual (device meshes, as when it is in view)");
-  app.add_option("--hud-size", hud_size_, "WxH of the HUD surface [px]")->capture_default_str();
-  app.add_option("--hud-text", hud_text_, "write the HUD's texts to this file, one per line: x y 0xBBGGRR text");
-  app.add_option("--hud-png", hud_png_, "draw the HUD's texts into this PNG picture");
+  app.add_option("--hud-size", hud_size_, "WxH of the HUD surface [px]")->capture_default_str()->type_name("WxH");
+  app.add_option("--hud-text", hud_text_, "write the HUD's texts to this file, one per line: x y 0xBBGGRR text")
+      ->type_name("FILE.txt");
+  app.add_option("--hud-png", hud_png_, "draw the HUD's texts into this PNG picture")->type_name("FILE.png");
   app.add_option("--hud-at", hud_at_, "simulation time [s] at which the HUD is taken; default: the end of the flight")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("SECONDS");
 }
 
 void CockpitCommandLine::Finish(CockpitOptions &o) const {
   o.mode = mode_ == "vc" ? COCKPIT_VIRTUAL : mode_ == "panel" ? COCKPIT_PANELS : COCKPIT_GENERIC;
+  // Clicks land on the virtual cockpit's areas only: outside it they would be lost without a word.
+  if (!clicks_.empty() && o.mode != COCKPIT_VIRTUAL) throw UsageError("--click needs --cockpit vc");
   for (const std::string &c : clicks_) o.clicks.push_back(ParseTimedClick(c));
   std::stable_sort(o.clicks.begin(), o.clicks.end(), [](auto &a, auto &b) { return a.t < b.t; });
   o.visual = visual_;

@@ -52,7 +52,8 @@ TEST(CockpitOptions, ClicksSizesAndModesAreReadOrRefused) {
   EXPECT_EQ(Parse({"--cockpit", "panel"}).cockpit.mode, COCKPIT_PANELS);
 
   for (const char *bad : {"1:8:0.5", "x:8:0.5:0.5", "1:eight:0.5:0.5", "1:8:1.5:0.5", "1:8:0.5:-0.1", "1:8.5:0:0"})
-    EXPECT_THROW(Parse({"--click", bad}), runner::UsageError) << bad;
+    EXPECT_THROW(Parse({"--cockpit", "vc", "--click", bad}), runner::UsageError) << bad;
+  EXPECT_THROW(Parse({"--click", "1:8:0.5:0.5"}), runner::UsageError) << "a click outside the virtual cockpit";
   for (const char *bad : {"1024", "0x768", "1024x768x2", "wide", "100000x768"})
     EXPECT_THROW(Parse({"--hud-size", bad}), runner::UsageError) << bad;
   EXPECT_THROW(Parse({"--cockpit", "cabin"}), runner::UsageError);
