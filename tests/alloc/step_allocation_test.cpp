@@ -1,12 +1,14 @@
 // A warmed-up World::Step allocates nothing from the heap, whatever the flight is doing: every shipped
-// scenario as it starts, the default mission in each of its phases and through the whole of it, and a docked
-// pair. The counting operator new of this executable sees every allocation of the process, the stand-in's and
-// the vessel modules' alike.
+// scenario as it starts, the default mission in each of its phases and through the whole of it, a docked pair,
+// the abort burn; and a step that records events on the timeline (the ring retracting while docked re-docks the
+// pair in every step) allocates for their records alone. The counting operator new of this executable sees
+// every allocation of the process, the stand-in's and the vessel modules' alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/alloc/counting_allocator.h"
 #include "tests/alloc/shipped_phases.h"
@@ -98,33 +100,53 @@ TEST(StepAllocation, ADockedPair) {
   EXPECT_TRUE(w->Find(a)->Docked());
 }
 
-}  // namespace
+// The pad abort two seconds into its burn, flown from its shipped scenario with the crew's key.
+TEST(StepAllocation, TheAbortBurn) {
+  auto w = kq2phase::NewWorld();
+  w->LoadScenario(kq2phase::Root() / "Scenarios/KQ2/PadAbort.scn");
+  while (w->SimTime() < 1.0) w->Step();
+  ASSERT_EQ(w->SendKey(OAPI_KEY_A), 1);
+  while (w->SimTime() < 3.0) w->Step();
+  EXPECT_EQ(MostPerStep(*w, 100), 0u);
+}
 
-namespace {
-
-// The pad abort two seconds into its burn, and the docking approach with the ring drawing the docked pair in:
-// the capsule's busiest frames, flown from their shipped scenarios with the crew's keys.
-TEST(StepAllocation, TheAbortBurnAndTheRingRetractingWhileDocked) {
-  auto abort = kq2phase::NewWorld();
-  abort->LoadScenario(kq2phase::Root() / "Scenarios/KQ2/PadAbort.scn");
-  while (abort->SimTime() < 1.0) abort->Step();
-  ASSERT_EQ(abort->SendKey(OAPI_KEY_A), 1);
-  while (abort->SimTime() < 3.0) abort->Step();
-  EXPECT_EQ(MostPerStep(*abort, 100), 0u) << "in the abort burn";
-  abort.reset();
-
-  auto dock = kq2phase::NewWorld();
-  dock->LoadScenario(kq2phase::Root() / "Scenarios/KQ2/Docking.scn");
-  ::Vessel *capsule = dock->Find("KQ2-1");
-  while (dock->SimTime() < 1.0) dock->Step();
-  ASSERT_EQ(dock->SendKey(OAPI_KEY_B), 1);
-  dock->Step();
-  ASSERT_EQ(dock->SendKey(OAPI_KEY_V), 1);
-  while (!capsule->Docked() && dock->SimTime() < 60) dock->Step();
+// The docking approach with the crew's keys, then the ring retracting after its capture: the capsule is
+// undocked and docked again at the moved port in every step, and each of the two is an event on the
+// timeline. A step may allocate for the events it records and for nothing else: one allocation per event (its
+// text, longer than a string holds in place) and one more when the timeline's storage grows.
+TEST(StepAllocation, TheRingRetractingWhileDocked) {
+  constexpr int kRetraction = 500;  // [steps] 10 s, the ring's whole travel
+  auto w = kq2phase::NewWorld();
+  w->LoadScenario(kq2phase::Root() / "Scenarios/KQ2/Docking.scn");
+  ::Vessel *capsule = w->Find("KQ2-1");
+  while (w->SimTime() < 1.0) w->Step();
+  ASSERT_EQ(w->SendKey(OAPI_KEY_B), 1);
+  w->Step();
+  ASSERT_EQ(w->SendKey(OAPI_KEY_V), 1);
+  while (!capsule->Docked() && w->SimTime() < 60) w->Step();
   ASSERT_TRUE(capsule->Docked());
-  ASSERT_EQ(dock->SendKey(OAPI_KEY_V), 1);
-  MostPerStep(*dock, kWarmUp);
-  EXPECT_EQ(MostPerStep(*dock, 100), 0u) << "while the ring draws the pair in";
+  ASSERT_EQ(w->SendKey(OAPI_KEY_V), 1);
+  MostPerStep(*w, kWarmUp);
+
+  const std::vector<sim::Event> &timeline = w->Events();
+  int redocks = 0, over = 0;
+  for (int i = 0; i < kRetraction && over <= 5; ++i) {
+    const size_t events = timeline.size(), capacity = timeline.capacity();
+    const kq2alloc::Window window;
+    w->Step();
+    const size_t made = window.Made(), recorded = timeline.size() - events;
+    const size_t allowed = recorded + (timeline.capacity() != capacity ? 1 : 0);
+    redocks += recorded == 2 && timeline[events].kind == "undock" && timeline[events + 1].kind == "dock";
+    if (made > allowed) {
+      ADD_FAILURE() << made << " allocations in the step to " << w->SimTime() << " s, which recorded " << recorded
+                    << " events";
+      ++over;
+    }
+  }
+  EXPECT_GT(redocks, 400);  // the ring moved, re-docking the pair, through most of the steps
+  EXPECT_TRUE(capsule->Docked());
+  MostPerStep(*w, kWarmUp);
+  EXPECT_EQ(MostPerStep(*w, kCounted), 0u) << "docked with the ring at rest";
 }
 
 }  // namespace
