@@ -110,27 +110,18 @@ TEST(StepAllocation, TheAbortBurn) {
   EXPECT_EQ(MostPerStep(*w, 100), 0u);
 }
 
-// The docking approach with the crew's keys, then the ring retracting after its capture: the capsule is
+// The ring retracting after its capture, flown from the shipped scenario with the crew's keys: the capsule is
 // undocked and docked again at the moved port in every step, and each of the two is an event on the
 // timeline. A step may allocate for the events it records and for nothing else: one allocation per event (its
 // text, longer than a string holds in place) and one more when the timeline's storage grows.
 TEST(StepAllocation, TheRingRetractingWhileDocked) {
-  constexpr int kRetraction = 500;  // [steps] 10 s, the ring's whole travel
-  auto w = kq2phase::NewWorld();
-  w->LoadScenario(kq2phase::Root() / "Scenarios/KQ2/Docking.scn");
-  ::Vessel *capsule = w->Find("KQ2-1");
-  while (w->SimTime() < 1.0) w->Step();
-  ASSERT_EQ(w->SendKey(OAPI_KEY_B), 1);
-  w->Step();
-  ASSERT_EQ(w->SendKey(OAPI_KEY_V), 1);
-  while (!capsule->Docked() && w->SimTime() < 60) w->Step();
-  ASSERT_TRUE(capsule->Docked());
-  ASSERT_EQ(w->SendKey(OAPI_KEY_V), 1);
+  ::Vessel *capsule = nullptr;
+  const auto w = kq2phase::FlyIntoRingRetraction(&capsule);
   MostPerStep(*w, kWarmUp);
 
   const std::vector<sim::Event> &timeline = w->Events();
   int redocks = 0, over = 0;
-  for (int i = 0; i < kRetraction && over <= 5; ++i) {
+  for (int i = 0; i < kq2phase::kRingTravelSteps && over <= 5; ++i) {
     const size_t events = timeline.size(), capacity = timeline.capacity();
     const kq2alloc::Window window;
     w->Step();
