@@ -1,6 +1,6 @@
 // The shipped scenarios flown into the phases of a flight that the allocation test and the benchmarks look
 // at: the capsule idle in orbit, and the default mission (trunk released at 1 s, chutes armed at 2 s) during
-// entry, under the drogue, under the mains and landed.
+// entry, under the drogue, under the mains and landed; and the docking scenario with its ring retracting.
 #pragma once
 
 #include <filesystem>
