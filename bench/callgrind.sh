@@ -15,13 +15,15 @@ trap 'rm -rf "$out"' EXIT
 dt=0.02
 
 # name, scenario, keys, window start and end [s]. The default mission: entry heating about 400 s, drogue
-# 703..798 s, mains 798..1204 s, landed from 1269 s.
+# 703..798 s, mains 798..1204 s, landed from 1269 s. The docking scenario: the ring captures the target's port
+# at 28.1 s and, retracted from 29 s, draws the pair together until 39 s, re-docking them in every frame.
 phases=(
   "orbit_idle Scenarios/KQ2/Orbit.scn - 10 30"
   "reentry Scenarios/KQ2/Descent.scn 1:M,2:L 400 420"
   "drogue Scenarios/KQ2/Descent.scn 1:M,2:L 740 760"
   "mains Scenarios/KQ2/Descent.scn 1:M,2:L 1000 1020"
   "landed Scenarios/KQ2/Descent.scn 1:M,2:L 1300 1320"
+  "ring_retracting Scenarios/KQ2/Docking.scn 1:B,1.1:V,29:V 30 38"
 )
 
 run() {  # name scenario keys until
@@ -56,12 +58,12 @@ print(ir, mallocs)
 PY
 }
 
-printf '%-12s %14s %14s\n' phase instr/frame mallocs/frame
+printf '%-16s %14s %14s\n' phase instr/frame mallocs/frame
 for p in "${phases[@]}"; do
   read -r name scn keys t0 t1 <<<"$p"
   read -r ir0 m0 < <(count "$out/$name.$t0.out")
   read -r ir1 m1 < <(count "$out/$name.$t1.out")
   frames=$(python3 -c "print(round(($t1 - $t0) / $dt))")
-  printf '%-12s %14.0f %14.2f\n' "$name" "$(python3 -c "print(($ir1 - $ir0) / $frames)")" \
+  printf '%-16s %14.0f %14.2f\n' "$name" "$(python3 -c "print(($ir1 - $ir0) / $frames)")" \
     "$(python3 -c "print(($m1 - $m0) / $frames)")"
 done

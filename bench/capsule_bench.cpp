@@ -8,19 +8,15 @@
 #include <cmath>
 #include <string>
 
+#include "bench/allocations.h"
 #include "sim/physics/earth.h"
-#include "tests/alloc/counting_allocator.h"
 #include "tests/alloc/shipped_phases.h"
 
 namespace {
 
 using kq2phase::Phase;
 
-// Heap allocations per iteration, counted from the start of the timed loop.
-void ReportAllocations(benchmark::State &state, const kq2alloc::Window &window) {
-  state.counters["allocs_per_frame"] =
-      benchmark::Counter(static_cast<double>(window.Made()), benchmark::Counter::kAvgIterations);
-}
+using kq2bench::ReportAllocations;
 
 // The capsule's clbkPreStep and clbkPostStep, called as the World calls them, on a world held in its phase.
 void BM_CapsulePrePostStep(benchmark::State &state, Phase p) {
@@ -45,6 +41,20 @@ void BM_WholeStep(benchmark::State &state, Phase p) {
   const kq2alloc::Window window;
   for (auto _ : state) world->Step();
   ReportAllocations(state, window);
+  state.counters["vessels"] = static_cast<double>(world->Vessels().size());
+}
+
+// World::Step of the shipped docking scenario while the ring draws the captured pair together: an undock and a
+// dock, and their two timeline events, in every step. 400 steps keep the ring moving.
+void BM_WholeStepRingRetracting(benchmark::State &state) {
+  const auto world = kq2phase::FlyIntoRingRetraction();
+  for (int i = 0; i < 10; ++i) world->Step();
+  const size_t events = world->Events().size();
+  const kq2alloc::Window window;
+  for (auto _ : state) world->Step();
+  ReportAllocations(state, window);
+  state.counters["events_per_frame"] =
+      benchmark::Counter(static_cast<double>(world->Events().size() - events), benchmark::Counter::kAvgIterations);
   state.counters["vessels"] = static_cast<double>(world->Vessels().size());
 }
 
@@ -110,6 +120,8 @@ void RegisterAll() {
     benchmark::RegisterBenchmark((std::string("BM_WholeStep/") + kq2phase::Name(p)).c_str(), BM_WholeStep, p)
         ->Iterations(1000);
   }
+  benchmark::RegisterBenchmark("BM_WholeStep/ring_retracting", BM_WholeStepRingRetracting)
+      ->Iterations(kq2phase::kRingTravelSteps - 100);
   for (bool docked : {false, true}) {
     auto *b = benchmark::RegisterBenchmark(docked ? "BM_World/docked" : "BM_World/free", BM_World, docked);
     b->Arg(docked ? 2 : 1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);

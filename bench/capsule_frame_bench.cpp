@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "bench/allocations.h"
 #include "sim/physics/rigid_body.h"
 #include "sim/vessel.h"
 #include "sim/world.h"
@@ -41,7 +42,9 @@ void BM_CapsuleFrameAtRest(benchmark::State &state) {
   auto world = MakeWorld();
   VESSEL2 &capsule = *world->Find(world->CreateVessel("KQ2", "KQ2/kq2_capsule", Orbit()))->Interface2();
   double t = 0;
+  const kq2alloc::Window window;
   for (auto _ : state) Frame(capsule, t);
+  kq2bench::ReportAllocations(state, window);
 }
 BENCHMARK(BM_CapsuleFrameAtRest);
 
@@ -60,10 +63,12 @@ void BM_CapsuleFrameRingMovingWhileDocked(benchmark::State &state) {
   if (capsule.Dock(target, 0, 0, 1) != 0) state.SkipWithError("no dock");
   double t = 0;
   long frame = 0;
+  const kq2alloc::Window window;
   for (auto _ : state) {
     if (frame++ % 500 == 0) world->SendKey(OAPI_KEY_V, true, h);
     Frame(capsule, t);
   }
+  kq2bench::ReportAllocations(state, window);
   if (world->Events().back().kind != "dock") state.SkipWithError("the ring did not re-dock the capsule");
 }
 BENCHMARK(BM_CapsuleFrameRingMovingWhileDocked);
@@ -82,7 +87,9 @@ void BM_CapsuleFrameAbortBurn(benchmark::State &state) {
   world->SendKey(OAPI_KEY_A, true, h);
   VESSEL2 &capsule = *v.Interface2();
   double t = 0;
+  const kq2alloc::Window window;
   for (auto _ : state) Frame(capsule, t);
+  kq2bench::ReportAllocations(state, window);
   if (v.GetThrusterGroupLevel(THGROUP_HOVER) < 0.2) state.SkipWithError("the abort engines are not firing");
 }
 BENCHMARK(BM_CapsuleFrameAbortBurn);

@@ -6,6 +6,7 @@
 #include "sim/links/capture.h"
 #include "sim/links/geometry.h"
 #include "sim/physics/frames.h"
+#include "sim/scratch.h"
 #include "sim/world.h"
 
 namespace sim {
@@ -183,9 +184,9 @@ Structure StructureOf(::Vessel &v) {
 bool SameStructure(::Vessel &a, const ::Vessel &b) {
   if (&a == &b) return true;
   if (!a.Docked()) return false;
-  static thread_local Structure scratch;
-  Gather(a, scratch);
-  return scratch.IndexOf(&b) >= 0;
+  const Scratch<Structure> s;
+  Gather(a, *s);
+  return s->IndexOf(&b) >= 0;
 }
 
 phys::RigidState BodyState(const Structure &s, size_t k) {
@@ -254,12 +255,12 @@ void FlightEngine::Integrate(const std::vector<::Vessel *> &vessels, double simt
     v->flight_.in_post_step = true;
     v->flight_.integrated = false;
   }
-  static thread_local Structure s;  // kept for its storage
+  const Scratch<Structure> s;
   for (::Vessel *v : vessels) {
     if (v->flight_.integrated || !v->Docked()) continue;
-    StructureMembers(*v, s);  // the masses and the composite are the step's start's
-    for (::Vessel *m : s.vessels) m->flight_.integrated = true;
-    IntegrateStructure(s, dt);
+    StructureMembers(*v, *s);  // the masses and the composite are the step's start's
+    for (::Vessel *m : s->vessels) m->flight_.integrated = true;
+    IntegrateStructure(*s, dt);
   }
   for (::Vessel *v : vessels) {
     if (v->flight_.integrated || v->ParentAttachment()) continue;

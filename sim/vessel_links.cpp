@@ -2,11 +2,13 @@
 // their motion. Docked vessels move as one rigid body (sim/flight.h, Structure); an attached child is carried
 // by its parent with no motion of its own.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "sim/flight.h"
 #include "sim/links/attachment.h"
 #include "sim/physics/frames.h"
+#include "sim/scratch.h"
 #include "sim/vessel.h"
 #include "sim/world.h"
 
@@ -14,6 +16,25 @@ namespace {
 
 sim::links::PortFrame FrameOf(const sim::DockPort &p) { return {p.pos, p.dir, p.rot}; }
 sim::links::PortFrame FrameOf(const sim::AttachmentPoint &p) { return {p.pos, p.dir, p.rot}; }
+
+void AppendPort(std::string &text, const std::string &vessel, long long port) {
+  char digits[24];
+  text += vessel;
+  text += ':';
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, port).ptr);
+}
+
+// The text of a dock or undock event, "name:port - name:port", written into storage kept for it: a pair that
+// is docked again in every frame costs the timeline no more than its records.
+void RecordPortPair(sim::World &w, const char *kind, const std::string &me, long long my_port, const std::string &mate,
+                    long long mate_port) {
+  const sim::Scratch<std::string> text;
+  text->clear();
+  AppendPort(*text, me, my_port);
+  *text += " - ";
+  AppendPort(*text, mate, mate_port);
+  w.AddEvent(kind, *text);
+}
 
 }  // namespace
 
@@ -61,7 +82,7 @@ int Vessel::CheckDock(const char *fn, OBJHANDLE target, UINT n, UINT tgtn, ::Ves
   }
   theirs = t->docks_.At(tgtn);
   if (!theirs || theirs->mate) return 2;
-  if (Docked() && sim::StructureOf(*this).IndexOf(t) >= 0) return 3;
+  if (Docked() && sim::SameStructure(*this, *t)) return 3;
   // A carried vessel moves with its parent; it cannot also be a member of a rigid structure.
   if (const sim::AttachmentPoint *up = ParentAttachment()) {
     Warn(fn, "this vessel is attached to " + up->other->name_);
@@ -105,12 +126,13 @@ void Vessel::JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, 
   ::Vessel &mover = i_move ? *this : t;
   const ::Vessel &anchor = i_move ? t : *this;
   const sim::links::RelPose rel = i_move ? sim::links::Inverse(pose) : pose;  // the mover in the anchor's frame
-  const sim::Structure moving = sim::StructureOf(mover);
+  const sim::Scratch<sim::Structure> moving;
+  sim::StructureOf(mover, *moving);
   const sim::phys::RigidState before = mover.state_.Rigid();
   const bool host_rule = mix && world_.Config().host_dock_motion;
   const sim::phys::RigidState after = host_rule ? sim::links::CarriedState(anchor.state_.Rigid(), rel)
                                                 : sim::links::SnappedState(anchor.state_.Rigid(), rel, before);
-  for (::Vessel *v : moving.vessels) {
+  for (::Vessel *v : moving->vessels) {
     if (v == &mover) {
       v->state_.SetRigid(after);
     } else if (host_rule) {
@@ -131,20 +153,22 @@ void Vessel::JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, 
   mine.capture.Clear();
   theirs.capture.Clear();
 
-  const sim::Structure s = sim::StructureOf(*this);
+  const sim::Scratch<sim::Structure> s;
+  sim::StructureOf(*this, *s);
   sim::phys::RigidState body;
   if (mix) {
-    std::vector<sim::phys::RigidState> states;
-    for (const ::Vessel *v : s.vessels) states.push_back(v->state_.Rigid());
-    body = sim::links::MixStructure(s.members, s.composite, states);
+    const sim::Scratch<std::vector<sim::phys::RigidState>> states;
+    states->clear();
+    for (const ::Vessel *v : s->vessels) states->push_back(v->state_.Rigid());
+    body = sim::links::MixStructure(s->members, s->composite, *states);
   } else {
-    body = sim::BodyState(s, static_cast<size_t>(s.IndexOf(&anchor)));
+    body = sim::BodyState(*s, static_cast<size_t>(s->IndexOf(&anchor)));
   }
-  sim::FollowBody(s, body);
-  for (::Vessel *v : s.vessels) v->flight_.landed_test.Reset();
+  sim::FollowBody(*s, body);
+  for (::Vessel *v : s->vessels) v->flight_.landed_test.Reset();
 
   const UINT n = static_cast<UINT>(docks_.IndexOf(&mine)), tgtn = static_cast<UINT>(t.docks_.IndexOf(&theirs));
-  world_.AddEvent("dock", name_ + ":" + std::to_string(n) + " - " + t.name_ + ":" + std::to_string(tgtn));
+  RecordPortPair(world_, "dock", name_, n, t.name_, tgtn);
   if (VESSEL2 *v2 = Interface2()) v2->clbkDockEvent(static_cast<int>(n), t.Handle());
   if (VESSEL2 *v2 = t.Interface2()) v2->clbkDockEvent(static_cast<int>(tgtn), Handle());
 }
@@ -171,8 +195,9 @@ void Vessel::UndockPort(sim::DockPort &port) {
   sim::DockPort *mate_port = port.mate_port;
   const int my_index = docks_.IndexOf(&port);
   const int mate_index = mate->docks_.IndexOf(mate_port);
-  const sim::Structure before = sim::StructureOf(*this);
-  const sim::phys::RigidState body = sim::BodyState(before);
+  const sim::Scratch<sim::Structure> before;
+  sim::StructureOf(*this, *before);
+  const sim::phys::RigidState body = sim::BodyState(*before);
 
   port.mate = nullptr;
   --mated_ports_;
@@ -184,21 +209,23 @@ void Vessel::UndockPort(sim::DockPort &port) {
   mate_port->capture.Clear();
 
   // The two sides part at 0.2 m/s along my port direction, sharing the push by their masses.
-  const sim::Structure mine = sim::StructureOf(*this);
-  std::vector<bool> my_side;
-  for (const ::Vessel *v : before.vessels) my_side.push_back(mine.IndexOf(v) >= 0);
-  std::vector<sim::phys::RigidState> states = sim::links::SplitStates(
-      body, before.members, before.composite, my_side, static_cast<size_t>(before.IndexOf(this)), port.dir);
-  if (states.empty()) {
+  const sim::Scratch<sim::Structure> mine;
+  sim::StructureMembers(*this, *mine);
+  const sim::Scratch<std::vector<bool>> my_side;
+  my_side->clear();
+  for (const ::Vessel *v : before->vessels) my_side->push_back(mine->IndexOf(v) >= 0);
+  const sim::Scratch<std::vector<sim::phys::RigidState>> states;
+  sim::links::SplitStates(body, before->members, before->composite, *my_side,
+                          static_cast<size_t>(before->IndexOf(this)), port.dir, *states);
+  if (states->empty()) {
     Warn("Undock", "the port has no direction; the two part without a push");
-    states = sim::links::MemberStates(body, before.members, before.composite);
+    sim::links::MemberStates(body, before->members, before->composite, *states);
   }
-  for (size_t i = 0; i < before.vessels.size(); ++i) before.vessels[i]->state_.SetRigid(states[i]);
-  for (::Vessel *v : before.vessels) v->PlaceChildren();
+  for (size_t i = 0; i < before->vessels.size(); ++i) before->vessels[i]->state_.SetRigid((*states)[i]);
+  for (::Vessel *v : before->vessels) v->PlaceChildren();
   flight_.last_undock = mate->flight_.last_undock = world_.SimTime();
 
-  world_.AddEvent("undock",
-                  name_ + ":" + std::to_string(my_index) + " - " + mate->name_ + ":" + std::to_string(mate_index));
+  RecordPortPair(world_, "undock", name_, my_index, mate->name_, mate_index);
   if (VESSEL2 *v2 = mate->Interface2()) v2->clbkDockEvent(mate_index, nullptr);
   if (VESSEL2 *v2 = Interface2()) v2->clbkDockEvent(my_index, nullptr);
 }

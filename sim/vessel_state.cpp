@@ -7,6 +7,7 @@
 
 #include "sim/flight.h"
 #include "sim/physics/frames.h"
+#include "sim/scratch.h"
 #include "sim/vessel.h"
 #include "sim/world.h"
 
@@ -149,11 +150,12 @@ void Vessel::SetAngularVel(const VECTOR3 &avel) {
     PlaceChildren();
     return;
   }
-  const sim::Structure s = sim::StructureOf(*this);
-  const int k = s.IndexOf(this);
-  sim::phys::RigidState body = sim::BodyState(s, static_cast<size_t>(k));
-  body.omega = mul(s.members[k].pose.R, avel);
-  sim::FollowBody(s, body);
+  const sim::Scratch<sim::Structure> s;
+  sim::StructureOf(*this, *s);
+  const int k = s->IndexOf(this);
+  sim::phys::RigidState body = sim::BodyState(*s, static_cast<size_t>(k));
+  body.omega = mul(s->members[k].pose.R, avel);
+  sim::FollowBody(*s, body);
 }
 
 const sim::phys::FlightData &Vessel::SurfaceNow(double simt) const {

@@ -86,7 +86,9 @@ void World::LogObsolete(const std::string &function) {
   Log(rule);
 }
 
-void World::AddEvent(const std::string &kind, const std::string &text) { events_.push_back({simt_, kind, text}); }
+void World::AddEvent(std::string_view kind, std::string_view text) {
+  events_.push_back(Event{simt_, std::string(kind), std::string(text)});
+}
 
 // --- Objects -----------------------------------------------------------------------------------------------
 

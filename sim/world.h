@@ -21,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -194,7 +195,9 @@ class World {
   void Log(const std::string &line);                                       // a simulator log line (and a "log" event)
   // The warning block of an obsolete SDK function, on its first call only.
   void LogObsolete(const std::string &function);
-  void AddEvent(const std::string &kind, const std::string &text);
+  // An event at the present time: its record is the one thing it allocates (its text, if longer than a
+  // string holds in place, and the timeline's growth now and then).
+  void AddEvent(std::string_view kind, std::string_view text);
 
   // --- Services for the rest of sim/ --------------------------------------------------------------------
   const WorldConfig &Config() const { return config_; }

@@ -113,9 +113,15 @@ phys::RigidState MemberState(const phys::RigidState &body, const Member &member,
 std::vector<phys::RigidState> MemberStates(const phys::RigidState &body, const std::vector<Member> &members,
                                            const Composite &c) {
   std::vector<phys::RigidState> out;
+  MemberStates(body, members, c, out);
+  return out;
+}
+
+void MemberStates(const phys::RigidState &body, const std::vector<Member> &members, const Composite &c,
+                  std::vector<phys::RigidState> &out) {
+  out.clear();
   out.reserve(members.size());
   for (const Member &m : members) out.push_back(MemberState(body, m, c));
-  return out;
 }
 
 phys::Loads StructureLoads(const std::vector<Member> &members, const Composite &c,
@@ -142,9 +148,17 @@ std::vector<phys::RigidState> SplitStates(const phys::RigidState &body, const st
                                           const Composite &c, const std::vector<bool> &my_side, size_t me,
                                           const VECTOR3 &port_dir, double vsep) {
   std::vector<phys::RigidState> out;
-  if (members.size() != my_side.size() || me >= members.size() || !my_side[me]) return out;
+  SplitStates(body, members, c, my_side, me, port_dir, out, vsep);
+  return out;
+}
+
+void SplitStates(const phys::RigidState &body, const std::vector<Member> &members, const Composite &c,
+                 const std::vector<bool> &my_side, size_t me, const VECTOR3 &port_dir,
+                 std::vector<phys::RigidState> &out, double vsep) {
+  out.clear();
+  if (members.size() != my_side.size() || me >= members.size() || !my_side[me]) return;
   const double ld = length(port_dir);
-  if (!std::isfinite(ld) || !(ld > 0) || !std::isfinite(vsep)) return out;
+  if (!std::isfinite(ld) || !(ld > 0) || !std::isfinite(vsep)) return;
 
   double m_mine = 0, m_mate = 0;
   for (size_t i = 0; i < members.size(); ++i) {
@@ -154,9 +168,8 @@ std::vector<phys::RigidState> SplitStates(const phys::RigidState &body, const st
   const SeparationSpeeds sp = Separation(m_mine, m_mate, vsep);
   const VECTOR3 sepdir = mul(mul(body.R, members[me].pose.R), port_dir / ld);
 
-  out = MemberStates(body, members, c);
+  MemberStates(body, members, c, out);
   for (size_t i = 0; i < out.size(); ++i) out[i].vel += my_side[i] ? sepdir * -sp.vv : sepdir * sp.vs;
-  return out;
 }
 
 }  // namespace sim::links

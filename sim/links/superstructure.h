@@ -53,10 +53,13 @@ phys::RigidState MixStructure(const std::vector<Member> &members, const Composit
                               const std::vector<phys::RigidState> &states);
 
 // A member following the body rigidly: position cg + R(r_i - cg), rotation R R_i,
-// velocity V + R cross(r_i - cg, ω), and the body's spin in its own frame R_iᵀ ω.
+// velocity V + R cross(r_i - cg, ω), and the body's spin in its own frame R_iᵀ ω. The form with `out` fills
+// it, keeping its storage.
 phys::RigidState MemberState(const phys::RigidState &body, const Member &member, const Composite &c);
 std::vector<phys::RigidState> MemberStates(const phys::RigidState &body, const std::vector<Member> &members,
                                            const Composite &c);
+void MemberStates(const phys::RigidState &body, const std::vector<Member> &members, const Composite &c,
+                  std::vector<phys::RigidState> &out);
 
 // The members' own loads (each in its own frame, about its own origin) as one load on the body about cg, on
 // the structure axes: forces R_i F_i summed, moments R_i M_i + cross(R_i F_i, r_i - cg). `own` runs parallel
@@ -74,9 +77,12 @@ SeparationSpeeds Separation(double m_my_side, double m_mate_side, double vsep = 
 // Every member's global state right after the port of member `me` undocks: the rigid motion of
 // MemberState, minus sepdir vv for the members on my side (`my_side[i]`), plus sepdir vs for the others,
 // with sepdir = my port direction `port_dir` (my frame) in global axes. The masses of the sides set the
-// speeds. Empty when the arguments do not fit together.
+// speeds. Empty when the arguments do not fit together. The form with `out` fills it, keeping its storage.
 std::vector<phys::RigidState> SplitStates(const phys::RigidState &body, const std::vector<Member> &members,
                                           const Composite &c, const std::vector<bool> &my_side, size_t me,
                                           const VECTOR3 &port_dir, double vsep = kUndockSpeed);
+void SplitStates(const phys::RigidState &body, const std::vector<Member> &members, const Composite &c,
+                 const std::vector<bool> &my_side, size_t me, const VECTOR3 &port_dir,
+                 std::vector<phys::RigidState> &out, double vsep = kUndockSpeed);
 
 }  // namespace sim::links

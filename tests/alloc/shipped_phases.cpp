@@ -12,6 +12,7 @@ namespace {
 constexpr double kReentryAltitude = 60e3, kDrogueAltitude = 10e3, kMainsAltitude = 1500;
 constexpr double kLandedRest = 10;   // [s] on the ground before the landed phase counts
 constexpr double kMaxFlight = 3000;  // [s]
+constexpr double kMaxCapture = 60;   // [s] the ring captures at about 28 s
 
 }  // namespace
 
@@ -73,6 +74,24 @@ std::unique_ptr<sim::World> FlyInto(Phase p, ::Vessel **capsule) {
     if (!orbit && !keys[1] && w->SimTime() >= 2.0) keys[1] = w->SendKey(OAPI_KEY_L) == 1;
     w->Step();
   }
+  return w;
+}
+
+std::unique_ptr<sim::World> FlyIntoRingRetraction(::Vessel **capsule) {
+  std::unique_ptr<sim::World> w = NewWorld();
+  w->LoadScenario(Root() / "Scenarios/KQ2/Docking.scn");
+  ::Vessel *v = w->Find("KQ2-1");
+  if (!v) throw std::runtime_error("no KQ2-1 in the shipped scenario");
+  if (capsule) *capsule = v;
+  while (w->SimTime() < 1.0) w->Step();
+  if (w->SendKey(OAPI_KEY_B) != 1) throw std::runtime_error("the nose cone does not open");
+  w->Step();
+  if (w->SendKey(OAPI_KEY_V) != 1) throw std::runtime_error("the ring does not extend");
+  while (!v->Docked()) {
+    if (w->SimTime() > kMaxCapture) throw std::runtime_error("the ring never captured the target's port");
+    w->Step();
+  }
+  if (w->SendKey(OAPI_KEY_V) != 1) throw std::runtime_error("the ring does not retract");
   return w;
 }
 

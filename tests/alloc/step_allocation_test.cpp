@@ -1,12 +1,14 @@
 // A warmed-up World::Step allocates nothing from the heap, whatever the flight is doing: every shipped
-// scenario as it starts, the default mission in each of its phases and through the whole of it, and a docked
-// pair. The counting operator new of this executable sees every allocation of the process, the stand-in's and
-// the vessel modules' alike.
+// scenario as it starts, the default mission in each of its phases and through the whole of it, a docked pair,
+// the abort burn; and a step that records events on the timeline (the ring retracting while docked re-docks the
+// pair in every step) allocates for their records alone. The counting operator new of this executable sees
+// every allocation of the process, the stand-in's and the vessel modules' alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/alloc/counting_allocator.h"
 #include "tests/alloc/shipped_phases.h"
@@ -66,8 +68,12 @@ TEST(StepAllocation, TheWholeDefaultMissionOutsideItsEvents) {
   bool quiet_before = false;
   int allocating = 0, excused = 0;
   while (w->SimTime() < 1400) {
-    if (w->FrameCount() == 50) ASSERT_EQ(w->SendKey(OAPI_KEY_M), 1);
-    if (w->FrameCount() == 100) ASSERT_EQ(w->SendKey(OAPI_KEY_L), 1);
+    if (w->FrameCount() == 50) {
+      ASSERT_EQ(w->SendKey(OAPI_KEY_M), 1);
+    }
+    if (w->FrameCount() == 100) {
+      ASSERT_EQ(w->SendKey(OAPI_KEY_L), 1);
+    }
     const kq2alloc::Window window;
     w->Step();
     const size_t made = window.Made();
@@ -96,6 +102,46 @@ TEST(StepAllocation, ADockedPair) {
   MostPerStep(*w, kWarmUp);
   EXPECT_EQ(MostPerStep(*w, kCounted), 0u);
   EXPECT_TRUE(w->Find(a)->Docked());
+}
+
+// The pad abort two seconds into its burn, flown from its shipped scenario with the crew's key.
+TEST(StepAllocation, TheAbortBurn) {
+  auto w = kq2phase::NewWorld();
+  w->LoadScenario(kq2phase::Root() / "Scenarios/KQ2/PadAbort.scn");
+  while (w->SimTime() < 1.0) w->Step();
+  ASSERT_EQ(w->SendKey(OAPI_KEY_A), 1);
+  while (w->SimTime() < 3.0) w->Step();
+  EXPECT_EQ(MostPerStep(*w, 100), 0u);
+}
+
+// The ring retracting after its capture, flown from the shipped scenario with the crew's keys: the capsule is
+// undocked and docked again at the moved port in every step, and each of the two is an event on the
+// timeline. A step may allocate for the events it records and for nothing else: one allocation per event (its
+// text, longer than a string holds in place) and one more when the timeline's storage grows.
+TEST(StepAllocation, TheRingRetractingWhileDocked) {
+  ::Vessel *capsule = nullptr;
+  const auto w = kq2phase::FlyIntoRingRetraction(&capsule);
+  MostPerStep(*w, kWarmUp);
+
+  const std::vector<sim::Event> &timeline = w->Events();
+  int redocks = 0, over = 0;
+  for (int i = 0; i < kq2phase::kRingTravelSteps && over <= 5; ++i) {
+    const size_t events = timeline.size(), capacity = timeline.capacity();
+    const kq2alloc::Window window;
+    w->Step();
+    const size_t made = window.Made(), recorded = timeline.size() - events;
+    const size_t allowed = recorded + (timeline.capacity() != capacity ? 1 : 0);
+    redocks += recorded == 2 && timeline[events].kind == "undock" && timeline[events + 1].kind == "dock";
+    if (made > allowed) {
+      ADD_FAILURE() << made << " allocations in the step to " << w->SimTime() << " s, which recorded " << recorded
+                    << " events";
+      ++over;
+    }
+  }
+  EXPECT_GT(redocks, 400);  // the ring moved, re-docking the pair, through most of the steps
+  EXPECT_TRUE(capsule->Docked());
+  MostPerStep(*w, kWarmUp);
+  EXPECT_EQ(MostPerStep(*w, kCounted), 0u) << "docked with the ring at rest";
 }
 
 }  // namespace

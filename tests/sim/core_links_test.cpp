@@ -76,6 +76,13 @@ TEST(CoreLinks, DockingPutsThePortsTogetherAndUndockingPartsThem) {
   const long undocks =
       std::count_if(events.begin(), events.end(), [](const sim::Event &e) { return e.kind == "undock"; });
   EXPECT_EQ(undocks, 2);
+  // Each link on the timeline names both ends, vessel and port.
+  std::vector<std::string> links;
+  for (const sim::Event &e : events) {
+    if (e.kind == "dock" || e.kind == "undock") links.push_back(e.kind + " " + e.text);
+  }
+  EXPECT_EQ(links,
+            (std::vector<std::string>{"dock A:0 - B:0", "dock C:0 - A:1", "undock C:0 - A:1", "undock A:0 - B:0"}));
   EXPECT_EQ(ProbeCalls(world).back(), "A clbkDockEvent 0 none");
 }
 
