@@ -19,8 +19,8 @@ constexpr double kG0 = 9.80665;       // [m/s^2]
 constexpr double kAirborneFirst = 1;  // [s] a touchdown counts only after this long off the ground
 constexpr size_t kKeptSamples = 100000;
 
-bool EndsWith(const std::string &s, const std::string &tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
 double Propellant(const ::Vessel &v) {
@@ -41,17 +41,31 @@ const sim::DockPort *Port(const ::Vessel &v) {
 
 FlightRecord::FlightRecord(sim::World &world) : world_(world) {}
 
-std::optional<double> FlightRecord::Value(const std::string &name) const {
+std::optional<double> FlightRecord::Value(std::string_view name) const {
   auto it = values_.find(name);
   if (it == values_.end()) return std::nullopt;
   return it->second;
 }
 
 void FlightRecord::Add(const std::string &text, bool chart) { marks_.push_back({world_.SimTime(), text, chart}); }
-void FlightRecord::Set(const std::string &figure, double value) { values_.emplace(figure, value); }
-void FlightRecord::Peak(const std::string &figure, double value) {
-  auto [it, added] = values_.emplace(figure, value);
-  if (!added) it->second = std::max(it->second, value);
+void FlightRecord::Set(std::string_view figure, double value) {
+  if (values_.find(figure) == values_.end()) values_.emplace(figure, value);
+}
+void FlightRecord::Peak(std::string_view figure, double value) {
+  auto it = values_.find(figure);
+  if (it == values_.end()) {
+    values_.emplace(figure, value);
+  } else {
+    it->second = std::max(it->second, value);
+  }
+}
+void FlightRecord::Put(std::string_view figure, double value) {
+  auto it = values_.find(figure);
+  if (it == values_.end()) {
+    values_.emplace(figure, value);
+  } else {
+    it->second = value;
+  }
 }
 
 void FlightRecord::Observe() {
@@ -64,7 +78,8 @@ void FlightRecord::Observe() {
   if (first && focus) {
     started_on_ground_ = focus->Landed() || focus->GroundContact() || focus->ParentAttachment();
   }
-  for (OBJHANDLE h : world_.Vessels()) {
+  world_.Vessels(vessels_);
+  for (OBJHANDLE h : vessels_) {
     ::Vessel &v = *world_.Find(h);
     auto [it, added] = seen_.emplace(h, Seen{});
     Seen &s = it->second;
@@ -96,13 +111,13 @@ void FlightRecord::Observe() {
       const double c =
           std::sin(start_lat_ * RAD) * std::sin(m.latitude * RAD) +
           std::cos(start_lat_ * RAD) * std::cos(m.latitude * RAD) * std::cos((m.longitude - start_lng_) * RAD);
-      values_["pad_distance"] = world_.EarthBody().radius * std::acos(std::clamp(c, -1.0, 1.0));
+      Put("pad_distance", world_.EarthBody().radius * std::acos(std::clamp(c, -1.0, 1.0)));
     }
-    values_["flight_time"] = world_.SimTime();
+    Put("flight_time", world_.SimTime());
     last_ = m;
     Keep(m);
   }
-  for (OBJHANDLE h : world_.Vessels()) {
+  for (OBJHANDLE h : vessels_) {
     Seen &s = seen_[h];
     s.rpos = world_.Find(h)->State().rpos;
     s.rvel = world_.Find(h)->State().rvel;

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -60,8 +61,8 @@ class FlightRecord {
   // The focus vessel after the last step; nothing before the first Observe or without a focus vessel.
   const std::optional<Sample> &Last() const { return last_; }
   // The figures that happened (figures.h names them).
-  const std::map<std::string, double> &Values() const { return values_; }
-  std::optional<double> Value(const std::string &name) const;
+  const std::map<std::string, double, std::less<>> &Values() const { return values_; }
+  std::optional<double> Value(std::string_view name) const;
   const std::vector<std::string> &Sounds() const { return sounds_; }  // file names, in order played
   bool StartedOnGround() const { return started_on_ground_; }
   bool Docking() const { return values_.count("capture_time") > 0; }
@@ -86,8 +87,9 @@ class FlightRecord {
   Sample Measure(::Vessel &v, const Seen &s) const;
   void Keep(const Sample &m);
   void Add(const std::string &text, bool chart = true);
-  void Set(const std::string &figure, double value);
-  void Peak(const std::string &figure, double value);
+  void Set(std::string_view figure, double value);
+  void Peak(std::string_view figure, double value);
+  void Put(std::string_view figure, double value);  // set or replace
 
   sim::World &world_;
   size_t events_seen_ = 0;
@@ -97,7 +99,8 @@ class FlightRecord {
   std::optional<Sample> last_;
   bool observed_ = false;
   long step_ = 0, stride_ = 1;
-  std::map<std::string, double> values_;
+  std::map<std::string, double, std::less<>> values_;  // looked up by string_view: no key built per frame
+  std::vector<OBJHANDLE> vessels_;                     // the World's vessels of this observation
   std::vector<std::string> sounds_;
   std::vector<std::string> redocked_;  // vessels whose ports were joined again this step
   bool started_on_ground_ = false;

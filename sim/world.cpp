@@ -94,8 +94,13 @@ void World::AddEvent(std::string_view kind, std::string_view text) {
 
 std::vector<OBJHANDLE> World::Vessels() const {
   std::vector<OBJHANDLE> out;
-  for (const auto &v : vessels_) out.push_back(v.get());
+  Vessels(out);
   return out;
+}
+
+void World::Vessels(std::vector<OBJHANDLE> &out) const {
+  out.clear();
+  for (const auto &v : vessels_) out.push_back(v.get());
 }
 
 OBJHANDLE World::Focus() const { return focus_; }

@@ -139,7 +139,8 @@ class World {
   long FrameCount() const { return frames_; }
 
   // --- Objects -----------------------------------------------------------------------------------------
-  std::vector<OBJHANDLE> Vessels() const;  // live vessels in creation order (those deleted this frame too)
+  std::vector<OBJHANDLE> Vessels() const;           // live vessels in creation order (those deleted this frame too)
+  void Vessels(std::vector<OBJHANDLE> &out) const;  // the same into `out`, whose storage is kept
   OBJHANDLE Focus() const;
   // Moves the focus (clbkFocusChanged on both vessels). False for a handle that is no live vessel.
   bool SetFocus(OBJHANDLE h);
