@@ -41,65 +41,31 @@ phys::FlightData SurfaceData(const FlightState &s, double simt) {
 
 namespace {
 
-unsigned long RecordChanges(const ::Vessel &v) {
-  return v.Tanks().Changes() + v.Thrusters().Changes() + v.Airfoils().Changes() + v.DragElements().Changes();
-}
-
-// Which records the model holds, and what of them never changes once made: the thrusters' geometry, ratings
-// and tanks.
-void Rebind(const ::Vessel &v, ModelBinding &b) {
-  phys::FlightModel &m = b.model;
-  m.tanks.resize(v.Tanks().Count());
-  m.thrusters.clear();
-  m.thrusters.reserve(v.Thrusters().Count());
-  for (const Thruster *t : v.Thrusters().Live()) {
-    phys::Thruster th;
-    th.pos = t->pos;
-    th.dir = t->dir;
-    th.maxth0 = t->max_thrust;
-    th.isp0 = t->isp;
-    th.isp_ref = t->isp_ref;
-    th.p_ref = t->p_ref;
-    th.tank = v.Tanks().IndexOf(t->tank);
-    m.thrusters.push_back(th);
-  }
-  m.airfoils.resize(v.Airfoils().Count());
-  m.drag_elements.resize(v.DragElements().Count());
-  b.records = RecordChanges(v);
-}
+unsigned long RecordChanges(const ::Vessel &v) { return v.Airfoils().Changes() + v.DragElements().Changes(); }
 
 }  // namespace
 
 ModelBinding &FlightEngine::BoundModel(::Vessel &v) {
   ModelBinding &b = v.flight_.binding;
-  if (b.records != RecordChanges(v)) Rebind(v, b);
-  phys::FlightModel &m = b.model;
-  m.planet = Planet();
-  m.surface = GroundAt(v.world().SimTime());
-  const PhysicalConfig &pc = v.Physical();
-  m.empty_mass = pc.empty_mass;
-  m.pmi = pc.pmi;
-  m.aero.cs = pc.cross_sections;
-  m.aero.cw_z_pos = pc.cw_z_pos;
-  m.aero.cw_z_neg = pc.cw_z_neg;
-  m.aero.cw_x = pc.cw_x;
-  m.aero.cw_y = pc.cw_y;
-  m.aero.rot_drag = pc.rot_drag;
-  m.aero.wing_aspect = pc.wing_aspect;
-  m.aero.wing_effectiveness = pc.wing_effectiveness;
-  m.aero.size = pc.size;
-  size_t i = 0;
-  for (const Tank *t : v.Tanks().Live()) m.tanks[i++] = {t->max_mass, t->mass, t->efficiency};
-  i = 0;
-  for (Thruster *t : v.Thrusters().Live()) {
-    t->UpdateLevel();
-    m.thrusters[i].level_permanent = t->level_permanent;
-    m.thrusters[i++].level_override = t->level_override;
+  if (b.records != RecordChanges(v)) {
+    b.airfoils.resize(v.Airfoils().Count());
+    b.drag_elements.resize(v.DragElements().Count());
+    b.records = RecordChanges(v);
   }
+  const PhysicalConfig &pc = v.Physical();
+  b.aero.cs = pc.cross_sections;
+  b.aero.cw_z_pos = pc.cw_z_pos;
+  b.aero.cw_z_neg = pc.cw_z_neg;
+  b.aero.cw_x = pc.cw_x;
+  b.aero.cw_y = pc.cw_y;
+  b.aero.rot_drag = pc.rot_drag;
+  b.aero.wing_aspect = pc.wing_aspect;
+  b.aero.wing_effectiveness = pc.wing_effectiveness;
+  b.aero.size = pc.size;
   // EditAirfoil may change anything of an airfoil; drag elements are few.
-  i = 0;
+  size_t i = 0;
   for (const Airfoil *a : v.Airfoils().Live()) {
-    phys::Airfoil &af = m.airfoils[i++];
+    phys::Airfoil &af = b.airfoils[i++];
     af.align = a->align;
     af.ref = a->ref;
     af.cf = a->cf;
@@ -111,20 +77,23 @@ ModelBinding &FlightEngine::BoundModel(::Vessel &v) {
     af.A = a->A;
   }
   i = 0;
-  for (const DragElement *d : v.DragElements().Live()) m.drag_elements[i++] = {d->level, d->factor, d->ref};
+  for (const DragElement *d : v.DragElements().Live()) b.drag_elements[i++] = {d->level, d->factor, d->ref};
   return b;
 }
 
-void WriteBack(const ::Vessel &v, const ModelBinding &b) {
-  size_t i = 0;
-  for (Tank *t : v.Tanks().Live()) t->mass = b.model.tanks[i++].mass;
-  i = 0;
-  for (Thruster *t : v.Thrusters().Live()) {
-    const phys::Thruster &th = b.model.thrusters[i++];
-    t->level_permanent = th.level_permanent;
-    t->level_override = th.level_override;
-    if (th.level_permanent == 0 && th.level_override == 0) t->level = 0;
+phys::ThrustStepResult FlightEngine::Thrust(::Vessel &v, double pressure, double dt) {
+  phys::ThrustStepResult res;
+  for (Thruster *t : v.thrusters_.Live()) {
+    // The tank's mass as the thrusters before this one in the step have left it.
+    if (!t->HasFuel()) {
+      t->level = t->level_permanent = t->level_override = 0;
+      continue;
+    }
+    t->UpdateLevel();
+    if (t->level == 0) continue;
+    phys::Burn(t->Rating(), t->level, pressure, dt, true, t->tank->efficiency, t->tank->mass, res);
   }
+  return res;
 }
 
 // --- Superstructures ---------------------------------------------------------------------------------------
@@ -217,11 +186,9 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
   for (::Vessel *v : vessels) {
     FlightRecord &f = v->flight_;
     f.mass = OwnMass(*v);
-    ModelBinding &b = BoundModel(*v);
     const phys::RigidState s = v->state_.Rigid();
     const phys::FlightData &air = v->SurfaceNow(simt);
-    const phys::ThrustStepResult thrust =
-        phys::ThrustStep(b.model.thrusters, b.model.tanks, air.atm.pressure, dt, b.model.limited_fuel);
+    const phys::ThrustStepResult thrust = Thrust(*v, air.atm.pressure, dt);
     f.loads = thrust.loads;
     f.thrusting = thrust.thrusting;
     // A vessel on its way out gets no more callbacks, the airfoils' coefficient functions among them.
@@ -235,7 +202,8 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
       in.mass = f.mass.mass;
       in.pmi = f.mass.pmi;
       in.dt = dt;
-      const phys::Loads aero = phys::AeroLoads(b.model.aero, b.model.airfoils, b.model.drag_elements, in).loads;
+      const ModelBinding &b = BoundModel(*v);
+      const phys::Loads aero = phys::AeroLoads(b.aero, b.airfoils, b.drag_elements, in).loads;
       // A coefficient callback that answers with something that is not a number would spoil the state for
       // good; its step goes without aerodynamics instead.
       if (Finite(aero)) {
@@ -245,7 +213,6 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
         v->Warn("aerodynamics", "loads that are not numbers (an airfoil's coefficients?) left out of the step");
       }
     }
-    WriteBack(*v, b);
   }
 }
 

@@ -24,10 +24,6 @@ phys::Surface GroundAt(double simt);
 // the mean radius, air data, airspeed in every frame.
 phys::FlightData SurfaceData(const FlightState &s, double simt);
 
-// Tank masses, and the levels of thrusters that the step switched off for want of propellant, from the
-// vessel's bound model to its records.
-void WriteBack(const ::Vessel &v, const ModelBinding &b);
-
 // Vessels joined through their docking ports, as one rigid body. The structure frame is the frame of
 // vessels[0], the earliest created member; every member's pose in it comes from the poses fixed when their
 // ports were joined, so the members never drift apart. A vessel that is not docked is a structure of one.
@@ -55,7 +51,7 @@ void FollowBody(const Structure &s, const phys::RigidState &body);
 class FlightEngine {
  public:
   // Thrust (with the propellant it uses) and aerodynamics of every vessel, from the state at the step's
-  // start `simt` and the thruster levels of the step (Thruster::UpdateLevel, done as the model is refreshed,
+  // start `simt` and the thruster levels of the step (Thruster::UpdateLevel, done in the thrust's own pass,
   // so that the records are read once); the loads are held for the integration. Attached children burn propellant too,
   // but their loads are discarded.
   static void Forces(const std::vector<::Vessel *> &vessels, double simt, double dt);
@@ -67,10 +63,13 @@ class FlightEngine {
   // After the step at `simt`: automatic capture of free docking ports, then the landed test.
   static void PostUpdate(const std::vector<::Vessel *> &vessels, double simt, double dt);
 
-  // The vessel's flight model (its FlightRecord's binding) with the values of this step: bound again only
-  // when a tank, thruster, airfoil or drag element was added or removed, otherwise refreshed in place (tank
-  // masses, the thruster levels brought up to date, the airfoils and drag elements, the aerodynamic settings).
+  // The vessel's aerodynamics (its FlightRecord's binding) with the values of this step: bound again only
+  // when an airfoil or drag element was added or removed, otherwise refreshed in place (the airfoils and drag
+  // elements, the aerodynamic settings).
   static ModelBinding &BoundModel(::Vessel &v);
+  // The step of every thruster of `v` on its records, as phys::ThrustStep does it on the library's: levels
+  // brought up to date, those without propellant switched off, the propellant taken from the tanks.
+  static phys::ThrustStepResult Thrust(::Vessel &v, double pressure, double dt);
 
   // A vessel at rest on the planet at its planet-local pose, from simulation time `simt` on.
   static void Land(::Vessel &v, const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt);

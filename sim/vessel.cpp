@@ -126,6 +126,8 @@ void Vessel::ReleaseEverything() {
   attachments_ = {};
   mated_ports_ = 0;
   parent_point_ = nullptr;
+  children_ = 0;
+  levels_unsettled_ = false;
   flight_.binding = {};
 }
 
@@ -361,7 +363,11 @@ void Vessel::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
 void Vessel::SetThrusterLevel(sim::Thruster &t, double level) {
   if (!Finite(level)) return;
   t.level_permanent = std::clamp(level, 0.0, 1.0);
-  if (t.HasFuel()) t.level = std::clamp(t.level_permanent + t.level_override, 0.0, 1.0);
+  if (t.HasFuel()) {
+    t.level = std::clamp(t.level_permanent + t.level_override, 0.0, 1.0);
+  } else {
+    levels_unsettled_ = true;  // propellant that comes before the frame ends brings the level up
+  }
 }
 
 THGROUP_HANDLE Vessel::CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP_TYPE thgt) {
@@ -453,6 +459,8 @@ double Vessel::GetThrusterGroupLevel(THGROUP_HANDLE thg) const {
 }
 
 void Vessel::ClearLevelOverrides() {
+  if (!levels_unsettled_) return;
+  levels_unsettled_ = false;
   for (sim::Thruster *t : thrusters_.Live()) {
     t->level_override = 0;
     if (t->HasFuel()) t->level = std::clamp(t->level_permanent, 0.0, 1.0);

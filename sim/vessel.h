@@ -169,8 +169,9 @@ struct Tank {
   bool deleted = false;
 };
 
-// The fields every step reads come first, in the record's first cache line.
-struct Thruster {
+// The fields every step reads come first, in the record's first cache line: each pass over the levels (the
+// module's, the thrust's, the groups') reads one line per thruster.
+struct alignas(64) Thruster {
   Tank *tank;                  // nullptr: no propellant, no thrust
   double level_permanent = 0;  // set by SetThrusterLevel, 0..1
   double level_override = 0;   // single-step additions, cleared after each step
@@ -184,6 +185,17 @@ struct Thruster {
   double p_ref;       // [Pa]
 
   bool HasFuel() const { return tank && !tank->deleted && tank->mass > 0; }
+  // What the library's thrust takes of the thruster: its geometry and ratings.
+  phys::Thruster Rating() const {
+    phys::Thruster th;
+    th.pos = pos;
+    th.dir = dir;
+    th.maxth0 = max_thrust;
+    th.isp0 = isp;
+    th.isp_ref = isp_ref;
+    th.p_ref = p_ref;
+    return th;
+  }
   // The effective level of a step, once the pre-step callbacks have set theirs: permanent level plus override,
   // clamped; a thruster without propellant is switched off, its permanent level too.
   void UpdateLevel() {
@@ -328,11 +340,13 @@ struct FlightState {
   }
 };
 
-// A vessel's records seen as a phys::FlightModel (live tanks and thrusters with their levels, airfoils with
-// their callbacks, drag elements through their level pointers, cross sections, CW, rotational drag), in the
-// order of the live records, so that what a step changes can be written back (sim/flight.cpp, BoundModel).
+// A vessel's airfoils (with their callbacks), drag elements (through their level pointers), cross sections, CW
+// and rotational drag as the library's aerodynamics takes them, in the order of the live records
+// (sim/flight.cpp, BoundModel). The thrusters and tanks are stepped on their records themselves.
 struct ModelBinding {
-  phys::FlightModel model;
+  phys::AeroConfig aero;
+  std::vector<phys::Airfoil> airfoils;
+  std::vector<phys::DragElement> drag_elements;
   unsigned long records = ~0ul;  // the sum of the bound records' Changes(); ~0: not bound
 };
 
@@ -341,8 +355,8 @@ struct SurfaceCache {
   struct Key {
     VECTOR3 pos, vel;
     MATRIX3 R;
-    double simt;    // [s]
-    double mjd;     // [days] the World's date now, which with simt fixes the planet's pose
+    double simt;  // [s]
+    double mjd;   // [days] the World's date now, which with simt fixes the planet's pose
   } key;
   bool valid = false;
   phys::FlightData data;
@@ -368,8 +382,8 @@ struct FlightRecord {
   // the centre of mass [m].
   std::vector<phys::Loads> structure_loads;
   std::vector<TOUCHDOWNVTX> structure_points;
-  ModelBinding binding;                        // the flight model, bound once and refreshed every step
-  mutable SurfaceCache surface;                // what the surface queries of the present state answer
+  ModelBinding binding;          // the flight model, bound once and refreshed every step
+  mutable SurfaceCache surface;  // what the surface queries of the present state answer
 };
 
 struct Visual {
@@ -507,6 +521,7 @@ class Vessel {
   void SetThrusterGroupLevel(THGROUP_HANDLE thg, double level);
   double GetThrusterGroupLevel(THGROUP_TYPE thgt) const;
   double GetThrusterGroupLevel(THGROUP_HANDLE thg) const;
+  // The end of a frame: overrides cleared, and levels with propellant settled to the permanent ones.
   void ClearLevelOverrides();
 
   // --- Exhaust and particle streams ---------------------------------------------------------------------
@@ -645,6 +660,11 @@ class Vessel {
   sim::Records<sim::AttachmentPoint> attachments_;
   int mated_ports_ = 0;                           // ports of mine with a mate
   sim::AttachmentPoint *parent_point_ = nullptr;  // my toparent point in use
+  int children_ = 0;                              // vessels attached to my child points
+  // Some thruster's level may not be its permanent level plus override, the one it has with propellant: a level
+  // set while it had none. Every other change of levels or propellant keeps that, so that the end of a frame
+  // has nothing to do for a vessel without this (no call of the SDK sets an override).
+  bool levels_unsettled_ = false;
   std::unique_ptr<sim::Visual> visual_;
   std::vector<sim::BufferedKey> buffered_keys_;
   std::vector<std::string> unapplied_lines_;

@@ -333,6 +333,7 @@ bool Vessel::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMEN
   theirs->other = this;
   theirs->other_point = mine;
   c->parent_point_ = theirs;
+  ++children_;
   c->flight_.landed_test.Reset();
   for (sim::DockPort *d : c->docks_.Live()) d->capture.Clear();
   PlaceChildren();
@@ -360,11 +361,13 @@ void Vessel::Detach(sim::AttachmentPoint &point, double vel) {
   theirs->other = nullptr;
   theirs->other_point = nullptr;
   c->parent_point_ = nullptr;
+  --children_;
   c->PlaceChildren();
   world_.AddEvent("detach", c->name_ + " from " + name_ + " (" + point.id + ")");
 }
 
 void Vessel::PlaceChildren() {
+  if (children_ == 0) return;  // every vessel, every frame: most carry nothing
   for (sim::AttachmentPoint *a : attachments_.Live()) {
     if (a->toparent || !a->other) continue;
     ::Vessel *c = a->other;

@@ -31,6 +31,18 @@ bool HasPropellant(const Thruster &th, const std::vector<Tank> &tanks) {
   return th.tank >= 0 && th.tank < static_cast<int>(tanks.size()) && tanks[th.tank].mass > 0.0;
 }
 
+void Burn(const Thruster &th, double level, double pressure, double dt, bool limited_fuel, double efficiency,
+          double &tank_mass, ThrustStepResult &res) {
+  const VECTOR3 f = th.dir * (level * th.maxth0 * PressureFactor(th, pressure));
+  if (length2(f) > 0.0) res.thrusting = true;
+  res.loads.AddAt(f, th.pos);
+  if (limited_fuel) {
+    // A zero isp or efficiency would divide by zero; such a thruster burns nothing.
+    const double rate = efficiency * th.isp0;
+    if (rate > 0.0) tank_mass = std::max(0.0, tank_mass - level * th.maxth0 / rate * dt);
+  }
+}
+
 ThrustStepResult ThrustStep(std::vector<Thruster> &thrusters, std::vector<Tank> &tanks, double pressure, double dt,
                             bool limited_fuel) {
   ThrustStepResult res;
@@ -42,15 +54,8 @@ ThrustStepResult ThrustStep(std::vector<Thruster> &thrusters, std::vector<Tank> 
     }
     const double level = EffectiveLevel(th);
     if (level == 0.0) continue;
-    const VECTOR3 f = th.dir * (level * th.maxth0 * PressureFactor(th, pressure));
-    if (length2(f) > 0.0) res.thrusting = true;
-    res.loads.AddAt(f, th.pos);
-    if (limited_fuel) {
-      Tank &tank = tanks[th.tank];
-      // A zero isp or efficiency would divide by zero; such a thruster burns nothing.
-      const double rate = tank.efficiency * th.isp0;
-      if (rate > 0.0) tank.mass = std::max(0.0, tank.mass - level * th.maxth0 / rate * dt);
-    }
+    Tank &tank = tanks[th.tank];
+    Burn(th, level, pressure, dt, limited_fuel, tank.efficiency, tank.mass, res);
   }
   return res;
 }

@@ -49,6 +49,12 @@ struct ThrustStepResult {
   bool thrusting = false;  // some thruster produced a non-zero force
 };
 
+// One thruster of a step that has propellant, at its effective `level` (not 0) and ambient `pressure`: its
+// force dir·level·maxth0·s(p) added at its point to `res`, and with `limited_fuel` the propellant it takes over
+// `dt` from a tank of `efficiency` holding `tank_mass` [kg], level·maxth0/(efficiency·isp0)·dt, clamped at 0.
+void Burn(const Thruster &th, double level, double pressure, double dt, bool limited_fuel, double efficiency,
+          double &tank_mass, ThrustStepResult &res);
+
 // One step of every thruster at ambient `pressure`: a thruster with propellant gives
 // dir·level·maxth0·s(p) at its point; one without gets both levels set to 0. With
 // `limited_fuel`, each burning thruster takes level·maxth0/(efficiency·isp0)·dt from
