@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,19 @@ inline ::Vessel &NewCapsule(sim::World &world, const std::string &name = "KQ2") 
   ::Vessel *v = world.Find(h);
   if (!v) throw std::runtime_error("capsule not created");
   return *v;
+}
+
+// The lines of vessel `name`'s block in a saved scenario's text, without their indentation.
+inline std::vector<std::string> VesselBlock(const std::string &text, const std::string &name) {
+  std::istringstream in(text);
+  std::vector<std::string> block;
+  bool inside = false;
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind(name + ":", 0) == 0) inside = true;
+    if (inside && l == "END") break;
+    if (inside && !l.empty() && l[0] == ' ') block.push_back(l.substr(l.find_first_not_of(' ')));
+  }
+  return block;
 }
 
 inline kq2_capsule_inspector Inspect(::Vessel &v) { return kq2_capsule_inspector(v.Interface()); }

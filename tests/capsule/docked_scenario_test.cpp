@@ -31,24 +31,13 @@ class DockedScenario : public ::testing::Test {
   static double Separation(sim::World &w) {
     return dist(w.Find("KQ2")->State().rpos, w.Find("Target")->State().rpos);  // [m] between the origins
   }
-  static std::vector<std::string> CapsuleBlock(const std::string &text) {
-    std::istringstream in(text);
-    std::vector<std::string> block;
-    bool inside = false;
-    for (std::string l; std::getline(in, l);) {
-      if (l.rfind("KQ2:", 0) == 0) inside = true;
-      if (inside && l == "END") break;
-      if (inside && !l.empty() && l[0] == ' ') block.push_back(l.substr(l.find_first_not_of(' ')));
-    }
-    return block;
-  }
   static std::string Saved(sim::World &w, const std::filesystem::path &file) {
     w.SaveScenario(file);
     std::ifstream in(file);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   static std::string LineOf(const std::string &text, const std::string &key) {
-    for (const std::string &l : CapsuleBlock(text)) {
+    for (const std::string &l : kq2test::VesselBlock(text, "KQ2")) {
       if (l.rfind(key + " ", 0) == 0) return l;
     }
     return "";

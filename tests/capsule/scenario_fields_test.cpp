@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,14 +150,7 @@ class ScenarioFields : public ::testing::Test {
   std::vector<std::string> SavedBlock() {
     world_.SaveScenario(root_.path() / "Scenarios/fields.scn");
     std::ifstream in(root_.path() / "Scenarios/fields.scn");
-    std::vector<std::string> block;
-    bool inside = false;
-    for (std::string l; std::getline(in, l);) {
-      if (l.rfind("KQ2:", 0) == 0) inside = true;
-      if (inside && l == "END") break;
-      if (inside && !l.empty() && l[0] == ' ') block.push_back(l.substr(l.find_first_not_of(' ')));
-    }
-    return block;
+    return kq2test::VesselBlock(std::string(std::istreambuf_iterator<char>(in), {}), "KQ2");
   }
   std::string SavedLine(const char *key) {
     for (const std::string &l : SavedBlock()) {

@@ -90,13 +90,7 @@ TEST(CoreScenario, AMalformedFileNamesItsLineAndLeavesNothingBehind) {
     SCOPED_TRACE(c.what);
     TempRoot root;
     sim::World world(root.Config());
-    try {
-      world.LoadScenarioText(c.text, "bad.scn");
-      ADD_FAILURE() << "no error";
-    } catch (const sim::Error &e) {
-      EXPECT_EQ(std::string(e.what()).rfind(std::string("bad.scn:") + c.message, 0), 0u) << e.what();
-    }
-    EXPECT_TRUE(world.Vessels().empty());
+    coretest::ExpectRefused(world, c.text, c.message);
     EXPECT_TRUE(std::none_of(world.Events().begin(), world.Events().end(),
                              [](const sim::Event &ev) { return ev.kind == "created"; }));
   }

@@ -76,4 +76,15 @@ inline bool LogHas(const sim::World &w, const std::string &part) {
   return false;
 }
 
+// Loading `text` fails with an error that begins "bad.scn:" + `message`, and leaves no vessel behind.
+inline void ExpectRefused(sim::World &world, const std::string &text, const std::string &message) {
+  try {
+    world.LoadScenarioText(text, "bad.scn");
+    ADD_FAILURE() << "no error";
+  } catch (const sim::Error &e) {
+    EXPECT_EQ(std::string(e.what()).rfind("bad.scn:" + message, 0), 0u) << e.what();
+  }
+  EXPECT_TRUE(world.Vessels().empty());
+}
+
 }  // namespace coretest

@@ -277,13 +277,7 @@ TEST(ScenarioLoad, AFileThatDoesNotHoldTogetherNamesItsLineAndLeavesNothingBehin
     root.Write("Config/Vessels/both.cfg",
                "BEGIN_ATTACHMENT\nP 0 0 -1  0 0 -1  0 1 0  Y\nC 0 0 5  0 0 1  0 1 0  X\nEND_ATTACHMENT\n");
     sim::World world(root.Config());
-    try {
-      world.LoadScenarioText(c.text, "bad.scn");
-      ADD_FAILURE() << "no error";
-    } catch (const sim::Error &e) {
-      EXPECT_EQ(std::string(e.what()).rfind(std::string("bad.scn:") + c.message, 0), 0u) << e.what();
-    }
-    EXPECT_TRUE(world.Vessels().empty());
+    coretest::ExpectRefused(world, c.text, c.message);
     EXPECT_TRUE(EventKinds(world).empty());
   }
 }
