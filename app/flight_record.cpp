@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "sim/flight.h"
-#include "sim/mesh.h"
-#include "sim/platform.h"
-#include "sim/vessel.h"
-#include "sim/world.h"
+#include "sim/world/flight_engine.h"
+#include "sim/visual/mesh.h"
+#include "sim/platform/platform.h"
+#include "sim/vessel/vessel.h"
+#include "sim/world/world.h"
 #include "text.h"
 
 namespace runner {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "figures.h"
-#include "sim/files.h"
+#include "sim/files/files.h"
 
 namespace runner {
 

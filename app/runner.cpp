@@ -13,8 +13,8 @@
 #include "mission.h"
 #include "plot.h"
 #include "sim/script/mission_script.h"
-#include "sim/vessel.h"
-#include "sim/world.h"
+#include "sim/vessel/vessel.h"
+#include "sim/world/world.h"
 #include "text.h"
 
 namespace runner {

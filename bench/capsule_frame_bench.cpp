@@ -9,8 +9,8 @@
 
 #include "bench/allocations.h"
 #include "sim/physics/rigid_body.h"
-#include "sim/vessel.h"
-#include "sim/world.h"
+#include "sim/vessel/vessel.h"
+#include "sim/world/world.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <OrbiterAPI.h>
 #include <benchmark/benchmark.h>
 
-#include "sim/vessel.h"
-#include "sim/world.h"
+#include "sim/vessel/vessel.h"
+#include "sim/world/world.h"
 
 namespace {
 

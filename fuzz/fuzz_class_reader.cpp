@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz/fuzz_util.h"
-#include "sim/vessel.h"
-#include "sim/world.h"
+#include "sim/vessel/vessel.h"
+#include "sim/world/world.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/files.h"
-#include "sim/scenario.h"
-#include "sim/world.h"
+#include "sim/files/files.h"
+#include "sim/scenario/scenario.h"
+#include "sim/world/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "sim/world.h"
+#include "sim/world/world.h"
 
 namespace fuzz {
 

@@ -5,9 +5,9 @@
 #include <lua.hpp>
 #include <sstream>
 
-#include "sim/files.h"
-#include "sim/vessel.h"
-#include "sim/world.h"
+#include "sim/files/files.h"
+#include "sim/vessel/vessel.h"
+#include "sim/world/world.h"
 
 namespace sim {
 

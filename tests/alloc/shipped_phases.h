@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "sim/vessel.h"
-#include "sim/world.h"
+#include "sim/vessel/vessel.h"
+#include "sim/world/world.h"
 
 namespace kq2phase {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "module/kq2_capsule.h"
-#include "sim/vessel.h"
-#include "sim/world.h"
+#include "sim/vessel/vessel.h"
+#include "sim/world/world.h"
 
 // Reads fields of a capsule that the module made. The class layout is the module's own (same header, same
 // compiler), so the test reads the object in place; nothing of the module is linked into the test. The

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "sim/platform.h"
+#include "sim/platform/platform.h"
 #include "tests/capsule/descent_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/platform.h"
+#include "sim/platform/platform.h"
 #include "tests/capsule/capsule_test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "sim/mesh.h"
+#include "sim/visual/mesh.h"
 #include "tests/capsule/descent_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "sim/platform.h"
+#include "sim/platform/platform.h"
 
 namespace {
 

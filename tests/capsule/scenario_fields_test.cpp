@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/mesh.h"
+#include "sim/visual/mesh.h"
 #include "tests/capsule/capsule_test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sim/platform.h"
+#include "sim/platform/platform.h"
 #include "tests/capsule/capsule_test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // order of components, state ranges, scale and translate, vertex lists, and a
 // piece of the capsule's docking-ring rig. Expected values are worked out here
 // with a hand-written Rodrigues rotation, not with the engine's matrices.
-#include "sim/animation.h"
+#include "sim/vessel/animation.h"
 
 #include <gtest/gtest.h>
 

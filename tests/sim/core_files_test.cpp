@@ -2,7 +2,7 @@
 // reader oapiReadScenario_nextline.
 #include <cstring>
 
-#include "sim/files.h"
+#include "sim/files/files.h"
 #include "tests/sim/core_test_support.h"
 
 namespace {

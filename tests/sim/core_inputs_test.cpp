@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sim/inspect.h"
-#include "sim/mesh.h"
+#include "sim/vessel/inspect.h"
+#include "sim/visual/mesh.h"
 #include "tests/sim/core_test_support.h"
 #include "tests/sim/mesh_test_support.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/vessel.h"
-#include "sim/world.h"
+#include "sim/vessel/vessel.h"
+#include "sim/world/world.h"
 
 namespace coretest {
 

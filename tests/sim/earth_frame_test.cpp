@@ -5,7 +5,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "sim/files.h"
+#include "sim/files/files.h"
 #include "sim/physics/frames.h"
 #include "tests/sim/flight_test_support.h"
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "sim/vessel.h"
-#include "sim/world.h"
+#include "sim/vessel/vessel.h"
+#include "sim/world/world.h"
 #include "tests/sim/core_test_support.h"
 
 namespace flighttest {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/platform.h"
+#include "sim/platform/platform.h"
 #include "tests/sim/mesh_test_support.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // A vessel's device meshes are made from the mesh templates whenever its visual is created: a module edits
 // the templates at post-creation (textures, materials), and a loaded scenario brings visuals up only later.
-#include "sim/mesh.h"
+#include "sim/visual/mesh.h"
 #include "tests/sim/core_test_support.h"
 #include "tests/sim/mesh_test_support.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/platform.h"
+#include "sim/platform/platform.h"
 #include "tests/capsule/capsule_test_support.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/platform.h"
+#include "sim/platform/platform.h"
 
 namespace {
 

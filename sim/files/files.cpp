@@ -1,0 +1,347 @@
+#include "sim/files/files.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "sim/world/world.h"
+
+namespace sim {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::vector<File::Line> SplitLines(const std::string &text) {
+  std::vector<File::Line> lines;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) lines.push_back({++number, line});
+  return lines;
+}
+
+// strtod without locale surprises on a C string; nothing when no number starts here or it is not finite.
+std::optional<double> LeadingDouble(const char *s, const char **end) {
+  char *e = nullptr;
+  errno = 0;
+  double d = std::strtod(s, &e);
+  if (e == s || errno == ERANGE || !std::isfinite(d)) return std::nullopt;
+  if (end) *end = e;
+  return d;
+}
+
+}  // namespace
+
+std::unique_ptr<File> File::Read(const std::filesystem::path &path, FileAccessMode mode) {
+  std::unique_ptr<File> f(new File);
+  f->mode_ = mode;
+  f->label_ = path.string();
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      std::ostringstream text;
+      text << in.rdbuf();
+      f->lines_ = SplitLines(text.str());
+      f->found_ = true;
+    }
+  }
+  return f;
+}
+
+std::unique_ptr<File> File::FromText(const std::string &text, std::string label) {
+  std::unique_ptr<File> f(new File);
+  f->mode_ = FILE_IN;
+  f->label_ = std::move(label);
+  f->lines_ = SplitLines(text);
+  f->found_ = true;
+  return f;
+}
+
+std::unique_ptr<File> File::Block(std::vector<Line> lines, std::string label) {
+  std::unique_ptr<File> f(new File);
+  f->mode_ = FILE_IN;
+  f->label_ = std::move(label);
+  f->lines_ = std::move(lines);
+  f->found_ = true;
+  return f;
+}
+
+std::unique_ptr<File> File::Write(const std::filesystem::path &path, FileAccessMode mode) {
+  std::unique_ptr<File> f(new File);
+  f->mode_ = mode;
+  f->label_ = path.string();
+  f->out_.emplace(path, mode == FILE_APP ? std::ios::app : std::ios::trunc);
+  f->found_ = f->out_->is_open();
+  return f;
+}
+
+char *File::NextLine() {
+  if (at_end_ || !reading()) return nullptr;
+  if (cursor_ >= lines_.size()) {
+    at_end_ = true;
+    return nullptr;
+  }
+  const Line &line = lines_[cursor_++];
+  last_line_ = line.number;
+  buffer_ = StripComment(line.text);
+  if (EqualsNoCase(buffer_, "END")) {
+    at_end_ = true;
+    return nullptr;
+  }
+  return buffer_.data();
+}
+
+void File::Rewind() {
+  cursor_ = 0;
+  at_end_ = false;
+  last_line_ = 0;
+}
+
+std::string Trim(const std::string &s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+std::string StripComment(const std::string &line) { return Trim(line.substr(0, line.find(';'))); }
+
+bool EqualsNoCase(const std::string &a, const std::string &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool StartsWithNoCase(const std::string &s, const std::string &prefix) {
+  return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+std::optional<std::filesystem::path> SafeRelativePath(const std::string &name) {
+  std::string slashed = name;
+  for (char &c : slashed) {
+    if (c == '\\') c = '/';
+  }
+  if (!slashed.empty() && slashed[0] == '/') return std::nullopt;
+  std::filesystem::path out;
+  std::istringstream parts(slashed);
+  std::string part;
+  while (std::getline(parts, part, '/')) {
+    if (part.empty() || part == ".") continue;
+    if (part == ".." || part.find(':') != std::string::npos) return std::nullopt;
+    out /= part;
+  }
+  return out;
+}
+
+std::optional<std::filesystem::path> RootFolder(const std::filesystem::path &root, int path_root) {
+  switch (path_root) {
+    case ROOT:
+      return root;
+    case CONFIG:
+      return root / "Config";
+    case SCENARIOS:
+      return root / "Scenarios";
+    case TEXTURES:
+      return root / "Textures";
+    case TEXTURES2:
+      return root / "Textures2";
+    case MESHES:
+      return root / "Meshes";
+    case MODULES:
+      return root / "Modules";
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> FindItem(const File &f, const std::string &label, int *line_number) {
+  for (const File::Line &line : f.lines()) {
+    std::string text = StripComment(line.text);
+    if (text == "END_PARSE") break;
+    size_t eq = text.find('=');
+    if (eq == std::string::npos) continue;
+    if (!EqualsNoCase(Trim(text.substr(0, eq)), label)) continue;
+    if (line_number) *line_number = line.number;
+    std::string value = Trim(text.substr(eq + 1));
+    if (value.empty()) return std::nullopt;
+    return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<long long> ParseLeadingInt(const std::string &text) {
+  const char *s = text.c_str();
+  char *end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(s, &end, 10);
+  if (end == s || errno == ERANGE || v < INT_MIN || v > INT_MAX) return std::nullopt;
+  return v;
+}
+
+std::optional<double> ParseDouble(const std::string &text) {
+  std::string t = Trim(text);
+  const char *end = nullptr;
+  auto d = LeadingDouble(t.c_str(), &end);
+  if (!d || *end != '\0') return std::nullopt;
+  return d;
+}
+
+std::optional<std::vector<double>> ParseNumbers(const std::string &text) {
+  std::vector<double> out;
+  std::istringstream in(text);
+  std::string field;
+  while (in >> field) {
+    auto d = ParseDouble(field);
+    if (!d) return std::nullopt;
+    out.push_back(*d);
+  }
+  return out;
+}
+
+bool ReadItemInt(const File &f, const std::string &label, int &value) {
+  auto text = FindItem(f, label);
+  if (!text) return false;
+  auto v = ParseLeadingInt(*text);
+  if (!v) return false;
+  value = static_cast<int>(*v);
+  return true;
+}
+
+bool ReadItemFloat(const File &f, const std::string &label, double &value) {
+  auto text = FindItem(f, label);
+  if (!text) return false;
+  auto d = LeadingDouble(text->c_str(), nullptr);
+  if (!d) return false;
+  value = *d;
+  return true;
+}
+
+bool ReadItemBool(const File &f, const std::string &label, bool &value) {
+  auto text = FindItem(f, label);
+  if (!text) return false;
+  if (StartsWithNoCase(*text, "true")) {
+    value = true;
+    return true;
+  }
+  if (StartsWithNoCase(*text, "false")) {
+    value = false;
+    return true;
+  }
+  return false;
+}
+
+bool ReadItemVec(const File &f, const std::string &label, VECTOR3 &value) {
+  auto text = FindItem(f, label);
+  if (!text) return false;
+  const char *s = text->c_str();
+  VECTOR3 v;
+  for (double &c : v.data) {
+    auto d = LeadingDouble(s, &s);
+    if (!d) return false;
+    c = *d;
+  }
+  value = v;
+  return true;
+}
+
+bool ReadItemString(const File &f, const std::string &label, std::string &value) {
+  auto text = FindItem(f, label);
+  if (!text) return false;
+  std::istringstream in(*text);
+  in >> value;
+  return true;
+}
+
+}  // namespace sim
+
+// ---------------------------------------------------------------------------------------------------------
+// SDK functions
+// ---------------------------------------------------------------------------------------------------------
+
+using sim::LiveWorld;
+
+namespace {
+
+sim::File *OpenFileOf(const char *fn, FILEHANDLE h) {
+  sim::World *w = LiveWorld(fn);
+  if (!w || !h) return nullptr;
+  sim::File *f = w->FindFile(h);
+  if (!f) w->Log(std::string(fn) + ": not an open file");
+  return f;
+}
+
+}  // namespace
+
+FILEHANDLE oapiOpenFile(const char *fname, FileAccessMode mode, PathRoot root) {
+  sim::World *w = LiveWorld("oapiOpenFile");
+  if (!w) return nullptr;
+  const bool zero_on_fail = mode == FILE_IN_ZEROONFAIL;
+  const bool reading = mode == FILE_IN || zero_on_fail;
+  if (!reading && mode != FILE_OUT && mode != FILE_APP) {
+    w->Log("oapiOpenFile: unknown access mode " + std::to_string(static_cast<int>(mode)));
+    return nullptr;
+  }
+  auto folder = sim::RootFolder(w->Root(), root);
+  auto relative = fname ? sim::SafeRelativePath(fname) : std::nullopt;
+  if (!folder || !relative || relative->empty()) {
+    w->Log(std::string("oapiOpenFile: refused file name \"") + (fname ? fname : "(null)") + "\"" +
+           (folder ? "" : " (unknown root folder)"));
+    if (zero_on_fail || !reading) return nullptr;
+    return w->AddFile(sim::File::FromText("", fname ? fname : "(null)"));
+  }
+  const std::filesystem::path path = *folder / *relative;
+  if (reading) {
+    auto f = sim::File::Read(path, mode);
+    if (!f->found() && zero_on_fail) return nullptr;
+    return w->AddFile(std::move(f));
+  }
+  auto f = sim::File::Write(path, mode);
+  if (!f->found()) w->Log("oapiOpenFile: cannot write " + path.string());
+  return w->AddFile(std::move(f));
+}
+
+void oapiCloseFile(FILEHANDLE file, FileAccessMode mode) {
+  sim::File *f = OpenFileOf("oapiCloseFile", file);
+  if (!f) return;
+  const bool reading = mode == FILE_IN || mode == FILE_IN_ZEROONFAIL;
+  if (reading != f->reading() || (!reading && mode != f->mode())) {
+    sim::World::Current()->Log("oapiCloseFile: " + f->label() + " closed with a mode other than it was opened with");
+  }
+  sim::World::Current()->CloseFile(file);
+}
+
+bool oapiReadItem_int(FILEHANDLE f, char *item, int &i) {
+  sim::File *file = OpenFileOf("oapiReadItem_int", f);
+  if (!file || !item || !file->reading()) return false;
+  return sim::ReadItemInt(*file, item, i);
+}
+
+bool oapiReadScenario_nextline(FILEHANDLE scn, char *&line) {
+  sim::File *file = OpenFileOf("oapiReadScenario_nextline", scn);
+  if (!file) return false;
+  char *next = file->NextLine();
+  if (!next) return false;
+  line = next;
+  return true;
+}
+
+void oapiWriteScenario_string(FILEHANDLE scn, char *item, char *string) {
+  sim::File *file = OpenFileOf("oapiWriteScenario_string", scn);
+  if (!file) return;
+  std::ofstream *out = file->out();
+  if (!out) {
+    sim::World::Current()->Log("oapiWriteScenario_string: " + file->label() + " is not open for writing");
+    return;
+  }
+  *out << "  " << (item ? item : "") << ' ' << (string ? string : "") << '\n';
+}

@@ -1,0 +1,163 @@
+#include "sim/platform/platform.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+namespace sim {
+
+namespace {
+
+Platform *current = nullptr;
+
+// The base name a module is known by: folders dropped, ".dll" added when the
+// name has no extension, compared without regard to case.
+std::string ModuleKey(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.find('.') == std::string::npos) name += ".dll";
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// ModuleRegistry
+// ---------------------------------------------------------------------------
+ModuleRegistry::Module *ModuleRegistry::LoadedModule(const std::string &name) const {
+  const std::string key = ModuleKey(name);
+  for (const auto &m : modules_)
+    if (m->loaded && ModuleKey(m->name) == key) return m.get();
+  return nullptr;
+}
+
+HMODULE ModuleRegistry::Register(const std::string &file_name, const Exports &exports) {
+  Unregister(file_name);
+  auto module = std::make_unique<Module>();
+  module->name = file_name;
+  for (const auto &[name, fn] : exports) module->exports[name] = fn;
+  Module *raw = module.get();
+  modules_.push_back(std::move(module));
+  return reinterpret_cast<HMODULE>(raw);
+}
+
+bool ModuleRegistry::Unregister(const std::string &file_name) {
+  Module *m = LoadedModule(file_name);
+  if (!m) return false;
+  m->loaded = false;
+  return true;
+}
+
+HMODULE ModuleRegistry::Find(const char *name) {
+  // GetModuleHandleA(NULL) names the executable, which is no module of ours.
+  if (!name) return nullptr;
+  Module *m = LoadedModule(name);
+  lookups_.push_back({name, m != nullptr});
+  return reinterpret_cast<HMODULE>(m);
+}
+
+const ModuleRegistry::Module *ModuleRegistry::Get(HMODULE module) const {
+  for (const auto &m : modules_)
+    if (reinterpret_cast<HMODULE>(m.get()) == module) return m.get();
+  return nullptr;
+}
+
+FARPROC ModuleRegistry::Proc(HMODULE module, const char *name) const {
+  const Module *m = Get(module);
+  // A "name" below 0x10000 is an export ordinal in Windows; we export by name only.
+  if (!m || !m->loaded || reinterpret_cast<std::uintptr_t>(name) < 0x10000) return nullptr;
+  auto it = m->exports.find(name);
+  return it == m->exports.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> ModuleRegistry::Loaded() const {
+  std::vector<std::string> out;
+  for (const auto &m : modules_)
+    if (m->loaded) out.push_back(m->name);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Platform
+// ---------------------------------------------------------------------------
+Platform::Platform(std::filesystem::path root, bool graphics_client, bool sound)
+    : root_(std::move(root)),
+      meshes_(root_, [this](const std::string &kind, const std::string &text) { Report(kind, text); }),
+      sound_(
+          root_, [this](const std::string &kind, const std::string &text) { Report(kind, text); },
+          [this] { return Now(); }),
+      graphics_(graphics_client),
+      gdi_([this](const std::string &kind, const std::string &text) { Report(kind, text); }) {
+  if (sound) modules_.Register("OrbiterSound.dll", SoundAddonExports());
+  if (graphics_client) modules_.Register(GraphicsClient::kModuleName, GraphicsClient::Exports());
+}
+
+Platform::~Platform() {
+  if (current == this) current = nullptr;
+}
+
+void Platform::Report(const std::string &kind, const std::string &text) {
+  if (on_event) {
+    on_event(kind, text);
+  } else {
+    std::cerr << "[" << kind << "] " << text << "\n";
+  }
+}
+
+Platform &CurrentPlatform() {
+  if (!current) {
+    std::fputs("kq2sim: a simulator function was called with no live World\n", stderr);
+    std::abort();
+  }
+  return *current;
+}
+
+Platform *CurrentPlatformOrNull() { return current; }
+
+void SetCurrentPlatform(Platform *platform) { current = platform; }
+
+}  // namespace sim
+
+// ---------------------------------------------------------------------------
+// windows.h and simulator functions
+// ---------------------------------------------------------------------------
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) { return sim::CurrentPlatform().modules().Find(lpModuleName); }
+
+FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+  return sim::CurrentPlatform().modules().Proc(hModule, lpProcName);
+}
+
+int Date2Int(char *date) {
+  static const char *const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                        "jul", "aug", "sep", "oct", "nov", "dec"};
+  if (!date) return 0;
+  std::istringstream in(date);
+  std::string month_name, rest;
+  long day = 0, year = 0;
+  // The compiler's __DATE__ pads a one-digit day with a blank ("Aug  8 2016"); >> skips it.
+  if (!(in >> month_name >> day >> year) || (in >> rest)) return 0;
+  std::transform(month_name.begin(), month_name.end(), month_name.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  int month = 0;
+  for (int i = 0; i < 12; ++i)
+    if (month_name == kMonths[i]) month = i + 1;
+  if (!month || year < 1000 || year > 9999) return 0;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  if (day < 1 || day > days) return 0;
+  return static_cast<int>((year % 100) * 10000 + month * 100 + day);
+}
+
+double oapiGetInducedDrag(double cl, double A, double e) {
+  // With no span (A e = 0) the formula has no value; an infinite or negative
+  // drag coefficient would only poison the flight, so it is taken as none.
+  const double span = PI * A * e;
+  if (!(span > 0.0)) return 0.0;
+  return cl * cl / span;
+}

@@ -1,0 +1,143 @@
+#include "sim/scenario/scenario.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "sim/vessel/vessel.h"
+#include "sim/world/world.h"
+
+namespace sim {
+
+namespace {
+
+[[noreturn]] void Fail(const File &f, int line, const std::string &what) {
+  throw Error(f.label() + ":" + std::to_string(line) + ": " + what);
+}
+
+// The lines of a block from `i` (just after its header) up to the line `end` (any case); `i` is left on
+// the end line. Fails at the end of the file.
+std::vector<File::Line> BlockUntil(const File &f, size_t &i, const std::string &end, int header_line,
+                                   const std::string &what) {
+  std::vector<File::Line> out;
+  const auto &lines = f.lines();
+  for (; i < lines.size(); ++i) {
+    if (EqualsNoCase(StripComment(lines[i].text), end)) return out;
+    out.push_back(lines[i]);
+  }
+  Fail(f, header_line, what + " has no " + end);
+}
+
+void ReadEnvironment(const File &f, const std::vector<File::Line> &lines, Scenario &sc) {
+  for (const File::Line &line : lines) {
+    std::istringstream in(StripComment(line.text));
+    std::string key, kind, value;
+    in >> key;
+    if (EqualsNoCase(key, "System")) {
+      in >> value;
+      if (!EqualsNoCase(value, "Sol")) {
+        Fail(f, line.number,
+             "System " + (value.empty() ? std::string("needs a name") : value + ": the only system is Sol"));
+      }
+      continue;
+    }
+    if (EqualsNoCase(key, "Script")) {
+      std::getline(in, value);
+      sc.script = Trim(value);
+      continue;
+    }
+    if (!EqualsNoCase(key, "Date")) continue;
+    in >> kind >> value;
+    auto d = ParseDouble(value);
+    if (!d) Fail(f, line.number, "Date needs MJD, JD or JE and a number");
+    if (EqualsNoCase(kind, "MJD")) {
+      sc.mjd = *d;
+    } else if (EqualsNoCase(kind, "JD")) {
+      sc.mjd = *d - 2400000.5;
+    } else if (EqualsNoCase(kind, "JE")) {
+      sc.mjd = 51544.5 + (*d - 2000.0) * 365.25;
+    } else {
+      Fail(f, line.number, "Date needs MJD, JD or JE and a number");
+    }
+  }
+}
+
+void ReadShips(const File &f, size_t &i, int header_line, Scenario &sc) {
+  const auto &lines = f.lines();
+  for (; i < lines.size(); ++i) {
+    const std::string text = StripComment(lines[i].text);
+    if (text.empty()) continue;
+    if (EqualsNoCase(text, "END_SHIPS")) return;
+    ScenarioShip ship;
+    ship.line = lines[i].number;
+    const size_t colon = text.find(':');
+    ship.name = Trim(text.substr(0, colon));
+    ship.class_name = colon == std::string::npos ? ship.name : Trim(text.substr(colon + 1));
+    if (ship.name.empty()) Fail(f, ship.line, "a vessel without a name");
+    if (ship.class_name.empty()) ship.class_name = ship.name;
+    for (++i;; ++i) {
+      if (i >= lines.size()) Fail(f, ship.line, "vessel " + ship.name + " has no END");
+      const std::string body = StripComment(lines[i].text);
+      if (EqualsNoCase(body, "END_SHIPS")) Fail(f, ship.line, "vessel " + ship.name + " has no END");
+      ship.lines.push_back(lines[i]);
+      if (EqualsNoCase(body, "END")) break;
+    }
+    sc.ships.push_back(std::move(ship));
+  }
+  Fail(f, header_line, "BEGIN_SHIPS has no END_SHIPS");
+}
+
+}  // namespace
+
+Scenario ParseScenario(const File &f) {
+  Scenario sc;
+  sc.label = f.label();
+  const auto &lines = f.lines();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string text = StripComment(lines[i].text);
+    const int number = lines[i].number;
+    if (!StartsWithNoCase(text, "BEGIN_")) continue;
+    ++i;
+    if (StartsWithNoCase(text, "BEGIN_DESC")) {
+      sc.has_description = true;
+      for (const File::Line &line : BlockUntil(f, i, "END_DESC", number, "BEGIN_DESC")) {
+        std::string raw = line.text;
+        while (!raw.empty() && (raw.back() == '\r' || raw.back() == ' ' || raw.back() == '\t')) raw.pop_back();
+        sc.description.push_back(raw);
+      }
+    } else if (StartsWithNoCase(text, "BEGIN_SHIPS")) {
+      ReadShips(f, i, number, sc);
+    } else if (StartsWithNoCase(text, "BEGIN_ENVIRONMENT")) {
+      ReadEnvironment(f, BlockUntil(f, i, "END_ENVIRONMENT", number, "BEGIN_ENVIRONMENT"), sc);
+    } else if (StartsWithNoCase(text, "BEGIN_FOCUS")) {
+      for (const File::Line &line : BlockUntil(f, i, "END_FOCUS", number, "BEGIN_FOCUS")) {
+        std::istringstream in(StripComment(line.text));
+        std::string key, name;
+        in >> key >> name;
+        if (EqualsNoCase(key, "Ship")) {
+          sc.focus = name;
+          sc.focus_line = line.number;
+        }
+      }
+    } else {
+      // Blocks of the simulator or of plugins: BEGIN_X ... END_X (a header may go on, "BEGIN_MFD Left"), or
+      // BEGIN_<module> ... END.
+      const size_t blank = text.find_first_of(" \t");
+      const std::string end = "END_" + text.substr(6, blank == std::string::npos ? std::string::npos : blank - 6);
+      // Blocks do not nest: a header inside one means that its end is missing, and that block would swallow
+      // every section up to the next END, the vessels with it.
+      for (; i < lines.size(); ++i) {
+        const std::string body = StripComment(lines[i].text);
+        if (EqualsNoCase(body, end) || EqualsNoCase(body, "END")) break;
+        if (StartsWithNoCase(body, "BEGIN_")) {
+          Fail(f, number,
+               text + " has no " + end + " before the " + body + " of line " + std::to_string(lines[i].number));
+        }
+      }
+      if (i >= lines.size()) Fail(f, number, text + " has no " + end);
+    }
+  }
+  return sc;
+}
+
+}  // namespace sim

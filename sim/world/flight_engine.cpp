@@ -1,0 +1,384 @@
+#include "sim/world/flight_engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim/links/capture.h"
+#include "sim/links/geometry.h"
+#include "sim/physics/frames.h"
+#include "sim/vessel/scratch.h"
+#include "sim/world/world.h"
+
+namespace sim {
+
+namespace {
+
+const phys::PlanetRotation &Planet() {
+  static const phys::PlanetRotation kNoWorld;
+  const World *w = World::Current();
+  return w ? w->Planet() : kNoWorld;
+}
+
+}  // namespace
+
+MATRIX3 PlanetRotationAt(double simt) { return Planet().Rotation(simt); }
+
+phys::PlanetPose PlanetPoseAt(double simt) { return Planet().Pose(simt); }
+
+phys::Surface GroundAt(double simt) {
+  phys::Surface g;
+  g.spin = Planet().Pose(simt).spin;
+  return g;
+}
+
+phys::FlightData SurfaceData(const FlightState &s, double simt) {
+  phys::FlightModel earth_only;  // the planet and its surface, nothing of a vessel
+  earth_only.planet = Planet();
+  return phys::Sense(earth_only, s.Rigid(), simt);
+}
+
+// --- The flight model of a vessel --------------------------------------------------------------------------
+
+namespace {
+
+unsigned long RecordChanges(const ::Vessel &v) { return v.Airfoils().Changes() + v.DragElements().Changes(); }
+
+}  // namespace
+
+ModelBinding &FlightEngine::BoundModel(::Vessel &v) {
+  ModelBinding &b = v.flight_.binding;
+  if (b.records != RecordChanges(v)) {
+    b.airfoils.resize(v.Airfoils().Count());
+    b.drag_elements.resize(v.DragElements().Count());
+    b.records = RecordChanges(v);
+  }
+  const PhysicalConfig &pc = v.Physical();
+  b.aero.cs = pc.cross_sections;
+  b.aero.cw_z_pos = pc.cw_z_pos;
+  b.aero.cw_z_neg = pc.cw_z_neg;
+  b.aero.cw_x = pc.cw_x;
+  b.aero.cw_y = pc.cw_y;
+  b.aero.rot_drag = pc.rot_drag;
+  b.aero.wing_aspect = pc.wing_aspect;
+  b.aero.wing_effectiveness = pc.wing_effectiveness;
+  b.aero.size = pc.size;
+  // EditAirfoil may change anything of an airfoil; drag elements are few.
+  size_t i = 0;
+  for (const Airfoil *a : v.Airfoils().Live()) {
+    phys::Airfoil &af = b.airfoils[i++];
+    af.align = a->align;
+    af.ref = a->ref;
+    af.cf = a->cf;
+    af.cf_ex = a->cf_ex;
+    af.owner = v.Interface();
+    af.context = a->context;
+    af.c = a->c;
+    af.S = a->S;
+    af.A = a->A;
+  }
+  i = 0;
+  for (const DragElement *d : v.DragElements().Live()) b.drag_elements[i++] = {d->level, d->factor, d->ref};
+  return b;
+}
+
+phys::ThrustStepResult FlightEngine::Thrust(::Vessel &v, double pressure, double dt) {
+  phys::ThrustStepResult res;
+  for (Thruster *t : v.thrusters_.Live()) {
+    // The tank's mass as the thrusters before this one in the step have left it.
+    if (!t->HasFuel()) {
+      t->level = t->level_permanent = t->level_override = 0;
+      continue;
+    }
+    t->UpdateLevel();
+    if (t->level == 0) continue;
+    phys::Burn(t->Rating(), t->level, pressure, dt, true, t->tank->efficiency, t->tank->mass, res);
+  }
+  return res;
+}
+
+// --- Superstructures ---------------------------------------------------------------------------------------
+
+int Structure::IndexOf(const ::Vessel *v) const {
+  const auto it = std::find(vessels.begin(), vessels.end(), v);
+  return it == vessels.end() ? -1 : static_cast<int>(it - vessels.begin());
+}
+
+namespace {
+
+phys::MassProps OwnMass(const ::Vessel &v) { return {v.GetMass(), v.Physical().pmi}; }
+
+bool Finite(const VECTOR3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const phys::Loads &l) { return Finite(l.force) && Finite(l.torque); }
+
+// The structure of `first` with its poses outward from it along the links, each composed with the pose fixed
+// at docking; the masses not yet filled in.
+void Gather(::Vessel &first, Structure &s) {
+  s.vessels.clear();
+  s.members.clear();
+  s.vessels.push_back(&first);
+  s.members.push_back({{}, links::RelPose{}});
+  for (size_t i = 0; i < s.vessels.size(); ++i) {
+    for (const DockPort *p : s.vessels[i]->Docks().Live()) {
+      if (!p->mate || s.IndexOf(p->mate) >= 0) continue;
+      s.vessels.push_back(p->mate);
+      s.members.push_back({{}, links::Compose(s.members[i].pose, p->mate_pose)});
+    }
+  }
+}
+
+}  // namespace
+
+void StructureMembers(::Vessel &v, Structure &s) {
+  Gather(v, s);
+  // The structure frame is that of the earliest created member.
+  ::Vessel *first = &v;
+  for (::Vessel *m : s.vessels) {
+    if (m->CreationSerial() < first->CreationSerial()) first = m;
+  }
+  if (first != &v) Gather(*first, s);
+}
+
+void StructureOf(::Vessel &v, Structure &s) {
+  StructureMembers(v, s);
+  for (size_t i = 0; i < s.vessels.size(); ++i) s.members[i].mp = OwnMass(*s.vessels[i]);
+  s.composite = links::Combine(s.members);
+}
+
+Structure StructureOf(::Vessel &v) {
+  Structure s;
+  StructureOf(v, s);
+  return s;
+}
+
+bool SameStructure(::Vessel &a, const ::Vessel &b) {
+  if (&a == &b) return true;
+  if (!a.Docked()) return false;
+  const Scratch<Structure> s;
+  Gather(a, *s);
+  return s->IndexOf(&b) >= 0;
+}
+
+phys::RigidState BodyState(const Structure &s, size_t k) {
+  const phys::RigidState own = s.vessels[k]->State().Rigid();
+  const links::RelPose &pose = s.members[k].pose;
+  phys::RigidState body;
+  body.R = phys::Orthonormalise(mul(own.R, phys::Transpose(pose.R)));
+  body.omega = mul(pose.R, own.omega);
+  // The structure origin, then the centre of mass and its velocity as a point of the body.
+  const VECTOR3 origin = own.pos - mul(body.R, pose.P);
+  body.pos = origin + mul(body.R, s.composite.cg);
+  body.vel = own.vel + mul(body.R, crossp(s.composite.cg - pose.P, body.omega));
+  return body;
+}
+
+void FollowBody(const Structure &s, const phys::RigidState &body) {
+  for (size_t i = 0; i < s.vessels.size(); ++i) {
+    FlightState &st = s.vessels[i]->MutableState();
+    st.SetRigid(links::MemberState(body, s.members[i], s.composite));
+    st.status = 0;
+  }
+  for (::Vessel *v : s.vessels) v->PlaceChildren();
+}
+
+// --- The step ----------------------------------------------------------------------------------------------
+
+void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, double dt) {
+  for (::Vessel *v : vessels) {
+    FlightRecord &f = v->flight_;
+    f.mass = OwnMass(*v);
+    const phys::RigidState s = v->state_.Rigid();
+    const phys::FlightData &air = v->SurfaceNow(simt);
+    const phys::ThrustStepResult thrust = Thrust(*v, air.atm.pressure, dt);
+    f.loads = thrust.loads;
+    f.thrusting = thrust.thrusting;
+    // A vessel on its way out gets no more callbacks, the airfoils' coefficient functions among them.
+    const bool aero = !v->ParentAttachment() && !v->Landed() && !v->DeleteRequested();
+    if (aero && air.altitude < phys::kAtmosphereTop) {
+      phys::AeroInput in;
+      in.v = air.airspeed.local;
+      in.omega = s.omega;
+      in.density = air.atm.density;
+      in.speed_of_sound = air.atm.speed_of_sound;
+      in.mass = f.mass.mass;
+      in.pmi = f.mass.pmi;
+      in.dt = dt;
+      const ModelBinding &b = BoundModel(*v);
+      const phys::Loads aero = phys::AeroLoads(b.aero, b.airfoils, b.drag_elements, in).loads;
+      // A coefficient callback that answers with something that is not a number would spoil the state for
+      // good; its step goes without aerodynamics instead.
+      if (Finite(aero)) {
+        f.loads += aero;
+      } else if (!f.bad_aero_logged) {
+        f.bad_aero_logged = true;
+        v->Warn("aerodynamics", "loads that are not numbers (an airfoil's coefficients?) left out of the step");
+      }
+    }
+  }
+}
+
+void FlightEngine::Integrate(const std::vector<::Vessel *> &vessels, double simt1, double dt) {
+  for (::Vessel *v : vessels) {
+    v->flight_.pre_step = v->state_;
+    v->flight_.in_post_step = true;
+    v->flight_.integrated = false;
+  }
+  const Scratch<Structure> s;
+  for (::Vessel *v : vessels) {
+    if (v->flight_.integrated || !v->Docked()) continue;
+    StructureMembers(*v, *s);  // the masses and the composite are the step's start's
+    for (::Vessel *m : s->vessels) m->flight_.integrated = true;
+    IntegrateStructure(*s, dt);
+  }
+  for (::Vessel *v : vessels) {
+    if (v->flight_.integrated || v->ParentAttachment()) continue;
+    IntegrateFree(*v, simt1, dt);
+    v->PlaceChildren();
+  }
+}
+
+void FlightEngine::IntegrateFree(::Vessel &v, double simt1, double dt) {
+  FlightRecord &f = v.flight_;
+  FlightState &st = v.state_;
+  if (st.status == 1) {
+    if (!f.thrusting && !f.touchdown_moved) {
+      st.SetRigid(phys::CoRotatingState(st.land_pos, st.land_rot, PlanetPoseAt(simt1)));
+      return;
+    }
+    // A force ends the rest: free flight from the resting place, not turning, and in contact with the ground.
+    st.status = 0;
+    st.omega = _V(0, 0, 0);
+    f.landed_test.Reset();
+    f.ground_contact = true;
+  }
+  f.touchdown_moved = false;
+  const phys::ContactModel contact{&v.phys_.touchdown, v.phys_.size, GroundAt(simt1 - dt)};
+  st.SetRigid(phys::StepVessel(st.Rigid(), f.mass, f.loads, dt, &contact, f.ground_contact));
+}
+
+void FlightEngine::IntegrateStructure(Structure &s, double dt) {
+  // The masses of the step's start, before the thrusters took their propellant.
+  FlightRecord &first = s.vessels[0]->flight_;
+  std::vector<phys::Loads> &own = first.structure_loads;
+  own.clear();
+  for (size_t i = 0; i < s.vessels.size(); ++i) {
+    s.members[i].mp = s.vessels[i]->flight_.mass;
+    own.push_back(s.vessels[i]->flight_.loads);
+  }
+  s.composite = links::Combine(s.members);
+  const phys::RigidState body = BodyState(s);
+  const phys::Loads loads = links::StructureLoads(s.members, s.composite, own);
+  const phys::MassProps mp = links::AsMassProps(s.composite);
+
+  // Every member's touchdown points, about the centre of mass on the structure axes.
+  std::vector<TOUCHDOWNVTX> &points = first.structure_points;
+  points.clear();
+  double size = 0;  // [m]
+  for (size_t i = 0; i < s.vessels.size(); ++i) {
+    size = std::max(size, s.vessels[i]->phys_.size + length(s.members[i].pose.P - s.composite.cg));
+    for (TOUCHDOWNVTX p : s.vessels[i]->phys_.touchdown) {
+      p.pos = mul(s.members[i].pose.R, p.pos) + s.members[i].pose.P - s.composite.cg;
+      points.push_back(p);
+    }
+  }
+  const phys::ContactModel contact{&points, size, GroundAt(s.vessels[0]->world().SimTime())};
+  const phys::RigidState next = phys::StepVessel(body, mp, loads, dt, &contact, first.ground_contact);
+  FollowBody(s, next);
+  const bool touching = phys::SurfaceContact(points, next, size);
+  for (::Vessel *m : s.vessels) m->flight_.ground_contact = touching;
+}
+
+void FlightEngine::EndPostStep(const std::vector<::Vessel *> &vessels) {
+  for (::Vessel *v : vessels) v->flight_.in_post_step = false;
+}
+
+void FlightEngine::PostUpdate(const std::vector<::Vessel *> &vessels, double simt, double dt) {
+  Capture(vessels, simt);
+  LandedTests(vessels, simt, dt);
+}
+
+namespace {
+
+// A carried vessel moves with its parent and cannot join a structure (Dock refuses it).
+bool Joinable(const ::Vessel &v) { return !v.ParentAttachment() && !v.DeleteRequested(); }
+
+VECTOR3 GlobalPoint(const FlightState &s, const VECTOR3 &p) { return mul(s.R, p) + s.rpos; }
+
+}  // namespace
+
+void FlightEngine::Capture(const std::vector<::Vessel *> &vessels, double simt) {
+  for (size_t i = 0; i < vessels.size(); ++i) {
+    ::Vessel &me = *vessels[i];
+    FlightRecord &f = me.flight_;
+    if (!Joinable(me) || !links::MayScan(!me.Landed(), me.DockCount(), simt, f.last_undock)) continue;
+    const size_t j = f.scan.Next(vessels.size(), i);
+    if (j == links::ScanCursor::npos) continue;
+    ::Vessel &other = *vessels[j];
+    if (!Joinable(other) || other.DockCount() == 0) continue;
+    const FlightState &a = me.State(), &b = other.State();
+    if (!links::CandidateInRange(length(b.rpos - a.rpos), me.GetSize(), other.GetSize())) continue;
+    if (SameStructure(me, other)) continue;
+
+    bool docked = false;
+    UINT p = 0;
+    for (auto mi = me.Docks().Live().begin(); mi != me.Docks().Live().end() && !docked; ++mi, ++p) {
+      DockPort &mine = **mi;
+      if (mine.mate) continue;
+      UINT q = 0;
+      for (auto ti = other.Docks().Live().begin(); ti != other.Docks().Live().end() && !docked; ++ti, ++q) {
+        const DockPort &theirs = **ti;
+        if (theirs.mate) continue;
+        links::CaptureSample sample;
+        sample.port_me = GlobalPoint(a, mine.pos);
+        sample.port_target = GlobalPoint(b, theirs.pos);
+        sample.vel_me = a.rvel;
+        sample.vel_target = b.rvel;
+        sample.dir_me = mul(a.R, mine.dir);
+        if (mine.capture.Check(other.Handle(), q, sample) == links::Verdict::kDock) {
+          me.Dock(other.Handle(), p, q, 0);
+          docked = true;
+        }
+      }
+    }
+  }
+}
+
+void FlightEngine::LandedTests(const std::vector<::Vessel *> &vessels, double simt, double dt) {
+  const MATRIX3 rp = PlanetRotationAt(simt);
+  const double t0 = simt - dt;  // the test runs while the step's start is still the current time [s]
+  for (::Vessel *v : vessels) {
+    FlightRecord &f = v->flight_;
+    if (v->Docked() || v->ParentAttachment()) {  // a structure's contact comes from its integration
+      f.landed_test.Reset();
+      continue;
+    }
+    if (v->Landed() || v->DeleteRequested()) {
+      f.ground_contact = v->Landed();
+      f.landed_test.Reset();
+      continue;
+    }
+    const phys::RigidState s = v->state_.Rigid();
+    f.ground_contact = phys::SurfaceContact(v->phys_.touchdown, s, v->GetSize());
+    const VECTOR3 planet_pos = tmul(rp, s.pos);
+    if (f.landed_test.Update(f.ground_contact, f.thrusting, t0, planet_pos, s.R)) {
+      Land(*v, planet_pos, mul(phys::Transpose(rp), s.R), simt);
+    }
+  }
+}
+
+void FlightEngine::Land(::Vessel &v, const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt) {
+  FlightState &st = v.state_;
+  const phys::PlanetPose planet = PlanetPoseAt(simt);
+  const MATRIX3 &rp = planet.rp;
+  st.status = 1;
+  st.land_pos = planet_pos;
+  st.land_rot = planet_rot;
+  st.SetRigid(phys::CoRotatingState(planet_pos, planet_rot, planet));
+  const phys::Geo geo = phys::PlanetLocalToGeo(planet_pos);
+  st.lng = geo.lng;
+  st.lat = geo.lat;
+  st.heading = phys::Attitude(st.R, rp, st.rpos).heading;
+  v.flight_.landed_test.Reset();
+  v.PlaceChildren();
+}
+
+}  // namespace sim

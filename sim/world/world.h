@@ -1,0 +1,302 @@
+// The stand-in simulator's world: the fixed-step clock, the registry of objects
+// (one central body and the vessels), the focus vessel, the simulator log, the
+// event timeline, open files, the cockpit records and the loaded vessel modules.
+//
+// One World lives at a time; the oapi* functions of the SDK surface work on it
+// (World::Current()). Everything a module can get wrong through the SDK (a stale
+// handle, a bad file name, an unknown class) is answered the way the real
+// simulator answers it where that is known (a null handle, false) and written to
+// the simulator log; errors in what the runner or a test hands the World itself
+// (a malformed scenario, a missing module) are thrown as sim::Error.
+#pragma once
+
+#include <OrbiterAPI.h>
+#include <VesselAPI.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "sim/visual/cockpit.h"
+#include "sim/visual/hud.h"
+#include "sim/platform/module_loader.h"
+#include "sim/physics/earth.h"
+
+namespace sim {
+
+class Platform;
+class File;
+class MissionScript;
+
+// "file:line: message", or just a message when no file is concerned.
+struct Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class World;
+
+// The live World for an SDK function `fn`; without one, a line on standard error and nullptr (there is no
+// simulator log to write to).
+World *LiveWorld(const char *fn);
+
+struct WorldConfig {
+  std::filesystem::path root;              // the simulator's root folder
+  double dt = 0.02;                        // [s] length of every step
+  bool graphics_client = false;            // the stand-in graphics client is loaded
+  bool sound_addon = false;                // the stand-in sound add-on is loaded
+  std::filesystem::path log_file;          // empty: <root>/kq2sim.log
+  double mjd = 51544.5;                    // [days] start date unless a scenario sets one
+  int cockpit_mode = COCKPIT_GENERIC;      // what oapiCockpitMode answers until told otherwise
+  bool auto_visuals = false;               // every vessel gets a visual right after its creation
+  bool host_dock_motion = false;           // Dock hands the moved side the other's motion, as the real simulator does
+  int hud_width = 1024, hud_height = 768;  // [px] of the HUD surface
+  bool draw_hud = false;                   // the focus vessel draws its HUD at the end of every frame
+};
+
+// One entry of the timeline. Kinds: created, deleted, dock, undock, attach, detach, focus, inputbox, mesh, log,
+// and whatever the platform reports (sound ...).
+struct Event {
+  double t;  // [s] simulation time
+  std::string kind;
+  std::string text;
+};
+
+// The central body. Its handle is the address of this record.
+struct CelestialBody {
+  std::string name = "Earth";
+  double radius = phys::kEarthRadius;  // [m] mean radius
+  double mass = phys::kEarthMass;      // [kg]
+  phys::RotationElements rotation = phys::kEarthRotation;
+};
+// The body `name` with the rotation items of <root>/Config/<name>.cfg; without that file, the stand-in's own
+// Earth. Items it cannot read are logged and keep their defaults.
+CelestialBody ReadCelestialBody(const std::filesystem::path &root, const std::string &name,
+                                const std::function<void(const std::string &)> &log);
+
+// An input box the module opened and nobody has answered yet.
+struct InputBox {
+  std::string title;
+  bool (*callback)(void *, char *, void *) = nullptr;
+  std::string initial;  // the text the box starts with (the buf argument)
+  int visible_length = 20;
+  void *usrdata = nullptr;
+  double opened_at = 0;  // [s]
+};
+
+class World {
+ public:
+  explicit World(const WorldConfig &config);
+  ~World();
+  World(const World &) = delete;
+  World &operator=(const World &) = delete;
+
+  // The live World; nullptr when there is none.
+  static World *Current();
+
+  // --- Running -----------------------------------------------------------------------------------------
+  // Reads a scenario file and creates its vessels (BEGIN_ENVIRONMENT date, BEGIN_FOCUS, BEGIN_SHIPS; the
+  // docked pairs of DOCKINFO and the ATTACHED children are joined at load). Throws sim::Error
+  // "file:line: ..." for a file it cannot read or a malformed one; then no vessel of it is left behind.
+  void LoadScenario(const std::filesystem::path &scn);
+  // The same from text in memory; `label` names it in messages.
+  void LoadScenarioText(const std::string &text, const std::string &label = "<scenario>");
+  // A vessel of class `cls` through the path of oapiCreateVessel (class file, module, clbkSetClassCaps,
+  // class-file items, the status, clbkPostCreation). Throws sim::Error where oapiCreateVessel would return
+  // NULL (no class file, module missing, duplicate or empty name).
+  OBJHANDLE CreateVessel(const std::string &name, const std::string &cls, const VESSELSTATUS &vs);
+  // A vessel of class `cls` through the scenario path: `lines` are the lines of its scenario block
+  // (without END), handed to clbkLoadStateEx.
+  OBJHANDLE CreateVesselFromScenario(const std::string &name, const std::string &cls,
+                                     const std::vector<std::string> &lines);
+  // Writes the whole simulation as a scenario file: the description of the last scenario that had one, the
+  // environment with the date now, the focus, and every live vessel with its clbkSaveState lines. The text
+  // depends on nothing but the simulation's state. The file is replaced only once it is complete; throws
+  // sim::Error when it cannot be written.
+  void SaveScenario(const std::filesystem::path &file);
+  // The mission script of the last scenario loaded that has a Script line; nullptr for none.
+  const MissionScript *Script() const { return script_.get(); }
+  // The BEGIN_DESC lines of the last scenario loaded that had them.
+  const std::vector<std::string> &Description() const { return description_; }
+  // One fixed step of Dt(): pre-step callbacks, thruster levels and forces, integration (sim/flight.h),
+  // post-step callbacks, docking capture and the landed test, end-of-frame work (redraw requests, deletions).
+  void Step();
+
+  double SimTime() const { return simt_; }  // [s]
+  double Dt() const { return dt_; }         // [s]
+  double Mjd() const;                       // [days] at SimTime()
+  // The central body's rotation, fixed from the date of simulation time 0: a scenario saved and loaded again
+  // finds the planet turned as it left it.
+  const phys::PlanetRotation &Planet() const { return planet_; }
+  long FrameCount() const { return frames_; }
+
+  // --- Objects -----------------------------------------------------------------------------------------
+  std::vector<OBJHANDLE> Vessels() const;           // live vessels in creation order (those deleted this frame too)
+  void Vessels(std::vector<OBJHANDLE> &out) const;  // the same into `out`, whose storage is kept
+  OBJHANDLE Focus() const;
+  // Moves the focus (clbkFocusChanged on both vessels). False for a handle that is no live vessel.
+  bool SetFocus(OBJHANDLE h);
+  ::Vessel *Find(OBJHANDLE h) const;  // nullptr unless h is a live vessel
+  ::Vessel *Find(const std::string &name) const;
+  OBJHANDLE Earth() { return &earth_; }
+  const CelestialBody &EarthBody() const { return earth_; }
+  bool IsEarth(OBJHANDLE h) const { return h == &earth_; }
+  // Vessels deleted so far, in order of deletion; their records stay readable (shells without module).
+  const std::vector<std::unique_ptr<::Vessel>> &DeletedVessels() const { return dead_; }
+  // oapiDeleteVessel: the vessel goes at the end of the current (or next) frame.
+  bool RequestDelete(OBJHANDLE h, OBJHANDLE alternative_focus = nullptr);
+
+  // --- Inputs ------------------------------------------------------------------------------------------
+  // A buffered key for a vessel (the focus vessel when h is null); what SendBufferedKey returns.
+  int SendKey(DWORD key, bool down = true, OBJHANDLE h = nullptr, char *kstate = nullptr);
+  const InputBox *OpenInputBox() const { return input_box_.get(); }
+  // Answers the open input box with `text` (Enter): calls its callback; true closes the box. False, and
+  // nothing happens, when no box is open.
+  bool AnswerInputBox(const std::string &text);
+  // Esc: closes the open box without calling its callback.
+  void CancelInputBox();
+  void OpenInputBox(InputBox box);  // oapiOpenInputBox
+
+  // --- Visuals -----------------------------------------------------------------------------------------
+  // Creates the vessel's visual (clbkVisualCreated) / destroys it (clbkVisualDestroyed).
+  bool CreateVisual(OBJHANDLE h);
+  bool DestroyVisual(OBJHANDLE h);
+
+  // --- Cockpit -----------------------------------------------------------------------------------------
+  Cockpit &cockpit() { return cockpit_; }
+  const Cockpit &cockpit() const { return cockpit_; }
+  void SetCockpitMode(int mode) { cockpit_.mode = mode; }
+  // The crew changes the cockpit mode, as the simulator's F8 does: the generic cockpit calls the focus vessel's
+  // clbkLoadGenericCockpit, the virtual cockpit loads VC 0 (LoadVirtualCockpit); the 2-D panel is only a mode
+  // here, no panel is loaded. Leaving the virtual cockpit forgets its areas. Returns what the vessel answered.
+  bool EnterCockpit(int mode);
+  // Loads virtual cockpit `id` of the focus vessel: clears the areas registered before, calls clbkLoadVC,
+  // then redraws every area registered with PANEL_REDRAW_INIT in its draw events. Returns clbkLoadVC's answer.
+  bool LoadVirtualCockpit(int id = 0);
+  // A click on a registered area of the focus vessel's virtual cockpit: clbkVCMouseEvent(id, event, p).
+  bool ClickVirtualCockpit(int area_id, int event, VECTOR3 p);
+  // clbkVCRedrawEvent(area_id, event, surface) on the focus vessel.
+  bool RedrawVirtualCockpitArea(int area_id, int event = PANEL_REDRAW_USER);
+  // The focus vessel draws its HUD now (VESSEL3 clbkDrawHUD with a recording drawing surface).
+  HudFrame DrawHud(int mode = HUD_ORBIT);
+  // The HUD drawn at the end of the last frame (with WorldConfig::draw_hud).
+  const HudFrame &LastHud() const { return hud_; }
+
+  // --- Log and timeline --------------------------------------------------------------------------------
+  const std::vector<Event> &Events() const { return events_; }
+  const std::vector<std::string> &LogLines() const { return log_lines_; }  // also written to the log file
+  void Log(const std::string &line);                                       // a simulator log line (and a "log" event)
+  // The warning block of an obsolete SDK function, on its first call only.
+  void LogObsolete(const std::string &function);
+  // An event at the present time: its record is the one thing it allocates (its text, if longer than a
+  // string holds in place, and the timeline's growth now and then).
+  void AddEvent(std::string_view kind, std::string_view text);
+
+  // --- Services for the rest of sim/ --------------------------------------------------------------------
+  const WorldConfig &Config() const { return config_; }
+  const std::filesystem::path &Root() const { return config_.root; }
+  Platform &platform() { return *platform_; }
+  ModuleLoader &modules() { return modules_; }
+  // Open files by handle (FILEHANDLE is a File*); borrowed files are owned by their caller.
+  FILEHANDLE AddFile(std::unique_ptr<File> f);
+  void BorrowFile(File *f);
+  File *FindFile(FILEHANDLE h) const;
+  void CloseFile(FILEHANDLE h);
+  // Storage behind the fuel/thruster/dockinfo lists of a VESSELSTATUS2 that ParseScenarioLineEx fills.
+  struct StatusLists {
+    std::vector<VESSELSTATUS2::FUELSPEC> fuel;
+    std::vector<VESSELSTATUS2::THRUSTSPEC> thruster;
+    std::vector<VESSELSTATUS2::DOCKINFOSPEC> dockinfo;
+    std::vector<std::string> dock_mates;  // names of the DOCKINFO mates, parallel to dockinfo
+    std::vector<std::string> dock_where;  // "file:line" of each DOCKINFO entry, parallel to dockinfo
+    double eng_main = 0, eng_hovr = 0;    // ENGINE_MAIN (-1..1, below 0 the retro group), ENGINE_HOVR
+    bool has_eng_main = false, has_eng_hovr = false;
+    struct Attached {
+      DWORD child_point = 0, parent_point = 0;  // indices among the child's toparent / the parent's child points
+      std::string parent;
+      std::string where;  // "file:line"
+    };
+    std::optional<Attached> attached;  // the last ATTACHED line counts
+  };
+  StatusLists &ListsOf(const void *status) { return status_lists_[status]; }
+  void ForgetLists(const void *status) { status_lists_.erase(status); }
+  // Where the scenario line being read came from, for messages ("file:line"); empty outside a load.
+  std::string ScenarioPosition() const;
+  void ReportScenarioError(const std::string &message);  // logged; a scenario load then fails with it
+
+ private:
+  friend class ScenarioLoader;
+  friend class ::Vessel;
+
+  struct Spawned {
+    ::Vessel *vessel;
+    std::unique_ptr<VESSELSTATUS2> status;  // the scenario status, until post-creation
+  };
+
+  ::Vessel &Spawn(const std::string &name, const std::string &cls);
+  void Configure(::Vessel &v);
+  StatusLists LoadState(::Vessel &v, File &block, VESSELSTATUS2 &vs2);  // the side lists the lines filled
+  void Insert(::Vessel &v);                                             // Announce, then Welcome
+  void Announce(::Vessel &v);                                           // the "created" event
+  void Welcome(::Vessel &v);  // clbkPostCreation (and the visual when every vessel gets one)
+  void EndInterface(::Vessel &v);
+  void Discard(::Vessel &v);
+  void Destroy(::Vessel &v, bool teardown);
+  void CheckNewName(const std::string &name) const;
+  void SetStartDate(double mjd0);  // the date at simulation time 0 [days], and the planet's rotation from it
+
+  void CallPreStep(const std::vector<::Vessel *> &vessels, double simt, double mjd);
+  void CallPostStep(const std::vector<::Vessel *> &vessels, double simt, double mjd);
+  void EndFrame(const std::vector<::Vessel *> &vessels);
+  void ProcessRedrawRequests();
+  void DrawFrameHud();
+  void ExecuteDeletions();
+  void Snapshot(std::vector<::Vessel *> &out) const;  // the vessels not deleted, in creation order
+
+  WorldConfig config_;
+  std::unique_ptr<Platform> platform_;
+  ModuleLoader modules_;
+  std::ofstream log_file_;
+  std::vector<std::string> log_lines_;
+  std::vector<Event> events_;
+  std::unordered_set<std::string> obsolete_logged_;  // obsolete functions whose warning is in the log
+
+  double simt_ = 0;   // [s]
+  double dt_ = 0.02;  // [s]
+  double mjd0_ = 0;   // [days] at simt 0
+  long frames_ = 0;
+
+  CelestialBody earth_;
+  phys::PlanetRotation planet_;
+  std::vector<std::unique_ptr<::Vessel>> vessels_;
+  std::unordered_set<const void *> live_;
+  std::vector<std::unique_ptr<::Vessel>> dead_;
+  std::vector<::Vessel *> delete_requests_;
+  struct StepLists {
+    std::vector<::Vessel *> called;  // the vessels whose callbacks the step calls
+    std::vector<::Vessel *> moving;  // every vessel, moved by the step
+    std::vector<::Vessel *> after;   // those not deleted after the post-step
+  } step_lists_;
+  OBJHANDLE focus_ = nullptr;
+
+  std::unordered_map<const void *, std::unique_ptr<File>> files_;
+  std::unordered_map<const void *, StatusLists> status_lists_;
+  File *scenario_block_ = nullptr;  // the block clbkLoadStateEx is reading
+  std::vector<std::string> scenario_errors_;
+  std::vector<std::string> description_;
+
+  std::unique_ptr<InputBox> input_box_;
+  Cockpit cockpit_;
+  HudFrame hud_;
+  std::unique_ptr<MissionScript> script_;
+};
+
+}  // namespace sim
