@@ -1,5 +1,6 @@
 #include "sim/files/files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -7,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-
-#include "sim/world/world.h"
 
 namespace sim {
 
@@ -112,6 +111,16 @@ std::string Trim(const std::string &s) {
 
 std::string StripComment(const std::string &line) { return Trim(line.substr(0, line.find(';'))); }
 
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::string Slashes(std::string s) {
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
+
 bool EqualsNoCase(const std::string &a, const std::string &b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -141,6 +150,40 @@ std::optional<std::filesystem::path> SafeRelativePath(const std::string &name) {
     out /= part;
   }
   return out;
+}
+
+std::optional<std::filesystem::path> FindFile(const std::filesystem::path &root, const std::string &folder, const std::string &name) {
+  std::string rel = Slashes(name);
+  if (rel.empty() || rel.front() == '/' || rel.find(':') != std::string::npos) return std::nullopt;
+  std::vector<std::string> parts;
+  for (const auto &p : {folder, rel}) {
+    std::istringstream in(p);
+    std::string part;
+    while (std::getline(in, part, '/')) {
+      if (part.empty() || part == ".") continue;
+      if (part == "..") return std::nullopt;  // never outside the root folder
+      parts.push_back(part);
+    }
+  }
+  std::error_code ec;
+  std::filesystem::path cur = root;
+  for (const auto &part : parts) {
+    std::filesystem::path exact = cur / part;
+    if (std::filesystem::exists(exact, ec)) {
+      cur = exact;
+      continue;
+    }
+    std::optional<std::filesystem::path> match;
+    const std::string want = Lower(part);
+    for (std::filesystem::directory_iterator it(cur, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::filesystem::path candidate = it->path();
+      if (Lower(candidate.filename().string()) == want && (!match || candidate < *match)) match = candidate;
+    }
+    if (!match) return std::nullopt;
+    cur = *match;
+  }
+  if (!std::filesystem::is_regular_file(cur, ec)) return std::nullopt;
+  return cur;
 }
 
 std::optional<std::filesystem::path> RootFolder(const std::filesystem::path &root, int path_root) {
@@ -263,85 +306,3 @@ bool ReadItemString(const File &f, const std::string &label, std::string &value)
 }
 
 }  // namespace sim
-
-// ---------------------------------------------------------------------------------------------------------
-// SDK functions
-// ---------------------------------------------------------------------------------------------------------
-
-using sim::LiveWorld;
-
-namespace {
-
-sim::File *OpenFileOf(const char *fn, FILEHANDLE h) {
-  sim::World *w = LiveWorld(fn);
-  if (!w || !h) return nullptr;
-  sim::File *f = w->FindFile(h);
-  if (!f) w->Log(std::string(fn) + ": not an open file");
-  return f;
-}
-
-}  // namespace
-
-FILEHANDLE oapiOpenFile(const char *fname, FileAccessMode mode, PathRoot root) {
-  sim::World *w = LiveWorld("oapiOpenFile");
-  if (!w) return nullptr;
-  const bool zero_on_fail = mode == FILE_IN_ZEROONFAIL;
-  const bool reading = mode == FILE_IN || zero_on_fail;
-  if (!reading && mode != FILE_OUT && mode != FILE_APP) {
-    w->Log("oapiOpenFile: unknown access mode " + std::to_string(static_cast<int>(mode)));
-    return nullptr;
-  }
-  auto folder = sim::RootFolder(w->Root(), root);
-  auto relative = fname ? sim::SafeRelativePath(fname) : std::nullopt;
-  if (!folder || !relative || relative->empty()) {
-    w->Log(std::string("oapiOpenFile: refused file name \"") + (fname ? fname : "(null)") + "\"" +
-           (folder ? "" : " (unknown root folder)"));
-    if (zero_on_fail || !reading) return nullptr;
-    return w->AddFile(sim::File::FromText("", fname ? fname : "(null)"));
-  }
-  const std::filesystem::path path = *folder / *relative;
-  if (reading) {
-    auto f = sim::File::Read(path, mode);
-    if (!f->found() && zero_on_fail) return nullptr;
-    return w->AddFile(std::move(f));
-  }
-  auto f = sim::File::Write(path, mode);
-  if (!f->found()) w->Log("oapiOpenFile: cannot write " + path.string());
-  return w->AddFile(std::move(f));
-}
-
-void oapiCloseFile(FILEHANDLE file, FileAccessMode mode) {
-  sim::File *f = OpenFileOf("oapiCloseFile", file);
-  if (!f) return;
-  const bool reading = mode == FILE_IN || mode == FILE_IN_ZEROONFAIL;
-  if (reading != f->reading() || (!reading && mode != f->mode())) {
-    sim::World::Current()->Log("oapiCloseFile: " + f->label() + " closed with a mode other than it was opened with");
-  }
-  sim::World::Current()->CloseFile(file);
-}
-
-bool oapiReadItem_int(FILEHANDLE f, char *item, int &i) {
-  sim::File *file = OpenFileOf("oapiReadItem_int", f);
-  if (!file || !item || !file->reading()) return false;
-  return sim::ReadItemInt(*file, item, i);
-}
-
-bool oapiReadScenario_nextline(FILEHANDLE scn, char *&line) {
-  sim::File *file = OpenFileOf("oapiReadScenario_nextline", scn);
-  if (!file) return false;
-  char *next = file->NextLine();
-  if (!next) return false;
-  line = next;
-  return true;
-}
-
-void oapiWriteScenario_string(FILEHANDLE scn, char *item, char *string) {
-  sim::File *file = OpenFileOf("oapiWriteScenario_string", scn);
-  if (!file) return;
-  std::ofstream *out = file->out();
-  if (!out) {
-    sim::World::Current()->Log("oapiWriteScenario_string: " + file->label() + " is not open for writing");
-    return;
-  }
-  *out << "  " << (item ? item : "") << ' ' << (string ? string : "") << '\n';
-}

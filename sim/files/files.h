@@ -65,11 +65,18 @@ class File {
 std::string StripComment(const std::string &line);
 std::string Trim(const std::string &s);
 bool EqualsNoCase(const std::string &a, const std::string &b);
+std::string Lower(std::string s);    // ASCII letters in lower case
+std::string Slashes(std::string s);  // every backslash as a slash
 bool StartsWithNoCase(const std::string &s, const std::string &prefix);
 
 // `name` as a path below some folder: '\' read as '/', empty components dropped. Nothing for an absolute
 // name or one that climbs out ("..").
 std::optional<std::filesystem::path> SafeRelativePath(const std::string &name);
+
+// <root>/<folder>/<name>, '\' read as '/', found without regard to case when the exact name is not there (the
+// real simulator runs on a case-blind file system). Absolute names and ".." are refused.
+std::optional<std::filesystem::path> FindFile(const std::filesystem::path &root, const std::string &folder,
+                                              const std::string &name);
 
 // The folder of a PathRoot below the root folder; nothing for a value outside the enumeration.
 std::optional<std::filesystem::path> RootFolder(const std::filesystem::path &root, int path_root);

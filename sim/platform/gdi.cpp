@@ -1,7 +1,5 @@
 #include "sim/platform/gdi.h"
 
-#include "sim/platform/platform.h"
-
 namespace sim {
 
 namespace {
@@ -176,29 +174,3 @@ size_t Gdi::OpenDcCount() const {
 }
 
 }  // namespace sim
-
-// ---------------------------------------------------------------------------
-// windows.h
-// ---------------------------------------------------------------------------
-namespace {
-sim::Gdi &TheGdi() { return sim::CurrentPlatform().gdi(); }
-}  // namespace
-
-HFONT WINAPI CreateFontA(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
-                         DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision, DWORD iClipPrecision,
-                         DWORD iQuality, DWORD iPitchAndFamily, LPCSTR pszFaceName) {
-  return TheGdi().CreateFont(cHeight, cWidth, cEscapement, cOrientation, cWeight, bItalic, bUnderline, bStrikeOut,
-                             iCharSet, iOutPrecision, iClipPrecision, iQuality, iPitchAndFamily, pszFaceName);
-}
-
-BOOL WINAPI DeleteObject(HGDIOBJ ho) { return TheGdi().DeleteObject(ho); }
-
-HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) { return TheGdi().SelectObject(hdc, h); }
-
-COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) { return TheGdi().SetTextColor(hdc, color); }
-
-int WINAPI SetBkMode(HDC hdc, int mode) { return TheGdi().SetBkMode(hdc, mode); }
-
-UINT WINAPI SetTextAlign(HDC hdc, UINT align) { return TheGdi().SetTextAlign(hdc, align); }
-
-BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) { return TheGdi().TextOut(hdc, x, y, lpString, c); }

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "sim/files/files.h"
-#include "sim/world/world.h"
+#include "sim/files/error.h"
 
 namespace sim {
 

@@ -100,6 +100,9 @@ class Platform {
   Gdi gdi_;
 };
 
+// The export table of "OrbiterSound.dll": name -> entry point.
+std::vector<std::pair<std::string, FARPROC>> SoundAddonExports();
+
 // The platform of the live World; aborts with a message if there is none.
 Platform &CurrentPlatform();
 void SetCurrentPlatform(Platform *platform);

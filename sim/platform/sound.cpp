@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "sim/visual/mesh.h"
-#include "sim/platform/platform.h"
+#include "sim/files/files.h"
 
 namespace sim {
 
@@ -164,46 +163,6 @@ int SoundAddon::Stop(int id, int slot) {
   v->playing[slot].reset();
   if (v->exclusive_slot == slot) v->exclusive_slot = 0;
   return 1;
-}
-
-namespace {
-
-SoundAddon &Addon() { return CurrentPlatform().sound(); }
-
-// The add-on's entry points, with the names and parameters the vessel binds by name.
-int GetVesselSoundID3(void *hVessel) { return Addon().VesselSoundId(hVessel); }
-int ReplaceStockOBSound3(int id, const char *file, int which) { return Addon().ReplaceStock(id, file, which); }
-int LoadVesselWaveOBSound3(int id, int wav, const char *file, int extended) {
-  return Addon().LoadWave(id, wav, file, extended);
-}
-int SoundOption3(int id, int option, int onoff) { return Addon().Option(id, option, onoff); }
-int PlayVesselWaveOBSound3(int id, int wav, int loop, int volume, int frequency) {
-  return Addon().PlayWave(id, wav, loop, volume, frequency, false);
-}
-int PlayVesselExclusiveWaveOBSound3(int id, int wav, int loop, int volume, int frequency) {
-  return Addon().PlayWave(id, wav, loop, volume, frequency, true);
-}
-int IsPlayingVesselWave3(int id, int wav) { return Addon().IsPlaying(id, wav); }
-int StopVesselWave3(int id, int wav) { return Addon().Stop(id, wav); }
-
-template <typename F>
-FARPROC Export(F *fn) {
-  return reinterpret_cast<FARPROC>(fn);
-}
-
-}  // namespace
-
-std::vector<std::pair<std::string, FARPROC>> SoundAddonExports() {
-  return {
-      {"GetVesselSoundID3", Export(&GetVesselSoundID3)},
-      {"ReplaceStockOBSound3", Export(&ReplaceStockOBSound3)},
-      {"LoadVesselWaveOBSound3", Export(&LoadVesselWaveOBSound3)},
-      {"SoundOption3", Export(&SoundOption3)},
-      {"PlayVesselWaveOBSound3", Export(&PlayVesselWaveOBSound3)},
-      {"PlayVesselExclusiveWaveOBSound3", Export(&PlayVesselExclusiveWaveOBSound3)},
-      {"IsPlayingVesselWave3", Export(&IsPlayingVesselWave3)},
-      {"StopVesselWave3", Export(&StopVesselWave3)},
-  };
 }
 
 }  // namespace sim

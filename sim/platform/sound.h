@@ -110,7 +110,5 @@ class SoundAddon {
   std::vector<Play> plays_;
 };
 
-// The export table of "OrbiterSound.dll": name -> entry point.
-std::vector<std::pair<std::string, FARPROC>> SoundAddonExports();
 
 }  // namespace sim

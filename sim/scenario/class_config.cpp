@@ -5,7 +5,7 @@
 
 #include "sim/files/files.h"
 #include "sim/vessel/vessel.h"
-#include "sim/world/world.h"
+#include "sim/files/error.h"
 
 namespace sim {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "sim/vessel/vessel.h"
-#include "sim/world/world.h"
+#include "sim/files/error.h"
 
 namespace sim {
 

@@ -18,6 +18,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "sim/files/files.h"
+
 namespace sim {
 
 struct Mesh;
@@ -134,12 +136,6 @@ struct MeshParseResult {
 // that is not one, a triangle index past its group's vertices, a file that ends
 // early) makes the whole file malformed.
 MeshParseResult ParseMesh(const std::string &text);
-
-// <root>/<folder>/<name>, '\' read as '/', found without regard to case when the
-// exact name is not there (the real simulator runs on a case-blind file system).
-// Absolute names and ".." are refused: nothing outside the root folder is read.
-std::optional<std::filesystem::path> FindFile(const std::filesystem::path &root, const std::string &folder,
-                                              const std::string &name);
 
 class MeshStore {
  public:

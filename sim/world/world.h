@@ -26,6 +26,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "sim/files/error.h"
 #include "sim/visual/cockpit.h"
 #include "sim/visual/hud.h"
 #include "sim/platform/module_loader.h"
@@ -36,11 +37,6 @@ namespace sim {
 class Platform;
 class File;
 class MissionScript;
-
-// "file:line: message", or just a message when no file is concerned.
-struct Error : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 class World;
 

@@ -1,0 +1,194 @@
+// The meshes and textures of the root folder as the simulator keeps them: templates read once, the copies a
+// vessel's visual draws, textures by name.
+#include "sim/visual/mesh.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "sim/files/files.h"
+
+namespace fs = std::filesystem;
+
+namespace sim {
+
+namespace detail {
+DeviceMeshTag::~DeviceMeshTag() {
+  if (auto registry = registry_.lock()) registry->erase(self_);
+}
+}  // namespace detail
+
+MeshStore::MeshStore(fs::path root, Report report) : root_(std::move(root)), report_(std::move(report)) {}
+
+void MeshStore::Log(const std::string &text) const {
+  if (report_) report_("log", text);
+}
+
+Texture *MeshStore::OpenTexture(const std::string &caller, std::string name, const std::string &file_name,
+                                Texture::Origin origin, bool dynamic) {
+  const std::string shown = "Textures/" + Slashes(file_name);
+  auto file = Locate("Textures", file_name);
+  if (!file) {
+    Log(caller + ": texture file not found: " + shown);
+    return nullptr;
+  }
+  std::string why;
+  std::optional<DdsImage> image = ReadDdsHeader(*file, why);
+  if (!image) {
+    Log(caller + ": " + shown + ": " + why);
+    return nullptr;
+  }
+  auto tex = std::make_unique<Texture>();
+  tex->name = std::move(name);
+  tex->file = file->lexically_relative(root_).generic_string();
+  tex->origin = origin;
+  tex->dynamic = dynamic;
+  tex->image = std::move(*image);
+  Texture *raw = tex.get();
+  textures_.push_back(std::move(tex));
+  texture_set_.insert(raw);
+  return raw;
+}
+
+std::unique_ptr<Mesh> MeshStore::ReadMesh(const char *caller, const char *name) {
+  if (!name || !*name) {
+    Log(std::string(caller) + ": no mesh name given");
+    return nullptr;
+  }
+  const std::string shown = "Meshes/" + Slashes(name) + ".msh";
+  auto file = Locate("Meshes", std::string(name) + ".msh");
+  if (!file) {
+    Log(std::string(caller) + ": mesh file not found: " + shown);
+    return nullptr;
+  }
+  std::ifstream in(*file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in) {
+    Log(std::string(caller) + ": " + shown + ": cannot be read");
+    return nullptr;
+  }
+  // A file read again as it was shares the geometry of the meshes read from it before (templates never
+  // change theirs), so a module that loads its own templates for every vessel holds one copy of it.
+  ParsedFile &known = parsed_[file->string()];
+  if (known.text != text.view() || !known.result.mesh) known = {text.str(), ParseMesh(text.str())};
+  MeshParseResult parsed = known.result;
+  if (!parsed.mesh) {
+    Log(std::string(caller) + ": " + shown + ":" + std::to_string(parsed.error_line) + ": " + parsed.error);
+    return nullptr;
+  }
+  for (const std::string &note : parsed.notes) Log(std::string(caller) + ": " + shown + ": " + note);
+  auto mesh = std::make_unique<Mesh>(std::move(*parsed.mesh));
+  mesh->name = name;
+  for (size_t i = 0; i < parsed.texture_files.size(); ++i) {
+    const MeshParseResult::TextureFile &tex = parsed.texture_files[i];
+    if (tex.name.empty()) continue;
+    mesh->textures[i] = OpenTexture(std::string(caller) + ": " + shown + ": texture " + std::to_string(i + 1), tex.name,
+                                    tex.name, Texture::Origin::kMesh, tex.uncompressed);
+  }
+  return mesh;
+}
+
+MESHHANDLE MeshStore::Load(const char *name) {
+  auto mesh = ReadMesh("oapiLoadMesh", name);
+  if (!mesh) return nullptr;
+  Mesh *raw = mesh.get();
+  templates_.push_back(std::move(mesh));
+  template_set_.insert(raw);
+  return raw;
+}
+
+MESHHANDLE MeshStore::LoadGlobal(const char *name, LoadMeshClbkFunc callback) {
+  const std::string key = name ? Lower(Slashes(name)) : std::string();
+  if (auto it = global_.find(key); name && it != global_.end()) {
+    if (callback) callback(it->second, false);
+    return it->second;
+  }
+  auto mesh = ReadMesh("oapiLoadMeshGlobal", name);
+  if (!mesh) return nullptr;
+  Mesh *raw = mesh.get();
+  templates_.push_back(std::move(mesh));
+  template_set_.insert(raw);
+  global_[key] = raw;
+  if (callback) callback(raw, true);
+  return raw;
+}
+
+std::unique_ptr<Mesh> MeshStore::Instance(MESHHANDLE template_mesh) {
+  const Mesh *source = FindMesh(template_mesh);
+  if (!source) return nullptr;
+  auto copy = std::make_unique<Mesh>(*source);
+  copy->device.registry_ = live_;
+  copy->device.self_ = copy.get();
+  live_->insert(copy.get());
+  return copy;
+}
+
+SURFHANDLE MeshStore::LoadTexture(const char *name, bool dynamic) {
+  if (!name || !*name) {
+    Log("oapiLoadTexture: no texture name given");
+    return nullptr;
+  }
+  return OpenTexture("oapiLoadTexture", name, name, Texture::Origin::kLoaded, dynamic);
+}
+
+void MeshStore::ReleaseTexture(SURFHANDLE tex) {
+  if (!tex) return;
+  Texture *t = FindTexture(tex);
+  if (!t) {
+    Log("oapiReleaseTexture: not a texture handle; ignored");
+    return;
+  }
+  ++t->release_count;
+}
+
+SURFHANDLE MeshStore::RegisterTexture(const char *name, Texture::Origin kind) {
+  const char *caller = kind == Texture::Origin::kExhaust ? "oapiRegisterExhaustTexture" : "oapiRegisterParticleTexture";
+  if (!name || !*name) {
+    Log(std::string(caller) + ": no texture name given");
+    registrations_.push_back({"", kind, nullptr});
+    return nullptr;
+  }
+  const std::string key = std::to_string(static_cast<int>(kind)) + ":" + Lower(Slashes(name));
+  Texture *tex = nullptr;
+  if (auto it = registered_.find(key); it != registered_.end()) {
+    tex = it->second;
+  } else if ((tex = OpenTexture(caller, name, std::string(name) + ".dds", kind, false))) {
+    registered_[key] = tex;
+  }
+  registrations_.push_back({name, kind, tex});
+  return tex;
+}
+
+Mesh *MeshStore::FindMesh(MESHHANDLE h) const {
+  auto *m = static_cast<Mesh *>(h);
+  if (!m) return nullptr;
+  if (template_set_.count(m) || live_->count(m)) return m;
+  return nullptr;
+}
+
+Mesh *MeshStore::FindDeviceMesh(DEVMESHHANDLE h) const {
+  auto *m = reinterpret_cast<Mesh *>(h);
+  if (!m || !live_->count(m)) return nullptr;
+  return m;
+}
+
+Texture *MeshStore::FindTexture(SURFHANDLE h) const {
+  if (!h || !texture_set_.count(h)) return nullptr;
+  return static_cast<Texture *>(h);
+}
+
+std::vector<const Mesh *> MeshStore::Templates() const {
+  std::vector<const Mesh *> out;
+  for (const auto &m : templates_) out.push_back(m.get());
+  return out;
+}
+
+std::vector<const Texture *> MeshStore::Textures() const {
+  std::vector<const Texture *> out;
+  for (const auto &t : textures_) out.push_back(t.get());
+  return out;
+}
+
+}  // namespace sim
