@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "sim/world/flight_engine.h"
+#include "sim/vessel/surface.h"
 #include "sim/visual/mesh.h"
 #include "sim/platform/platform.h"
 #include "sim/vessel/vessel.h"

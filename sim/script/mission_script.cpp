@@ -7,7 +7,6 @@
 
 #include "sim/files/files.h"
 #include "sim/vessel/vessel.h"
-#include "sim/world/world.h"
 
 namespace sim {
 
@@ -61,7 +60,7 @@ function proc.wait_le(f, tgt, ...) while f(...) > tgt do proc.skip() end end
 
 MissionScript &Self(lua_State *L) { return *static_cast<MissionScript *>(lua_touserdata(L, lua_upvalueindex(1))); }
 
-World &TheWorld(lua_State *L) { return *static_cast<World *>(lua_touserdata(L, lua_upvalueindex(2))); }
+ScriptHost &TheWorld(lua_State *L) { return *static_cast<ScriptHost *>(lua_touserdata(L, lua_upvalueindex(2))); }
 
 // The vessel of a method call's object. A call without an object, or with something else in its place, crashes
 // the simulator; here it is a Lua error, as is the object of a vessel that is gone.
@@ -96,7 +95,7 @@ int PushVesselObject(lua_State *L, OBJHANDLE h) {
 
 // A vessel named (any case), by index in creation order, or by its handle; nullptr for none.
 OBJHANDLE VesselArg(lua_State *L, int arg) {
-  World &w = TheWorld(L);
+  ScriptHost &w = TheWorld(L);
   if (lua_type(L, arg) == LUA_TSTRING) {
     ::Vessel *v = w.Find(std::string(lua_tostring(L, arg)));
     return v ? v->Handle() : nullptr;
@@ -226,7 +225,7 @@ int Print(lua_State *L) {
 }
 
 // The functions `fns` into the table on top of the stack, each a closure over the script and its World.
-void SetFunctions(lua_State *L, MissionScript *self, World *world, const luaL_Reg *fns) {
+void SetFunctions(lua_State *L, MissionScript *self, ScriptHost *world, const luaL_Reg *fns) {
   for (; fns->name; ++fns) {
     lua_pushlightuserdata(L, self);
     lua_pushlightuserdata(L, world);
@@ -261,7 +260,7 @@ int OapiGetSimtime(lua_State *L) {
 
 const char *ScriptInterpreter() { return LUA_RELEASE; }
 
-MissionScript::MissionScript(World &world, std::string name) : world_(world), name_(Trim(name)) {
+MissionScript::MissionScript(ScriptHost &world, std::string name) : world_(world), name_(Trim(name)) {
   const std::string shown = "./Script/" + name_ + ".lua";
   std::ifstream in(world_.Root() / "Script" / (name_ + ".lua"), std::ios::binary);
   if (!in) {

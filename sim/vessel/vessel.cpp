@@ -8,7 +8,6 @@
 
 #include "sim/visual/mesh.h"
 #include "sim/platform/platform.h"
-#include "sim/world/world.h"
 
 namespace {
 
@@ -86,7 +85,7 @@ VECTOR3 ParticleStream::Direction() const { return thruster ? -thruster->dir : d
 
 // ---------------------------------------------------------------------------------------------------------
 
-Vessel::Vessel(sim::World &world, std::string name, std::string class_name)
+Vessel::Vessel(sim::VesselHost &world, std::string name, std::string class_name)
     : world_(world),
       serial_(NextSerial()),
       name_(std::move(name)),

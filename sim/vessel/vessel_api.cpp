@@ -1,7 +1,6 @@
 // The SDK's vessel classes. VESSEL's methods forward to the simulator's Vessel object; VESSEL2 and VESSEL3
 // supply the default callbacks a module does not override.
 #include "sim/vessel/vessel.h"
-#include "sim/world/world.h"
 
 VESSEL::VESSEL(OBJHANDLE hVessel, int fmodel)
     : vessel(static_cast<Vessel *>(hVessel)), flightmodel(static_cast<short>(fmodel)), version(0) {}

@@ -5,12 +5,12 @@
 #include <charconv>
 #include <cmath>
 
-#include "sim/world/flight_engine.h"
+#include "sim/vessel/structure.h"
+#include "sim/vessel/surface.h"
 #include "sim/links/attachment.h"
 #include "sim/physics/frames.h"
 #include "sim/vessel/scratch.h"
 #include "sim/vessel/vessel.h"
-#include "sim/world/world.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void AppendPort(std::string &text, const std::string &vessel, long long port) {
 
 // The text of a dock or undock event, "name:port - name:port", written into storage kept for it: a pair that
 // is docked again in every frame costs the timeline no more than its records.
-void RecordPortPair(sim::World &w, const char *kind, const std::string &me, long long my_port, const std::string &mate,
+void RecordPortPair(sim::VesselHost &w, const char *kind, const std::string &me, long long my_port, const std::string &mate,
                     long long mate_port) {
   const sim::Scratch<std::string> text;
   text->clear();
@@ -129,7 +129,7 @@ void Vessel::JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, 
   const sim::Scratch<sim::Structure> moving;
   sim::StructureOf(mover, *moving);
   const sim::phys::RigidState before = mover.state_.Rigid();
-  const bool host_rule = mix && world_.Config().host_dock_motion;
+  const bool host_rule = mix && world_.HostDockMotion();
   const sim::phys::RigidState after = host_rule ? sim::links::CarriedState(anchor.state_.Rigid(), rel)
                                                 : sim::links::SnappedState(anchor.state_.Rigid(), rel, before);
   for (::Vessel *v : moving->vessels) {

@@ -7,7 +7,6 @@
 #include "sim/physics/earth.h"
 #include "sim/files/scenario_format.h"
 #include "sim/vessel/vessel.h"
-#include "sim/world/world.h"
 
 namespace {
 
@@ -161,7 +160,7 @@ void Vessel::ParseScenarioLineEx(char *line, void *status) {
                  sim::Fixed(depth, 0) + " m inside the planet; the vessel is moved out of it");
     }
   };
-  sim::World::StatusLists &lists = world_.ListsOf(status);
+  sim::StatusLists &lists = world_.ListsOf(status);
 
   if (key == "STATUS") {
     std::istringstream in(rest);
@@ -295,7 +294,7 @@ void Vessel::ParseScenarioLineEx(char *line, void *status) {
   } else if (key == "ATTACHED") {
     auto l = ParseLink(Words(rest));
     if (!l || Words(rest).find(' ') != std::string::npos) return bad("needs point:point,parent");
-    lists.attached = sim::World::StatusLists::Attached{l->mine, l->theirs, l->name, world_.ScenarioPosition()};
+    lists.attached = sim::StatusLists::Attached{l->mine, l->theirs, l->name, world_.ScenarioPosition()};
   } else if (key == "FLIGHTDATA") {
     scenario_.flight_data = true;
   }

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "sim/world/flight_engine.h"
+#include "sim/vessel/structure.h"
+#include "sim/vessel/surface.h"
 #include "sim/physics/frames.h"
 #include "sim/vessel/scratch.h"
 #include "sim/vessel/vessel.h"
-#include "sim/world/world.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ void Vessel::PlaceLanded(double lng, double lat, double heading, const MATRIX3 *
   const VECTOR3 pos =
       sim::phys::GeoToPlanetLocal({lng, lat, 1.0}) * (sim::phys::kEarthRadius + (std::isfinite(height) ? height : 0));
   for (sim::DockPort *d : docks_.Live()) d->capture.Clear();
-  sim::FlightEngine::Land(*this, pos, rot, world_.SimTime());
+  Land(pos, rot, world_.SimTime());
 }
 
 void Vessel::SetStatus(const VESSELSTATUS &vs) {
@@ -211,4 +211,20 @@ void Vessel::Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const { rel = mul(Pos
 void Vessel::HorizonInvRot(const VECTOR3 &rhorizon, VECTOR3 &rloc) const {
   const sim::phys::FlightData &sp = SurfaceNow(world_.SimTime());
   rloc = sim::phys::HorizonInvRot(sim::phys::HorizonMatrix(sp.geo.lng, sp.geo.lat), sp.planet.rp, Pose().R, rhorizon);
+}
+
+void Vessel::Land(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt) {
+  sim::FlightState &st = state_;
+  const sim::phys::PlanetPose planet = sim::PlanetPoseAt(simt);
+  const MATRIX3 &rp = planet.rp;
+  st.status = 1;
+  st.land_pos = planet_pos;
+  st.land_rot = planet_rot;
+  st.SetRigid(sim::phys::CoRotatingState(planet_pos, planet_rot, planet));
+  const sim::phys::Geo geo = sim::phys::PlanetLocalToGeo(planet_pos);
+  st.lng = geo.lng;
+  st.lat = geo.lat;
+  st.heading = sim::phys::Attitude(st.R, rp, st.rpos).heading;
+  flight_.landed_test.Reset();
+  PlaceChildren();
 }

@@ -7,35 +7,9 @@
 #include "sim/links/geometry.h"
 #include "sim/physics/frames.h"
 #include "sim/vessel/scratch.h"
-#include "sim/world/world.h"
+#include "sim/vessel/surface.h"
 
 namespace sim {
-
-namespace {
-
-const phys::PlanetRotation &Planet() {
-  static const phys::PlanetRotation kNoWorld;
-  const World *w = World::Current();
-  return w ? w->Planet() : kNoWorld;
-}
-
-}  // namespace
-
-MATRIX3 PlanetRotationAt(double simt) { return Planet().Rotation(simt); }
-
-phys::PlanetPose PlanetPoseAt(double simt) { return Planet().Pose(simt); }
-
-phys::Surface GroundAt(double simt) {
-  phys::Surface g;
-  g.spin = Planet().Pose(simt).spin;
-  return g;
-}
-
-phys::FlightData SurfaceData(const FlightState &s, double simt) {
-  phys::FlightModel earth_only;  // the planet and its surface, nothing of a vessel
-  earth_only.planet = Planet();
-  return phys::Sense(earth_only, s.Rigid(), simt);
-}
 
 // --- The flight model of a vessel --------------------------------------------------------------------------
 
@@ -96,91 +70,15 @@ phys::ThrustStepResult FlightEngine::Thrust(::Vessel &v, double pressure, double
   return res;
 }
 
-// --- Superstructures ---------------------------------------------------------------------------------------
-
-int Structure::IndexOf(const ::Vessel *v) const {
-  const auto it = std::find(vessels.begin(), vessels.end(), v);
-  return it == vessels.end() ? -1 : static_cast<int>(it - vessels.begin());
-}
+// --- The step ----------------------------------------------------------------------------------------------
 
 namespace {
-
-phys::MassProps OwnMass(const ::Vessel &v) { return {v.GetMass(), v.Physical().pmi}; }
 
 bool Finite(const VECTOR3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const phys::Loads &l) { return Finite(l.force) && Finite(l.torque); }
 
-// The structure of `first` with its poses outward from it along the links, each composed with the pose fixed
-// at docking; the masses not yet filled in.
-void Gather(::Vessel &first, Structure &s) {
-  s.vessels.clear();
-  s.members.clear();
-  s.vessels.push_back(&first);
-  s.members.push_back({{}, links::RelPose{}});
-  for (size_t i = 0; i < s.vessels.size(); ++i) {
-    for (const DockPort *p : s.vessels[i]->Docks().Live()) {
-      if (!p->mate || s.IndexOf(p->mate) >= 0) continue;
-      s.vessels.push_back(p->mate);
-      s.members.push_back({{}, links::Compose(s.members[i].pose, p->mate_pose)});
-    }
-  }
-}
-
 }  // namespace
 
-void StructureMembers(::Vessel &v, Structure &s) {
-  Gather(v, s);
-  // The structure frame is that of the earliest created member.
-  ::Vessel *first = &v;
-  for (::Vessel *m : s.vessels) {
-    if (m->CreationSerial() < first->CreationSerial()) first = m;
-  }
-  if (first != &v) Gather(*first, s);
-}
-
-void StructureOf(::Vessel &v, Structure &s) {
-  StructureMembers(v, s);
-  for (size_t i = 0; i < s.vessels.size(); ++i) s.members[i].mp = OwnMass(*s.vessels[i]);
-  s.composite = links::Combine(s.members);
-}
-
-Structure StructureOf(::Vessel &v) {
-  Structure s;
-  StructureOf(v, s);
-  return s;
-}
-
-bool SameStructure(::Vessel &a, const ::Vessel &b) {
-  if (&a == &b) return true;
-  if (!a.Docked()) return false;
-  const Scratch<Structure> s;
-  Gather(a, *s);
-  return s->IndexOf(&b) >= 0;
-}
-
-phys::RigidState BodyState(const Structure &s, size_t k) {
-  const phys::RigidState own = s.vessels[k]->State().Rigid();
-  const links::RelPose &pose = s.members[k].pose;
-  phys::RigidState body;
-  body.R = phys::Orthonormalise(mul(own.R, phys::Transpose(pose.R)));
-  body.omega = mul(pose.R, own.omega);
-  // The structure origin, then the centre of mass and its velocity as a point of the body.
-  const VECTOR3 origin = own.pos - mul(body.R, pose.P);
-  body.pos = origin + mul(body.R, s.composite.cg);
-  body.vel = own.vel + mul(body.R, crossp(s.composite.cg - pose.P, body.omega));
-  return body;
-}
-
-void FollowBody(const Structure &s, const phys::RigidState &body) {
-  for (size_t i = 0; i < s.vessels.size(); ++i) {
-    FlightState &st = s.vessels[i]->MutableState();
-    st.SetRigid(links::MemberState(body, s.members[i], s.composite));
-    st.status = 0;
-  }
-  for (::Vessel *v : s.vessels) v->PlaceChildren();
-}
-
-// --- The step ----------------------------------------------------------------------------------------------
 
 void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, double dt) {
   for (::Vessel *v : vessels) {
@@ -360,25 +258,9 @@ void FlightEngine::LandedTests(const std::vector<::Vessel *> &vessels, double si
     f.ground_contact = phys::SurfaceContact(v->phys_.touchdown, s, v->GetSize());
     const VECTOR3 planet_pos = tmul(rp, s.pos);
     if (f.landed_test.Update(f.ground_contact, f.thrusting, t0, planet_pos, s.R)) {
-      Land(*v, planet_pos, mul(phys::Transpose(rp), s.R), simt);
+      v->Land(planet_pos, mul(phys::Transpose(rp), s.R), simt);
     }
   }
-}
-
-void FlightEngine::Land(::Vessel &v, const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt) {
-  FlightState &st = v.state_;
-  const phys::PlanetPose planet = PlanetPoseAt(simt);
-  const MATRIX3 &rp = planet.rp;
-  st.status = 1;
-  st.land_pos = planet_pos;
-  st.land_rot = planet_rot;
-  st.SetRigid(phys::CoRotatingState(planet_pos, planet_rot, planet));
-  const phys::Geo geo = phys::PlanetLocalToGeo(planet_pos);
-  st.lng = geo.lng;
-  st.lat = geo.lat;
-  st.heading = phys::Attitude(st.R, rp, st.rpos).heading;
-  v.flight_.landed_test.Reset();
-  v.PlaceChildren();
 }
 
 }  // namespace sim

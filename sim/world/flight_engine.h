@@ -8,44 +8,11 @@
 
 #include <vector>
 
-#include "sim/links/superstructure.h"
 #include "sim/physics/flight.h"
+#include "sim/vessel/structure.h"
 #include "sim/vessel/vessel.h"
 
 namespace sim {
-
-// Planet-local -> global at simulation time `simt` [s], and with the planet's spin.
-MATRIX3 PlanetRotationAt(double simt);
-phys::PlanetPose PlanetPoseAt(double simt);
-// The ground at `simt`, turning with the planet.
-phys::Surface GroundAt(double simt);
-
-// The surface parameters of a state at simulation time `simt`: position over the planet, altitude above
-// the mean radius, air data, airspeed in every frame.
-phys::FlightData SurfaceData(const FlightState &s, double simt);
-
-// Vessels joined through their docking ports, as one rigid body. The structure frame is the frame of
-// vessels[0], the earliest created member; every member's pose in it comes from the poses fixed when their
-// ports were joined, so the members never drift apart. A vessel that is not docked is a structure of one.
-struct Structure {
-  std::vector<::Vessel *> vessels;
-  std::vector<links::Member> members;  // parallel: own mass and PMI, pose in the structure frame
-  links::Composite composite;
-
-  bool Docked() const { return vessels.size() > 1; }
-  int IndexOf(const ::Vessel *v) const;  // -1 if not a member
-};
-// The members' masses are their present ones. The second form fills `s`, keeping its storage.
-Structure StructureOf(::Vessel &v);
-void StructureOf(::Vessel &v, Structure &s);
-// The members and their poses alone, their masses and the composite left as they were.
-void StructureMembers(::Vessel &v, Structure &s);
-// `b` is `a` or a member of its structure.
-bool SameStructure(::Vessel &a, const ::Vessel &b);
-// The body state (centre of mass, structure axes) of a structure whose member `k` is where it is now.
-phys::RigidState BodyState(const Structure &s, size_t k = 0);
-// Every member moved rigidly with `body`, and the children attached to them placed on them.
-void FollowBody(const Structure &s, const phys::RigidState &body);
 
 // The phases of World::Step that move vessels. Each takes the vessels that take part, in creation order.
 class FlightEngine {
@@ -70,9 +37,6 @@ class FlightEngine {
   // The step of every thruster of `v` on its records, as phys::ThrustStep does it on the library's: levels
   // brought up to date, those without propellant switched off, the propellant taken from the tanks.
   static phys::ThrustStepResult Thrust(::Vessel &v, double pressure, double dt);
-
-  // A vessel at rest on the planet at its planet-local pose, from simulation time `simt` on.
-  static void Land(::Vessel &v, const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt);
 
  private:
   static void IntegrateFree(::Vessel &v, double simt1, double dt);

@@ -9,6 +9,7 @@
 #include "sim/platform/platform.h"
 #include "sim/scenario/scenario.h"
 #include "sim/script/mission_script.h"
+#include "sim/vessel/surface.h"
 #include "sim/vessel/vessel.h"
 
 namespace sim {
@@ -40,6 +41,7 @@ World::World(const WorldConfig &config)
   };
   platform_->clock = [this] { return simt_; };
   SetCurrentPlatform(platform_.get());
+  SetLivePlanet(&planet_);
   current_world = this;
   Log("kq2sim: root folder " + config.root.string());
   earth_ = ReadCelestialBody(config.root, earth_.name, [this](const std::string &line) { Log(line); });
@@ -55,6 +57,7 @@ World::~World() {
   modules_.UnloadAll();
   files_.clear();
   SetCurrentPlatform(nullptr);
+  SetLivePlanet(nullptr);
   current_world = nullptr;
 }
 

@@ -31,12 +31,13 @@
 #include "sim/visual/hud.h"
 #include "sim/platform/module_loader.h"
 #include "sim/physics/earth.h"
+#include "sim/script/mission_script.h"
+#include "sim/vessel/host.h"
 
 namespace sim {
 
 class Platform;
 class File;
-class MissionScript;
 
 class World;
 
@@ -66,13 +67,6 @@ struct Event {
   std::string text;
 };
 
-// The central body. Its handle is the address of this record.
-struct CelestialBody {
-  std::string name = "Earth";
-  double radius = phys::kEarthRadius;  // [m] mean radius
-  double mass = phys::kEarthMass;      // [kg]
-  phys::RotationElements rotation = phys::kEarthRotation;
-};
 // The body `name` with the rotation items of <root>/Config/<name>.cfg; without that file, the stand-in's own
 // Earth. Items it cannot read are logged and keep their defaults.
 CelestialBody ReadCelestialBody(const std::filesystem::path &root, const std::string &name,
@@ -88,7 +82,7 @@ struct InputBox {
   double opened_at = 0;  // [s]
 };
 
-class World {
+class World final : public VesselHost, public ScriptHost {
  public:
   explicit World(const WorldConfig &config);
   ~World();
@@ -126,25 +120,25 @@ class World {
   // post-step callbacks, docking capture and the landed test, end-of-frame work (redraw requests, deletions).
   void Step();
 
-  double SimTime() const { return simt_; }  // [s]
-  double Dt() const { return dt_; }         // [s]
-  double Mjd() const;                       // [days] at SimTime()
+  double SimTime() const override { return simt_; }  // [s]
+  double Dt() const override { return dt_; }  // [s]
+  double Mjd() const override;                       // [days] at SimTime()
   // The central body's rotation, fixed from the date of simulation time 0: a scenario saved and loaded again
   // finds the planet turned as it left it.
-  const phys::PlanetRotation &Planet() const { return planet_; }
+  const phys::PlanetRotation &Planet() const override { return planet_; }
   long FrameCount() const { return frames_; }
 
   // --- Objects -----------------------------------------------------------------------------------------
-  std::vector<OBJHANDLE> Vessels() const;           // live vessels in creation order (those deleted this frame too)
+  std::vector<OBJHANDLE> Vessels() const override;         // live vessels in creation order (those deleted this frame too)
   void Vessels(std::vector<OBJHANDLE> &out) const;  // the same into `out`, whose storage is kept
-  OBJHANDLE Focus() const;
+  OBJHANDLE Focus() const override;
   // Moves the focus (clbkFocusChanged on both vessels). False for a handle that is no live vessel.
   bool SetFocus(OBJHANDLE h);
-  ::Vessel *Find(OBJHANDLE h) const;  // nullptr unless h is a live vessel
-  ::Vessel *Find(const std::string &name) const;
-  OBJHANDLE Earth() { return &earth_; }
-  const CelestialBody &EarthBody() const { return earth_; }
-  bool IsEarth(OBJHANDLE h) const { return h == &earth_; }
+  ::Vessel *Find(OBJHANDLE h) const override;  // nullptr unless h is a live vessel
+  ::Vessel *Find(const std::string &name) const override;
+  OBJHANDLE Earth() override { return &earth_; }
+  const CelestialBody &EarthBody() const override { return earth_; }
+  bool IsEarth(OBJHANDLE h) const override { return h == &earth_; }
   // Vessels deleted so far, in order of deletion; their records stay readable (shells without module).
   const std::vector<std::unique_ptr<::Vessel>> &DeletedVessels() const { return dead_; }
   // oapiDeleteVessel: the vessel goes at the end of the current (or next) frame.
@@ -152,7 +146,7 @@ class World {
 
   // --- Inputs ------------------------------------------------------------------------------------------
   // A buffered key for a vessel (the focus vessel when h is null); what SendBufferedKey returns.
-  int SendKey(DWORD key, bool down = true, OBJHANDLE h = nullptr, char *kstate = nullptr);
+  int SendKey(DWORD key, bool down = true, OBJHANDLE h = nullptr, char *kstate = nullptr) override;
   const InputBox *OpenInputBox() const { return input_box_.get(); }
   // Answers the open input box with `text` (Enter): calls its callback; true closes the box. False, and
   // nothing happens, when no box is open.
@@ -189,44 +183,30 @@ class World {
   // --- Log and timeline --------------------------------------------------------------------------------
   const std::vector<Event> &Events() const { return events_; }
   const std::vector<std::string> &LogLines() const { return log_lines_; }  // also written to the log file
-  void Log(const std::string &line);                                       // a simulator log line (and a "log" event)
+  void Log(const std::string &line) override;                                     // a simulator log line (and a "log" event)
   // The warning block of an obsolete SDK function, on its first call only.
-  void LogObsolete(const std::string &function);
+  void LogObsolete(const std::string &function) override;
   // An event at the present time: its record is the one thing it allocates (its text, if longer than a
   // string holds in place, and the timeline's growth now and then).
-  void AddEvent(std::string_view kind, std::string_view text);
+  void AddEvent(std::string_view kind, std::string_view text) override;
 
   // --- Services for the rest of sim/ --------------------------------------------------------------------
   const WorldConfig &Config() const { return config_; }
-  const std::filesystem::path &Root() const { return config_.root; }
-  Platform &platform() { return *platform_; }
+  const std::filesystem::path &Root() const override { return config_.root; }
+  Platform &platform() override { return *platform_; }
+  bool HostDockMotion() const override { return config_.host_dock_motion; }
   ModuleLoader &modules() { return modules_; }
   // Open files by handle (FILEHANDLE is a File*); borrowed files are owned by their caller.
   FILEHANDLE AddFile(std::unique_ptr<File> f);
   void BorrowFile(File *f);
-  File *FindFile(FILEHANDLE h) const;
+  File *FindFile(FILEHANDLE h) const override;
   void CloseFile(FILEHANDLE h);
-  // Storage behind the fuel/thruster/dockinfo lists of a VESSELSTATUS2 that ParseScenarioLineEx fills.
-  struct StatusLists {
-    std::vector<VESSELSTATUS2::FUELSPEC> fuel;
-    std::vector<VESSELSTATUS2::THRUSTSPEC> thruster;
-    std::vector<VESSELSTATUS2::DOCKINFOSPEC> dockinfo;
-    std::vector<std::string> dock_mates;  // names of the DOCKINFO mates, parallel to dockinfo
-    std::vector<std::string> dock_where;  // "file:line" of each DOCKINFO entry, parallel to dockinfo
-    double eng_main = 0, eng_hovr = 0;    // ENGINE_MAIN (-1..1, below 0 the retro group), ENGINE_HOVR
-    bool has_eng_main = false, has_eng_hovr = false;
-    struct Attached {
-      DWORD child_point = 0, parent_point = 0;  // indices among the child's toparent / the parent's child points
-      std::string parent;
-      std::string where;  // "file:line"
-    };
-    std::optional<Attached> attached;  // the last ATTACHED line counts
-  };
-  StatusLists &ListsOf(const void *status) { return status_lists_[status]; }
+  using StatusLists = sim::StatusLists;
+  StatusLists &ListsOf(const void *status) override { return status_lists_[status]; }
   void ForgetLists(const void *status) { status_lists_.erase(status); }
   // Where the scenario line being read came from, for messages ("file:line"); empty outside a load.
-  std::string ScenarioPosition() const;
-  void ReportScenarioError(const std::string &message);  // logged; a scenario load then fails with it
+  std::string ScenarioPosition() const override;
+  void ReportScenarioError(const std::string &message) override;  // logged; a scenario load then fails with it
 
  private:
   friend class ScenarioLoader;

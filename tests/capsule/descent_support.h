@@ -14,7 +14,7 @@
 namespace kq2test {
 
 // Velocity of the ground and of the co-rotating air at `rel_pos` (global axes) now [m/s].
-inline VECTOR3 GroundVelocity(const sim::World &w, const VECTOR3 &rel_pos) {
+inline VECTOR3 GroundVelocity(const sim::VesselHost &w, const VECTOR3 &rel_pos) {
   return sim::phys::SurfaceVelocity(w.Planet().Pose(w.SimTime()), rel_pos);
 }
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "sim/world/flight_engine.h"
+#include "sim/vessel/surface.h"
 #include "sim/physics/ground.h"
 #include "tests/capsule/capsule_test_support.h"
 

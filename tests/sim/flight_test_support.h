@@ -58,7 +58,7 @@ inline void ExpectVecNear(const VECTOR3 &actual, const VECTOR3 &expected, double
 inline void EarthAboutY(coretest::TempRoot &root) { root.Write("Config/Earth.cfg", "SidRotPeriod = 86164.10132\n"); }
 
 // Velocity of the ground, and of the air turning with it, at the global position `pos` now [m/s].
-inline VECTOR3 GroundVelocity(const sim::World &w, const VECTOR3 &pos) {
+inline VECTOR3 GroundVelocity(const sim::VesselHost &w, const VECTOR3 &pos) {
   return sim::phys::SurfaceVelocity(w.Planet().Pose(w.SimTime()), pos);
 }
 
