@@ -152,7 +152,8 @@ std::optional<std::filesystem::path> SafeRelativePath(const std::string &name) {
   return out;
 }
 
-std::optional<std::filesystem::path> FindFile(const std::filesystem::path &root, const std::string &folder, const std::string &name) {
+std::optional<std::filesystem::path> FindFile(const std::filesystem::path &root, const std::string &folder,
+                                              const std::string &name) {
   std::string rel = Slashes(name);
   if (rel.empty() || rel.front() == '/' || rel.find(':') != std::string::npos) return std::nullopt;
   std::vector<std::string> parts;

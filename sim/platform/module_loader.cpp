@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "sim/files/files.h"
 #include "sim/files/error.h"
+#include "sim/files/files.h"
 
 namespace sim {
 

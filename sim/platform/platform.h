@@ -21,8 +21,8 @@
 
 #include "sim/platform/gdi.h"
 #include "sim/platform/graphics.h"
-#include "sim/visual/mesh.h"  // struct Mesh: MESHHANDLE is a Mesh*, DEVMESHHANDLE an (int*) of a vessel's Mesh copy
 #include "sim/platform/sound.h"
+#include "sim/visual/mesh.h"  // struct Mesh: MESHHANDLE is a Mesh*, DEVMESHHANDLE an (int*) of a vessel's Mesh copy
 
 namespace sim {
 

@@ -110,5 +110,4 @@ class SoundAddon {
   std::vector<Play> plays_;
 };
 
-
 }  // namespace sim

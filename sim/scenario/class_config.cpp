@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <sstream>
 
+#include "sim/files/error.h"
 #include "sim/files/files.h"
 #include "sim/vessel/vessel.h"
-#include "sim/files/error.h"
 
 namespace sim {
 

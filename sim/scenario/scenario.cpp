@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "sim/vessel/vessel.h"
 #include "sim/files/error.h"
+#include "sim/vessel/vessel.h"
 
 namespace sim {
 

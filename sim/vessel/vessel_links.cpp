@@ -5,11 +5,11 @@
 #include <charconv>
 #include <cmath>
 
-#include "sim/vessel/structure.h"
-#include "sim/vessel/surface.h"
 #include "sim/links/attachment.h"
 #include "sim/physics/frames.h"
 #include "sim/vessel/scratch.h"
+#include "sim/vessel/structure.h"
+#include "sim/vessel/surface.h"
 #include "sim/vessel/vessel.h"
 
 namespace {
@@ -26,8 +26,8 @@ void AppendPort(std::string &text, const std::string &vessel, long long port) {
 
 // The text of a dock or undock event, "name:port - name:port", written into storage kept for it: a pair that
 // is docked again in every frame costs the timeline no more than its records.
-void RecordPortPair(sim::VesselHost &w, const char *kind, const std::string &me, long long my_port, const std::string &mate,
-                    long long mate_port) {
+void RecordPortPair(sim::VesselHost &w, const char *kind, const std::string &me, long long my_port,
+                    const std::string &mate, long long mate_port) {
   const sim::Scratch<std::string> text;
   text->clear();
   AppendPort(*text, me, my_port);

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "sim/files/files.h"
-#include "sim/physics/earth.h"
 #include "sim/files/scenario_format.h"
+#include "sim/physics/earth.h"
 #include "sim/vessel/vessel.h"
 
 namespace {

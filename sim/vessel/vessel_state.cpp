@@ -5,15 +5,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "sim/vessel/structure.h"
-#include "sim/vessel/surface.h"
 #include "sim/physics/frames.h"
 #include "sim/vessel/scratch.h"
+#include "sim/vessel/structure.h"
+#include "sim/vessel/surface.h"
+#include "sim/vessel/values.h"
 #include "sim/vessel/vessel.h"
 
-namespace {
+using sim::Finite;
 
-bool Finite(const VECTOR3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+namespace {
 
 // Bit values of VESSELSTATUS2::flag.
 constexpr DWORD kFuelReset = 0x01, kFuelList = 0x02, kThrustReset = 0x04, kThrustList = 0x08;

@@ -1,6 +1,4 @@
 // The mesh file format (text, as the simulator writes it) and the header of a DDS texture.
-#include "sim/visual/mesh.h"
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -12,6 +10,7 @@
 #include <string_view>
 
 #include "sim/files/files.h"
+#include "sim/visual/mesh.h"
 
 namespace fs = std::filesystem;
 

@@ -1,13 +1,12 @@
 // The meshes and textures of the root folder as the simulator keeps them: templates read once, the copies a
 // vessel's visual draws, textures by name.
-#include "sim/visual/mesh.h"
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string_view>
 
 #include "sim/files/files.h"
+#include "sim/visual/mesh.h"
 
 namespace fs = std::filesystem;
 

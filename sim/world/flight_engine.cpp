@@ -8,6 +8,7 @@
 #include "sim/physics/frames.h"
 #include "sim/vessel/scratch.h"
 #include "sim/vessel/surface.h"
+#include "sim/vessel/values.h"
 
 namespace sim {
 
@@ -74,11 +75,10 @@ phys::ThrustStepResult FlightEngine::Thrust(::Vessel &v, double pressure, double
 
 namespace {
 
-bool Finite(const VECTOR3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+using sim::Finite;
 bool Finite(const phys::Loads &l) { return Finite(l.force) && Finite(l.torque); }
 
 }  // namespace
-
 
 void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, double dt) {
   for (::Vessel *v : vessels) {

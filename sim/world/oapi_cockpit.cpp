@@ -7,7 +7,6 @@
 #include "sim/vessel/vessel.h"
 #include "sim/world/world.h"
 
-
 using sim::LiveWorld;
 
 namespace {

@@ -1,6 +1,7 @@
-// The stand-in simulator's world: the fixed-step clock, the registry of objects
-// (one central body and the vessels), the focus vessel, the simulator log, the
-// event timeline, open files, the cockpit records and the loaded vessel modules.
+// The stand-in simulator's world: the fixed-step clock, the registry of objects (one central body and the
+// vessels), the focus vessel, the simulator log, the event timeline, open files, the cockpit records and the
+// loaded vessel modules. It is the top room of sim/ and may use every other; the rooms below reach it only
+// through the interfaces they declare (VesselHost, ScriptHost), which it implements.
 //
 // One World lives at a time; the oapi* functions of the SDK surface work on it
 // (World::Current()). Everything a module can get wrong through the SDK (a stale
@@ -27,12 +28,13 @@
 #include <vector>
 
 #include "sim/files/error.h"
-#include "sim/visual/cockpit.h"
-#include "sim/visual/hud.h"
-#include "sim/platform/module_loader.h"
 #include "sim/physics/earth.h"
+#include "sim/platform/module_loader.h"
 #include "sim/script/mission_script.h"
 #include "sim/vessel/host.h"
+#include "sim/visual/cockpit.h"
+#include "sim/visual/hud.h"
+#include "sim/world/world_records.h"
 
 namespace sim {
 
@@ -45,42 +47,10 @@ class World;
 // simulator log to write to).
 World *LiveWorld(const char *fn);
 
-struct WorldConfig {
-  std::filesystem::path root;              // the simulator's root folder
-  double dt = 0.02;                        // [s] length of every step
-  bool graphics_client = false;            // the stand-in graphics client is loaded
-  bool sound_addon = false;                // the stand-in sound add-on is loaded
-  std::filesystem::path log_file;          // empty: <root>/kq2sim.log
-  double mjd = 51544.5;                    // [days] start date unless a scenario sets one
-  int cockpit_mode = COCKPIT_GENERIC;      // what oapiCockpitMode answers until told otherwise
-  bool auto_visuals = false;               // every vessel gets a visual right after its creation
-  bool host_dock_motion = false;           // Dock hands the moved side the other's motion, as the real simulator does
-  int hud_width = 1024, hud_height = 768;  // [px] of the HUD surface
-  bool draw_hud = false;                   // the focus vessel draws its HUD at the end of every frame
-};
-
-// One entry of the timeline. Kinds: created, deleted, dock, undock, attach, detach, focus, inputbox, mesh, log,
-// and whatever the platform reports (sound ...).
-struct Event {
-  double t;  // [s] simulation time
-  std::string kind;
-  std::string text;
-};
-
 // The body `name` with the rotation items of <root>/Config/<name>.cfg; without that file, the stand-in's own
 // Earth. Items it cannot read are logged and keep their defaults.
 CelestialBody ReadCelestialBody(const std::filesystem::path &root, const std::string &name,
                                 const std::function<void(const std::string &)> &log);
-
-// An input box the module opened and nobody has answered yet.
-struct InputBox {
-  std::string title;
-  bool (*callback)(void *, char *, void *) = nullptr;
-  std::string initial;  // the text the box starts with (the buf argument)
-  int visible_length = 20;
-  void *usrdata = nullptr;
-  double opened_at = 0;  // [s]
-};
 
 class World final : public VesselHost, public ScriptHost {
  public:
@@ -121,7 +91,7 @@ class World final : public VesselHost, public ScriptHost {
   void Step();
 
   double SimTime() const override { return simt_; }  // [s]
-  double Dt() const override { return dt_; }  // [s]
+  double Dt() const override { return dt_; }         // [s]
   double Mjd() const override;                       // [days] at SimTime()
   // The central body's rotation, fixed from the date of simulation time 0: a scenario saved and loaded again
   // finds the planet turned as it left it.
@@ -129,7 +99,7 @@ class World final : public VesselHost, public ScriptHost {
   long FrameCount() const { return frames_; }
 
   // --- Objects -----------------------------------------------------------------------------------------
-  std::vector<OBJHANDLE> Vessels() const override;         // live vessels in creation order (those deleted this frame too)
+  std::vector<OBJHANDLE> Vessels() const override;  // live vessels in creation order (those deleted this frame too)
   void Vessels(std::vector<OBJHANDLE> &out) const;  // the same into `out`, whose storage is kept
   OBJHANDLE Focus() const override;
   // Moves the focus (clbkFocusChanged on both vessels). False for a handle that is no live vessel.
@@ -183,7 +153,7 @@ class World final : public VesselHost, public ScriptHost {
   // --- Log and timeline --------------------------------------------------------------------------------
   const std::vector<Event> &Events() const { return events_; }
   const std::vector<std::string> &LogLines() const { return log_lines_; }  // also written to the log file
-  void Log(const std::string &line) override;                                     // a simulator log line (and a "log" event)
+  void Log(const std::string &line) override;                              // a simulator log line (and a "log" event)
   // The warning block of an obsolete SDK function, on its first call only.
   void LogObsolete(const std::string &function) override;
   // An event at the present time: its record is the one thing it allocates (its text, if longer than a
@@ -231,11 +201,12 @@ class World final : public VesselHost, public ScriptHost {
 
   void CallPreStep(const std::vector<::Vessel *> &vessels, double simt, double mjd);
   void CallPostStep(const std::vector<::Vessel *> &vessels, double simt, double mjd);
-  void EndFrame(const std::vector<::Vessel *> &vessels);
+  void SettleVessels(const std::vector<::Vessel *> &vessels);
   void ProcessRedrawRequests();
   void DrawFrameHud();
   void ExecuteDeletions();
   void Snapshot(std::vector<::Vessel *> &out) const;  // the vessels not deleted, in creation order
+  void Moving(std::vector<::Vessel *> &out) const;    // every vessel, in creation order
 
   WorldConfig config_;
   std::unique_ptr<Platform> platform_;

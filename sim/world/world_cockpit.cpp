@@ -65,4 +65,3 @@ void World::ProcessRedrawRequests() {
 }
 
 }  // namespace sim
-

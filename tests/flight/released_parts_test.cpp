@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "sim/vessel/surface.h"
 #include "sim/physics/ground.h"
+#include "sim/vessel/surface.h"
 #include "tests/capsule/capsule_test_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sim/physics/flight.h"
-#include "tests/physics/pole_up_planet.h"
+#include "tests/sim/physics/pole_up_planet.h"
 
 namespace sim::phys {
 namespace {

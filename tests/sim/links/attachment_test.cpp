@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tests/links/links_test_util.h"
+#include "tests/sim/links/links_test_util.h"
 
 namespace sim::links {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/links/links_test_util.h"
+#include "tests/sim/links/links_test_util.h"
 
 namespace sim::links {
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "tests/links/links_test_util.h"
+#include "tests/sim/links/links_test_util.h"
 
 namespace sim::links {
 namespace {
