@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "sim/vessel/surface.h"
-#include "sim/visual/mesh.h"
 #include "sim/platform/platform.h"
+#include "sim/vessel/surface.h"
 #include "sim/vessel/vessel.h"
+#include "sim/visual/mesh.h"
 #include "sim/world/world.h"
 #include "text.h"
 

@@ -1,4 +1,4 @@
-// A vessel class file (sim/class_config.cpp) on any text: a vessel of the class is made and flown a step, or
+// A vessel class file (sim/scenario/class_config.cpp) on any text: a vessel of the class is made and flown a step, or
 // refused with a sim::Error. The class may name the shipped classes as its BaseClass and the shipped module.
 #include <cmath>
 #include <cstddef>

@@ -1,4 +1,4 @@
-// The scenario file's blocks (sim/scenario.cpp) on any text: it holds together or is refused with a sim::Error.
+// The scenario file's blocks (sim/scenario/scenario.cpp) on any text: it holds together or is refused with a sim::Error.
 #include <cstddef>
 #include <cstdint>
 #include <string>

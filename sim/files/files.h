@@ -1,3 +1,6 @@
+// Room files/ (docs/simulator-core.md, "The rooms of sim/"): the files under the root folder and the text
+// helpers; it uses no other room.
+//
 // Files as the SDK hands them to a module: FILEHANDLE is a File*. A file opened for reading is read whole
 // into lines when it is opened; one opened for writing is a stream. Scenario blocks are files too: a File
 // over the lines of one vessel's block, so that oapiReadScenario_nextline can never read past its END.

@@ -1,3 +1,5 @@
+// Room platform/: the process around the World; it uses visual/ and files/.
+//
 // The platform side of the stand-in simulator: what a vessel reaches besides the
 // world itself. Mesh templates and textures under the root folder, the modules
 // "loaded" in the process (a sound add-on and a graphics client that may be

@@ -1,9 +1,11 @@
+// Room scenario/: scenario and class files read into records; it uses vessel/ and the rooms below.
+//
 // Scenario files (.scn), their layout: BEGIN_DESC the description (kept to be written back);
 // BEGIN_ENVIRONMENT the planetary system (only Sol) and the date (Date MJD / JD / JE); BEGIN_FOCUS the focus
 // vessel (Ship); BEGIN_SHIPS ... END_SHIPS one block per vessel: a "name:class" line (the class is the name
 // when there is no ':'), its lines, END. Section headers are matched without regard to case, as prefixes;
 // other blocks (camera, panels, plugins) are skipped. What the vessel lines mean is Vessel::ParseScenarioLineEx
-// (sim/scenario_lines.cpp); the loading is World::LoadScenario (sim/scenario_load.cpp).
+// (sim/vessel/vessel_scenario.cpp); the loading is World::LoadScenario (sim/world/world_load.cpp).
 #pragma once
 
 #include <optional>

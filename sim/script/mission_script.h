@@ -1,3 +1,5 @@
+// Room script/: mission scripts; it uses vessel/ and the rooms below, and asks its World through ScriptHost.
+//
 // A scenario's mission script: the Lua 5.1 script named by the `Script NAME` line of BEGIN_ENVIRONMENT, run the
 // way the simulator runs it. It is loaded from <root>/Script/NAME.lua before the first step and runs as one
 // coroutine, one slice per frame: the first in frame 1, each after the vessels' post-steps and before docking

@@ -1,5 +1,5 @@
 // Inspection of what the SDK keeps behind protected members: a light emitter's whole state.
-// Everything else a vessel holds is read from the Vessel's own records (sim/vessel.h).
+// Everything else a vessel holds is read from the Vessel's own records (sim/vessel/vessel.h).
 #pragma once
 
 #include <OrbiterAPI.h>

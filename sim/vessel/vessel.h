@@ -1,5 +1,8 @@
+// Room vessel/: the simulator's vessel, its records, state and links; it uses platform/, visual/, links/,
+// physics/ and files/, and asks its World through VesselHost (host.h).
+//
 // The simulator's own vessel object, one per vessel in the World. The SDK's VESSEL methods are thin forwards
-// to the methods of the same name here (sim/vessel_api.cpp), so this class holds everything a vessel module
+// to the methods of the same name here (vessel_api.cpp), so this class holds everything a vessel module
 // configures — meshes, animations, tanks, thrusters and groups, flames, streams, lights, airfoils, drag
 // elements, docks, attachment points — as records the tests read back (the inspection side).
 //
@@ -197,7 +200,7 @@ class Vessel {
   // Moves every attached child (and its children) to its place on this vessel.
   void PlaceChildren();
 
-  // --- State and the queries on it (sim/vessel_state.cpp) ---------------------------------------------
+  // --- State and the queries on it (vessel_state.cpp) ------------------------------------------------
   // Pose queries (GetStatus, GetAngularVel, GlobalRot, Global2Local, Local2Rel, the attitude of
   // HorizonInvRot, oapiGetGlobalPos) read Pose(): during clbkPostStep the state before the step. Surface
   // queries (altitude, air data, airspeed, ground contact) always read the state as it is.

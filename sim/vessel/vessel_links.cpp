@@ -1,5 +1,5 @@
 // Docking ports and attachment points: the records, the links between two vessels, and what a link does to
-// their motion. Docked vessels move as one rigid body (sim/flight.h, Structure); an attached child is carried
+// their motion. Docked vessels move as one rigid body (sim/vessel/structure.h); an attached child is carried
 // by its parent with no motion of its own.
 #include <algorithm>
 #include <charconv>

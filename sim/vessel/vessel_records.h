@@ -203,7 +203,7 @@ struct FlightState {
 
 // A vessel's airfoils (with their callbacks), drag elements (through their level pointers), cross sections, CW
 // and rotational drag as the library's aerodynamics takes them, in the order of the live records
-// (sim/flight.cpp, BoundModel). The thrusters and tanks are stepped on their records themselves.
+// (sim/world/flight_engine.cpp, BoundModel). The thrusters and tanks are stepped on their records themselves.
 struct ModelBinding {
   phys::AeroConfig aero;
   std::vector<phys::Airfoil> airfoils;
@@ -223,7 +223,7 @@ struct SurfaceCache {
   phys::FlightData data;
 };
 
-// A vessel's part in the flight physics (sim/flight.*), kept between steps and within one.
+// A vessel's part in the flight physics (sim/world/flight_engine.*), kept between steps and within one.
 struct FlightRecord {
   FlightState pre_step;       // the state before the step: what pose queries give during clbkPostStep
   bool in_post_step = false;  // between the integration and the end of the post-step callbacks

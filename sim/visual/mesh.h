@@ -1,3 +1,5 @@
+// Room visual/: meshes and textures, the HUD's surface, the cockpit's records; it uses files/ alone.
+//
 // Mesh templates and textures of the stand-in simulator.
 //
 // Meshes come from <root>/Meshes/<name>.msh in the simulator's own mesh file

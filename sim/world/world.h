@@ -86,7 +86,7 @@ class World final : public VesselHost, public ScriptHost {
   const MissionScript *Script() const { return script_.get(); }
   // The BEGIN_DESC lines of the last scenario loaded that had them.
   const std::vector<std::string> &Description() const { return description_; }
-  // One fixed step of Dt(): pre-step callbacks, thruster levels and forces, integration (sim/flight.h),
+  // One fixed step of Dt(): pre-step callbacks, thruster levels and forces, integration (sim/world/flight_engine.h),
   // post-step callbacks, docking capture and the landed test, end-of-frame work (redraw requests, deletions).
   void Step();
 
