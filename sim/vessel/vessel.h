@@ -235,7 +235,8 @@ class Vessel {
 
   // --- Scenario ----------------------------------------------------------------------------------------
   void ParseScenarioLineEx(char *line, void *status);
-  void WriteDefaultState(FILEHANDLE scn);  // the default clbkSaveState
+  void ReadDefaultState(FILEHANDLE scn, void *status);  // the default clbkLoadStateEx
+  void WriteDefaultState(FILEHANDLE scn);                // the default clbkSaveState
 
  private:
   friend class sim::World;

@@ -195,10 +195,7 @@ VESSEL2::VESSEL2(OBJHANDLE hVessel, int fmodel) : VESSEL(hVessel, fmodel) { vers
 
 void VESSEL2::clbkSetClassCaps(FILEHANDLE cfg) { (void)cfg; }
 void VESSEL2::clbkSaveState(FILEHANDLE scn) { vessel->WriteDefaultState(scn); }
-void VESSEL2::clbkLoadStateEx(FILEHANDLE scn, void *status) {
-  char *line;
-  while (oapiReadScenario_nextline(scn, line)) ParseScenarioLineEx(line, status);
-}
+void VESSEL2::clbkLoadStateEx(FILEHANDLE scn, void *status) { vessel->ReadDefaultState(scn, status); }
 void VESSEL2::clbkSetStateEx(const void *status) {
   if (status) vessel->SetStatus2(*static_cast<const VESSELSTATUS2 *>(status));
 }

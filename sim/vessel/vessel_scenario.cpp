@@ -300,6 +300,15 @@ void Vessel::ParseScenarioLineEx(char *line, void *status) {
   }
 }
 
+// Every line of the block through ParseScenarioLineEx, as the SDK's default reads it with
+// oapiReadScenario_nextline (whose message a handle that is no open file gets here too).
+void Vessel::ReadDefaultState(FILEHANDLE scn, void *status) {
+  sim::File *file = scn ? world_.FindFile(scn) : nullptr;
+  if (scn && !file) world_.Log("oapiReadScenario_nextline: not an open file");
+  if (!file) return;
+  while (char *line = file->NextLine()) ParseScenarioLineEx(line, status);
+}
+
 void Vessel::WriteDefaultState(FILEHANDLE scn) {
   sim::File *f = world_.FindFile(scn);
   std::ofstream *out = f ? f->out() : nullptr;
