@@ -142,7 +142,9 @@ file(MAKE_DIRECTORY ${WORK_DIR}/unpacked)
 file(ARCHIVE_EXTRACT INPUT ${archives} DESTINATION ${WORK_DIR}/unpacked)
 expect_tree("archive" ${WORK_DIR}/unpacked "${expected}")
 
-# The stand-in installed into the same folder as the add-on flies from there, wherever it is started from.
+# The stand-in installed into the same folder as the add-on flies from there, wherever it is started from; it
+# can be installed there again.
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/addon --component standin)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/addon --component standin)
 file(MAKE_DIRECTORY ${WORK_DIR}/elsewhere)
 execute_process(COMMAND ${WORK_DIR}/addon/kq2sim --scenario Scenarios/KQ2/Orbit.scn --maxsimtime 1
@@ -151,3 +153,20 @@ if(NOT status EQUAL 0 OR NOT EXISTS ${WORK_DIR}/addon/kq2sim.log)
   message(FATAL_ERROR "the installed kq2sim did not fly from its own folder (${status}):\n${out}")
 endif()
 
+# The stand-in never goes into the simulator's own folder: one that holds a simulator program, or a main
+# configuration that is not the stand-in's, is refused with one line, and nothing in it is touched.
+foreach(case "orbiter.exe" "Orbiter_NG.EXE" "Modules/Server/orbiter.exe" "Orbiter.cfg" "Orbiter_NG.cfg")
+  set(simulator ${WORK_DIR}/simulator)
+  file(REMOVE_RECURSE ${simulator})
+  file(WRITE ${simulator}/${case} "; the simulator's own\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${simulator} --component standin
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(status EQUAL 0 OR NOT out MATCHES "holds the simulator \\(${case}, [^\n]*nothing was installed")
+    message(FATAL_ERROR "the stand-in's install into a folder with ${case} was not refused (${status}):\n${out}")
+  endif()
+  expect_tree("the simulator's folder after a refused install" ${simulator} "${case}")
+  file(READ ${simulator}/${case} text)
+  if(NOT text STREQUAL "; the simulator's own\n")
+    message(FATAL_ERROR "the refused install changed ${simulator}/${case}")
+  endif()
+endforeach()
