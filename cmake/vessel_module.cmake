@@ -7,6 +7,7 @@ function(kq2_add_vessel_module name)
   add_library(${name} MODULE ${ARGN})
   # The glue carries the module version (GetModuleVersion) and the run-time lookup of the optional add-ons.
   target_link_libraries(${name} PRIVATE kq2_host_glue)
+  target_compile_options(${name} PRIVATE ${KQ2_MODULE_WARNINGS})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     CXX_STANDARD 17
