@@ -5,7 +5,8 @@
 # MinGW's, with min and max as the Microsoft SDK's windows.h defines them in C++ too (host/include/win_minmax.h;
 # MinGW's defines them in C only). Both add-on SDKs are left out, so that our glue for each is compiled too.
 # Compile only: the simulator's import library is the Microsoft linker's, and no module is linked here.
-# Finally checks that a plain std::min( in a module fails this compile, as it fails the platform's.
+# Finally checks that a plain std::min( in a module fails this compile, as it fails the platform's, and that
+# (std::min)( does not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,14 +47,23 @@ for needed in kq2_capsule.dir/entry.cpp.obj kq2_parts.dir/released_part.cpp.obj 
 done
 ninja -C "$work/build" -j"${KQ2_JOBS:-3}" "${objects[@]}"
 
-# The capsule's own compile command, on a source that calls std::min( as module code must not.
+# The capsule's own compile command, on a source that calls std::min( as module code must not, and on the same
+# source written as module code is: only the first may fail.
 entry=$(printf '%s\n' "${objects[@]}" | grep kq2_capsule.dir/entry.cpp.obj)
 command=$(ninja -C "$work/build" -t commands "$entry" | tail -1)
-probe=$PWD/$work/probe.cpp
-printf '#include "Orbitersdk.h"\n#include <algorithm>\nint Probe(int a, int b) { return std::min(a, b); }\n' >"$probe"
-command=${command//"$PWD/module/entry.cpp"/$probe}
-command=${command//"$entry"/probe.obj}
-if (cd "$work/build" && eval "$command") >"$work/probe.log" 2>&1; then
+probe() {  # probe NAME CALL: compiles a module source that returns CALL(a, b)
+  printf '#include "Orbitersdk.h"\n#include <algorithm>\nint Probe(int a, int b) { return %s(a, b); }\n' "$2" \
+    >"$PWD/$work/$1.cpp"
+  local c=${command//"$PWD/module/entry.cpp"/$PWD/$work/$1.cpp}
+  c=${c//"$entry"/$1.obj}
+  (cd "$work/build" && eval "$c") >"$work/$1.log" 2>&1
+}
+if ! probe probe_parenthesized "(std::min)"; then
+  cat "$work/probe_parenthesized.log" >&2
+  echo "check_windows_build: (std::min)( does not compile against the platform's windows.h" >&2
+  exit 1
+fi
+if probe probe_plain "std::min"; then
   echo "check_windows_build: std::min( compiles against the platform's windows.h; it must not" >&2
   exit 1
 fi
