@@ -3,9 +3,10 @@
 #   cmake --build <build> --target package                  (the same tree as a ZIP archive)
 #
 # Modules/    the vessel modules (kq2_add_vessel_module in cmake/vessel_module.cmake)
-# Config/Vessels/KQ2/, Meshes/KQ2/, Textures/KQ2/, Scenarios/KQ2/, Script/KQ2/ ...
+# Config/Vessels/KQ2/, Meshes/KQ2/, Textures/KQ2/, Sound/_CustomVesselsSounds/KQ2/, Scenarios/KQ2/, Script/KQ2/ ...
 #             every file of assets/ inside a KQ2 folder; the files of assets/ outside one (Orbiter.cfg,
-#             Orbiter_NG.cfg, the simulator's own textures) belong to the simulator and are there for the stand-in
+#             Orbiter_NG.cfg, the simulator's own textures, the sound add-on's Sound/Vessel/) belong to the
+#             simulator or the sound add-on and are there for the stand-in
 # Doc/KQ2/    the pilot's guide
 #
 # Anything else that is installed (the stand-in simulator) is in a component of its own, left out of a plain

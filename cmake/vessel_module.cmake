@@ -7,6 +7,7 @@ function(kq2_add_vessel_module name)
   add_library(${name} MODULE ${ARGN})
   # The glue carries the module version (GetModuleVersion) and the run-time lookup of the optional add-ons.
   target_link_libraries(${name} PRIVATE kq2_host_glue)
+  target_compile_options(${name} PRIVATE ${KQ2_MODULE_WARNINGS})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     CXX_STANDARD 17
@@ -14,12 +15,13 @@ function(kq2_add_vessel_module name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${KQ2_ROOT_DIR}/Modules)
+  # The glue's call into the SDK's static library, which brings in its start-up object (GetModuleVersion).
+  target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/host/glue/sdk_start.cpp)
   if(NOT WIN32)
-    # Nothing in a module calls GetModuleVersion, so its object must be pulled from the glue explicitly; the
-    # version script keeps the glue's other functions out of the module's exports. (On Windows DLLCLBK exports
-    # the entry points and nothing else.)
+    # The version script keeps the glue's other functions out of the module's exports. (On Windows DLLCLBK
+    # exports the entry points and nothing else.)
     set(exports ${CMAKE_SOURCE_DIR}/cmake/vessel_module_exports.map)
-    target_link_options(${name} PRIVATE "LINKER:--undefined=GetModuleVersion" "LINKER:--version-script=${exports}")
+    target_link_options(${name} PRIVATE "LINKER:--version-script=${exports}")
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${exports})
   endif()
   install(TARGETS ${name} LIBRARY DESTINATION Modules COMPONENT addon)

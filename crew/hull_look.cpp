@@ -35,9 +35,9 @@ void kq2_capsule::UpdateGlow() {
   // do not make it flicker around a steady level.
   const double step = post_step_dt * kGlowRate;
   if (reentry_level > glow_level) {
-    glow_level = std::min(glow_level + step, reentry_level);
+    glow_level = (std::min)(glow_level + step, reentry_level);
   } else if (reentry_level < glow_level) {
-    glow_level = std::max(glow_level - step, reentry_level);
+    glow_level = (std::max)(glow_level - step, reentry_level);
   }
   glow_level = std::clamp(glow_level, 0.0, 1.0);
 
@@ -45,7 +45,7 @@ void kq2_capsule::UpdateGlow() {
   if (!m) return;
   // With a graphics client the glow gain is 3 and the hull starts from full white.
   const double base = glow_gain == 3.0 ? 1.0 : 0.6;
-  const float diffuse = static_cast<float>(std::max(0.0, base - glow_level));
+  const float diffuse = static_cast<float>((std::max)(0.0, base - glow_level));
   m->emissive.r = static_cast<float>(glow_gain * glow_level);
   m->emissive.g = static_cast<float>(0.25 * glow_level * glow_gain);
   m->emissive.b = 0;

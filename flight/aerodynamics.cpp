@@ -42,7 +42,7 @@ double Interpolate(const double (&table)[kTableSize], double aoa) {
   if (!(a >= 0.0)) a = 0.0;
   if (a > kTableSize - 1) a = kTableSize - 1;
   // 15, not 16, so that i + 1 stays inside the table; +180 degrees then interpolates with weight 1.
-  const int i = std::min(static_cast<int>(a), kTableSize - 2);
+  const int i = (std::min)(static_cast<int>(a), kTableSize - 2);
   return table[i] + (table[i + 1] - table[i]) * (a - i);
 }
 

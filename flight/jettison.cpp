@@ -16,7 +16,7 @@ const size_t kNameBuffer = 256;
 // The capsule's name followed by the suffix. A capsule name too long for the buffer is shortened so that the
 // suffix, which tells the parts apart, always survives.
 std::string kq2_capsule::PartName(const char *suffix) {
-  const size_t room = kNameBuffer - 1 - std::min(std::strlen(suffix), kNameBuffer - 1);
+  const size_t room = kNameBuffer - 1 - (std::min)(std::strlen(suffix), kNameBuffer - 1);
   std::string name(GetName());
   if (name.size() > room) name.resize(room);
   return name + suffix;

@@ -89,12 +89,12 @@ void kq2_capsule::UpdateMains(double altitude, double dt) {
   }
   drogue_drag = 1.0 - drogue_pos;
   main_open = 1.0 - main_pos;
-  if (mains_out) main_area_factor = std::min(main_area_factor + kMainAreaGrowth * dt, 1.0);
+  if (mains_out) main_area_factor = (std::min)(main_area_factor + kMainAreaGrowth * dt, 1.0);
   if (main_state == MAIN_INFLATED) UpdateMainChutes(dt);
 }
 
 void kq2_capsule::UpdateMainChutes(double dt) {
-  mains_tilt = std::min(mains_tilt + kTiltRate * dt, kMaxTilt);
+  mains_tilt = (std::min)(mains_tilt + kTiltRate * dt, kMaxTilt);
   // From the canopies down the riser line.
   const VECTOR3 d = _V(0, std::sin(mains_tilt), -std::cos(mains_tilt));
   if (landed == 0) SetMainsHangingAero();

@@ -31,8 +31,8 @@ DLLCLBK char *ModuleDate() {
 
 // Every field gets its value in clbkSetClassCaps; only what the destructor releases is cleared here, so that a
 // capsule destroyed before it was configured releases nothing.
-kq2_capsule::kq2_capsule(OBJHANDLE hvessel, int flightmodel)
-    : VESSEL3(hvessel, flightmodel),
+kq2_capsule::kq2_capsule(OBJHANDLE hvessel, int fmodel)
+    : VESSEL3(hvessel, fmodel),
       tex_capsule_char(nullptr),
       tex_hs_char(nullptr),
       tex_capsule_soot(nullptr),

@@ -49,7 +49,7 @@ extern HFONT hud_font;
 
 class kq2_capsule final : public VESSEL3 {
  public:
-  kq2_capsule(OBJHANDLE hvessel, int flightmodel);
+  kq2_capsule(OBJHANDLE hvessel, int fmodel);
   ~kq2_capsule();
 
   void clbkSetClassCaps(FILEHANDLE cfg) override;

@@ -58,7 +58,7 @@ double DragCoefficient(const PartSpec &p, double aoa) {
 
 class ReleasedPart final : public VESSEL2 {
  public:
-  ReleasedPart(OBJHANDLE hvessel, int flightmodel) : VESSEL2(hvessel, flightmodel) {}
+  ReleasedPart(OBJHANDLE hvessel, int fmodel) : VESSEL2(hvessel, fmodel) {}
 
   void clbkSetClassCaps(FILEHANDLE cfg) override {
     int type = 0;

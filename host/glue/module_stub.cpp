@@ -5,6 +5,9 @@
 // for itself, as this stand-in for it does.
 DLLEXPORT int Date2Int(char *date);
 
+// What a module calls to have this object linked in (host/glue/sdk_start.cpp).
+void dummy() {}
+
 DLLCLBK int GetModuleVersion() {
   // Date of the SDK the module is built against, as YYMMDD.
   static int version = 0;

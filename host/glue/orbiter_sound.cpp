@@ -19,9 +19,11 @@ struct SoundExports {
 SoundExports sound = {};
 bool bound = false;
 
+// GetProcAddress's FARPROC is a function type of its own on Windows (int-returning, WINAPI); a cast from it to
+// another is flagged, a cast through void (*)(), the one function type every other converts to, is not.
 template <typename F>
 void Bind(HMODULE module, const char *name, F &fn) {
-  fn = reinterpret_cast<F>(GetProcAddress(module, name));
+  fn = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
 bool BindSound() {

@@ -66,6 +66,9 @@ typedef void (*FARPROC)();
 #define WINAPI
 #endif
 
+// min and max as the platform's header defines them.
+#include "win_minmax.h"
+
 // Modules of the process, looked up by file name ("OrbiterSound.dll").
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);

@@ -77,24 +77,33 @@ int SoundAddon::ReplaceStock(int id, const char *file, int which) {
   return 1;
 }
 
-// Only the header is read: the length is all the stand-in needs of a sound.
-SoundAddon::Slot SoundAddon::ReadSlot(const std::string &file, int extended) const {
+// Only the header is read: the length is all the stand-in needs of a sound. A file that is missing or that
+// libsndfile cannot read is told once in the log, however many vessels load it.
+SoundAddon::Slot SoundAddon::ReadSlot(const std::string &file, int extended) {
   Slot slot{file, extended};
+  const std::string fallback = "; it plays for " + Seconds(kDefaultWaveLength) + " s";
+  auto complain = [&](const std::string &why) {
+    if (complained_.insert(file).second) Log(file + why + fallback);
+  };
   const std::optional<std::filesystem::path> path = FindFile(root_, "", file);
-  if (!path) return slot;
+  if (!path) {
+    complain(" is not there");
+    return slot;
+  }
   slot.file_present = true;
   SF_INFO info = {};
   SNDFILE *sf = sf_open(path->c_str(), SFM_READ, &info);
   if (!sf) {
-    Log(file + " is no sound file it can read (" + sf_strerror(nullptr) + "); it plays for " +
-        Seconds(kDefaultWaveLength) + " s");
+    complain(std::string(" is no sound file it can read (") + sf_strerror(nullptr) + ")");
     return slot;
   }
-  if (info.samplerate > 0 && info.frames > 0) {
-    slot.frames = info.frames;
-    slot.sample_rate = info.samplerate;
-  }
   sf_close(sf);
+  if (info.samplerate <= 0 || info.frames <= 0) {
+    complain(" holds no sound");
+    return slot;
+  }
+  slot.frames = info.frames;
+  slot.sample_rate = info.samplerate;
   return slot;
 }
 

@@ -6,8 +6,8 @@
 //  - a play lasts as long as its file: the length is read from the file's header
 //    (libsndfile) when the slot is loaded, and a frequency other than 0 plays the
 //    file's samples at that rate; a file that is not under the root folder, or not
-//    a sound file, plays for kDefaultWaveLength (2.0 s of simulation time). A
-//    looped play lasts until it is stopped;
+//    a sound file, plays for kDefaultWaveLength (2.0 s of simulation time) and is
+//    told once in the log. A looped play lasts until it is stopped;
 //  - playing a slot again restarts it; loading a slot again stops it;
 //  - a vessel has at most one exclusive wave: a new exclusive play stops the
 //    exclusive wave still playing (on the same or another slot), not the others.
@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,13 +102,14 @@ class SoundAddon {
   bool StillPlaying(const VesselSounds &v, int slot) const;
   void Log(const std::string &text) const;
   void Event(const std::string &text) const;
-  Slot ReadSlot(const std::string &file, int extended) const;
+  Slot ReadSlot(const std::string &file, int extended);
 
   std::filesystem::path root_;
   Report report_;
   std::function<double()> clock_;
   std::array<std::optional<VesselSounds>, kMaxVessels> vessels_;
   std::vector<Play> plays_;
+  std::set<std::string> complained_;  // files told in the log as missing or unreadable
 };
 
 }  // namespace sim

@@ -188,8 +188,8 @@ TEST_F(DockingPort, DockEventsSoundByTheRingsState) {
   }
 }
 
-// Docking with the ring retracted: the docking sound, then the dock complete once it has ended (2 s, its file
-// being absent); a dock of the first frame is silent.
+// Docking with the ring retracted: the docking sound, then the dock complete once it has ended (2 s, the length
+// of the stand-in's file in place of the add-on's own); a dock of the first frame is silent.
 TEST_F(DockingPort, DockCompleteFollowsTheDockingSound) {
   Begin(true);
   ASSERT_EQ(Api()->Dock(target_, 0, 0, 1), 0);

@@ -1,5 +1,6 @@
 // The capsule's connection to the sound add-on at post-creation: its wave slots, the replaced stock sound and
-// the option it switches off; without the add-on, nothing.
+// the option it switches off; the files of the root folder its slots name, each read as a sound of its own
+// length; without the add-on, nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,7 +41,13 @@ TEST(CapsuleSound, ConnectsAndLoadsItsFourDockingSounds) {
     ASSERT_TRUE(s->slots[w.slot]) << w.slot;
     EXPECT_EQ(s->slots[w.slot]->file, w.file);
     EXPECT_EQ(s->slots[w.slot]->extended, 0);
+    // The capsule's own sounds (and the stand-in's for the add-on's own) are there and read, not played for
+    // the length the add-on gives a file it cannot read.
+    EXPECT_TRUE(s->slots[w.slot]->file_present) << w.file;
+    EXPECT_EQ(s->slots[w.slot]->sample_rate, 22050) << w.file;
+    EXPECT_GT(s->slots[w.slot]->frames, 11025) << w.file;
   }
+  for (const sim::Event &e : world->Events()) EXPECT_EQ(e.text.find("OrbiterSound"), std::string::npos) << e.text;
   for (int slot = 5; slot <= sim::SoundAddon::kSlots; ++slot) EXPECT_FALSE(s->slots[slot]) << slot;
   ASSERT_EQ(s->replaced.size(), 1u);
   EXPECT_EQ(s->replaced.at(10), "Sound\\Vessel\\attsustain.wav");

@@ -64,7 +64,8 @@ foreach(module IN LISTS MODULE_FILES)
   list(APPEND expected Modules/${module})
 endforeach()
 list(SORT expected)
-foreach(file Orbiter.cfg Orbiter_NG.cfg Textures/Contrail1.dds Textures/exhaust2.dds)
+foreach(file Orbiter.cfg Orbiter_NG.cfg Textures/Contrail1.dds Textures/exhaust2.dds Sound/Vessel/docking.wav
+             Sound/Vessel/undocking_radio.wav)
   if(NOT file IN_LIST simulator_files)
     message(FATAL_ERROR "the stand-in's ${file} is no longer outside the KQ2 folders of assets/")
   endif()
@@ -81,6 +82,55 @@ foreach(file IN LISTS expected)
   endif()
 endforeach()
 
+# The capsule's own sounds, as PCM wave files the sound add-on loads: a canonical header (RIFF, WAVE, a 16-byte
+# "fmt " chunk of PCM, 16-bit, mono or stereo) and a data chunk that holds samples and ends the file.
+function(le hex out_var)  # a little-endian number from its bytes in hex
+  string(LENGTH ${hex} length)
+  set(value "")
+  while(length GREATER 0)
+    math(EXPR length "${length} - 2")
+    string(SUBSTRING ${hex} ${length} 2 byte)
+    string(APPEND value ${byte})
+  endwhile()
+  math(EXPR value "0x${value}")
+  set(${out_var} ${value} PARENT_SCOPE)
+endfunction()
+foreach(sound zel_sft_cap zel_dock_cplt)
+  set(file ${WORK_DIR}/addon/Sound/_CustomVesselsSounds/KQ2/${sound}.wav)
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "the add-on has no Sound/_CustomVesselsSounds/KQ2/${sound}.wav")
+  endif()
+  file(SIZE ${file} size)
+  file(READ ${file} header LIMIT 44 HEX)
+  set(fields)
+  foreach(field "0 4" "4 4" "8 4" "12 4" "16 4" "20 2" "22 2" "24 4" "32 2" "34 2" "36 4" "40 4")
+    separate_arguments(field)
+    list(GET field 0 at)
+    list(GET field 1 bytes)
+    math(EXPR at "${at} * 2")
+    math(EXPR bytes "${bytes} * 2")
+    string(SUBSTRING "${header}" ${at} ${bytes} value)
+    list(APPEND fields ${value})
+  endforeach()
+  list(GET fields 0 riff)
+  list(GET fields 2 wave)
+  list(GET fields 3 fmt)
+  list(GET fields 10 data)
+  foreach(i 1 4 5 6 7 8 9 11)
+    list(GET fields ${i} hex)
+    le(${hex} n${i})
+  endforeach()
+  math(EXPR block "${n6} * 2")
+  math(EXPR data_size "${size} - 44")
+  math(EXPR riff_size "${size} - 8")
+  if(NOT riff STREQUAL "52494646" OR NOT wave STREQUAL "57415645" OR NOT fmt STREQUAL "666d7420" OR
+     NOT data STREQUAL "64617461" OR NOT n1 EQUAL riff_size OR NOT n4 EQUAL 16 OR NOT n5 EQUAL 1 OR
+     n6 LESS 1 OR n6 GREATER 2 OR NOT n8 EQUAL block OR NOT n9 EQUAL 16 OR n7 LESS 8000 OR
+     NOT n11 EQUAL data_size OR n11 LESS 2)
+    message(FATAL_ERROR "${file} (${size} bytes) is no canonical 16-bit PCM wave file: header ${header}")
+  endif()
+endforeach()
+
 # The archive, unpacked as a pilot unpacks it in the simulator's folder.
 run(${CPACK} --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/package)
 file(GLOB archives ${WORK_DIR}/package/*.zip)
@@ -92,7 +142,9 @@ file(MAKE_DIRECTORY ${WORK_DIR}/unpacked)
 file(ARCHIVE_EXTRACT INPUT ${archives} DESTINATION ${WORK_DIR}/unpacked)
 expect_tree("archive" ${WORK_DIR}/unpacked "${expected}")
 
-# The stand-in installed into the same folder as the add-on flies from there, wherever it is started from.
+# The stand-in installed into the same folder as the add-on flies from there, wherever it is started from; it
+# can be installed there again.
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/addon --component standin)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/addon --component standin)
 file(MAKE_DIRECTORY ${WORK_DIR}/elsewhere)
 execute_process(COMMAND ${WORK_DIR}/addon/kq2sim --scenario Scenarios/KQ2/Orbit.scn --maxsimtime 1
@@ -100,3 +152,21 @@ execute_process(COMMAND ${WORK_DIR}/addon/kq2sim --scenario Scenarios/KQ2/Orbit.
 if(NOT status EQUAL 0 OR NOT EXISTS ${WORK_DIR}/addon/kq2sim.log)
   message(FATAL_ERROR "the installed kq2sim did not fly from its own folder (${status}):\n${out}")
 endif()
+
+# The stand-in never goes into the simulator's own folder: one that holds a simulator program, or a main
+# configuration that is not the stand-in's, is refused with one line, and nothing in it is touched.
+foreach(case "orbiter.exe" "Orbiter_NG.EXE" "Modules/Server/orbiter.exe" "Orbiter.cfg" "Orbiter_NG.cfg")
+  set(simulator ${WORK_DIR}/simulator)
+  file(REMOVE_RECURSE ${simulator})
+  file(WRITE ${simulator}/${case} "; the simulator's own\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${simulator} --component standin
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(status EQUAL 0 OR NOT out MATCHES "holds the simulator \\(${case}, [^\n]*nothing was installed")
+    message(FATAL_ERROR "the stand-in's install into a folder with ${case} was not refused (${status}):\n${out}")
+  endif()
+  expect_tree("the simulator's folder after a refused install" ${simulator} "${case}")
+  file(READ ${simulator}/${case} text)
+  if(NOT text STREQUAL "; the simulator's own\n")
+    message(FATAL_ERROR "the refused install changed ${simulator}/${case}")
+  endif()
+endforeach()

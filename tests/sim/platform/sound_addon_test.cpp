@@ -158,12 +158,14 @@ TEST_F(SoundAddon, CallsAreCheckedAndRecordedPerVessel) {
   EXPECT_EQ(Sounds(), expected);
 }
 
-// 12 000 frames at 8 kHz last 1.5 s, at 16 kHz 0.75 s; a file that is missing, or no sound file, plays 2 s.
+// 12 000 frames at 8 kHz last 1.5 s, at 16 kHz 0.75 s; a file that is missing, no sound file or one without
+// samples plays 2 s and is told in the log once, however many vessels load it.
 TEST_F(SoundAddon, AWavePlaysForTheLengthOfItsFile) {
   WriteWave(root_ / "Sound/_CustomVesselsSounds/KQ2/zel_sft_cap.wav", 12000, 8000, 1);
   WriteWave(root_ / "Sound/Vessel/docking.wav", 44100, 22050, 2);
   std::filesystem::create_directories(root_ / "Sound/Vessel");
   std::ofstream(root_ / "Sound/Vessel/noise.wav") << "not a sound file\n";
+  WriteWave(root_ / "Sound/Vessel/empty.wav", 0, 22050, 1);
   const int id = id_of(&vessels_[0]);
   const struct {
     int slot;
@@ -177,6 +179,7 @@ TEST_F(SoundAddon, AWavePlaysForTheLengthOfItsFile) {
       {3, "sound\\vessel\\DOCKING.wav", 0, 2.0, true},  // stereo at 22.05 kHz, found without regard to case
       {4, "Sound\\Vessel\\missing.wav", 0, 2.0, false},
       {5, "Sound\\Vessel\\noise.wav", 0, 2.0, true},
+      {6, "Sound\\Vessel\\empty.wav", 0, 2.0, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
@@ -192,7 +195,15 @@ TEST_F(SoundAddon, AWavePlaysForTheLengthOfItsFile) {
     now_ = 10.0 + c.length;
     EXPECT_EQ(is_playing(id, c.slot), 0);
   }
-  EXPECT_EQ(Of("log").size(), 1u);  // the file that is no sound file
+  const std::vector<std::string> told = {
+      "OrbiterSound: Sound\\Vessel\\missing.wav is not there; it plays for 2.000 s",
+      "OrbiterSound: Sound\\Vessel\\noise.wav is no sound file it can read (Format not recognised.); it plays "
+      "for 2.000 s",
+      "OrbiterSound: Sound\\Vessel\\empty.wav holds no sound; it plays for 2.000 s"};
+  EXPECT_EQ(Of("log"), told);
+  const int other = id_of(&vessels_[1]);
+  for (const auto &c : cases) ASSERT_EQ(load(other, c.slot, c.file, 0), 1);
+  EXPECT_EQ(Of("log"), told);
   EXPECT_EQ(Sounds()[0],
             "play id=0 slot=1 file=Sound\\_CustomVesselsSounds\\KQ2\\zel_sft_cap.wav loop=0 volume=255 "
             "frequency=0 length=1.500");
