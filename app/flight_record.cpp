@@ -129,6 +129,7 @@ void FlightRecord::Observe() {
 // Every step's sample while they are few; past kKeptSamples every second one of those kept is let go and half
 // as many are kept from then on, so that a long flight keeps its whole course in bounded memory.
 void FlightRecord::Keep(const Sample &m) {
+  if (!keep_samples_) return;
   if (step_++ % stride_ != 0) return;
   samples_.push_back(m);
   if (samples_.size() < kKeptSamples) return;

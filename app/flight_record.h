@@ -54,6 +54,8 @@ class FlightRecord {
 
   // Reads what happened in the step just taken (or, the first time, the start).
   void Observe();
+  // Whether Samples() keeps the course of the flight (it does unless told otherwise); Last() is kept anyway.
+  void KeepSamples(bool keep) { keep_samples_ = keep; }
 
   const std::vector<Mark> &Marks() const { return marks_; }
   // The course of the flight: every step's sample, or every 2nd, 4th ... of a long flight.
@@ -65,6 +67,8 @@ class FlightRecord {
   std::optional<double> Value(std::string_view name) const;
   const std::vector<std::string> &Sounds() const { return sounds_; }  // file names, in order played
   bool StartedOnGround() const { return started_on_ground_; }
+  double StartLatitude() const { return start_lat_; }  // [deg] of the focus vessel at the first observation
+  double StartLongitude() const { return start_lng_; }
   bool Docking() const { return values_.count("capture_time") > 0; }
 
  private:
@@ -99,6 +103,7 @@ class FlightRecord {
   std::optional<Sample> last_;
   bool observed_ = false;
   long step_ = 0, stride_ = 1;
+  bool keep_samples_ = true;
   std::map<std::string, double, std::less<>> values_;  // looked up by string_view: no key built per frame
   std::vector<OBJHANDLE> vessels_;                     // the World's vessels of this observation
   std::vector<std::string> sounds_;

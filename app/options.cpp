@@ -216,6 +216,8 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
   app.add_flag("--version", version, "print the runner's version and its Lua, and exit");
   CockpitCommandLine cockpit;
   cockpit.Add(app);
+  DispersionCommandLine dispersion;
+  dispersion.Add(app);
 
   try {
     app.parse(argc, argv);
@@ -240,6 +242,7 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
   if (options.fixedstep && options.maxsimtime) StepCount(*options.maxsimtime, *options.fixedstep);
   try {
     cockpit.Finish(options.cockpit);
+    dispersion.Finish(options.dispersion);
     for (const auto &k : keys) options.keys.push_back(ParseTimedKey(k));
     for (const auto &i : inputs) options.inputs.push_back(ParseTimedInput(i));
   } catch (const UsageError &e) {
