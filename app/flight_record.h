@@ -14,6 +14,7 @@
 
 namespace sim {
 class World;
+struct ParticleStream;
 }
 class Vessel;
 
@@ -80,6 +81,7 @@ class FlightRecord {
     int redocks = 0;               // steps in a row in which the ports were joined again
     double port_z = 0;             // [m] where the port was at capture
     VECTOR3 rpos = {}, rvel = {};  // before the step
+    VECTOR3 gravity = {};          // [m/s^2] at rpos, while it is the focus vessel
   };
 
   void Timeline(::Vessel *focus, bool start);  // start: the events of the scenario load
@@ -88,12 +90,16 @@ class FlightRecord {
   void Ground(::Vessel &v, Seen &s, bool focus);
   void Docks(::Vessel &v, Seen &s, bool redocked);
   void Canopy(::Vessel &focus);
-  Sample Measure(::Vessel &v, const Seen &s) const;
+  Sample Measure(::Vessel &v, const Seen &s);
+  VECTOR3 Gravity(const VECTOR3 &r) const;  // [m/s^2]
+  const std::vector<const sim::ParticleStream *> &GlowStreams(const ::Vessel &v);
   void Keep(const Sample &m);
   void Add(const std::string &text, bool chart = true);
   void Set(std::string_view figure, double value);
   void Peak(std::string_view figure, double value);
   void Put(std::string_view figure, double value);  // set or replace
+  void Peak(double *&slot, std::string_view figure, double value);  // the same through the figure's slot
+  void Put(double *&slot, std::string_view figure, double value);
 
   sim::World &world_;
   size_t events_seen_ = 0;
@@ -105,16 +111,26 @@ class FlightRecord {
   long step_ = 0, stride_ = 1;
   bool keep_samples_ = true;
   std::map<std::string, double, std::less<>> values_;  // looked up by string_view: no key built per frame
+  struct {
+    double *peak_deceleration = nullptr, *peak_dynamic_pressure = nullptr, *peak_heating = nullptr;
+    double *apogee = nullptr, *pad_distance = nullptr, *flight_time = nullptr;
+  } slots_;  // in values_, once set
   std::vector<OBJHANDLE> vessels_;                     // the World's vessels of this observation
   std::vector<std::string> sounds_;
   std::vector<std::string> redocked_;  // vessels whose ports were joined again this step
   bool started_on_ground_ = false;
   double start_lat_ = 0, start_lng_ = 0;  // [deg]
+  double start_sin_ = 0, start_cos_ = 1;  // of start_lat_
   int drogue_ = kDrogueStowed, mains_ = kMainsStowed;
   double load_time_ = 0;        // [s] simulation time of the first observation, just after the load
   bool canopy_loaded_ = false;  // the mains were out in the loaded scenario and have not been seen growing
   double canopy_area_ = -1;     // [m^2] the focus vessel's airfoil area at the last step, after the mains came out
   const void *focus_ = nullptr;
+  // The focus vessel's streams drawn with the reentry texture, as of its streams' count of changes.
+  const void *glow_vessel_ = nullptr;
+  unsigned long glow_changes_ = 0;
+  size_t glow_count_ = 0;
+  std::vector<const sim::ParticleStream *> glow_streams_;
 };
 
 }  // namespace runner
