@@ -382,7 +382,33 @@ Sample FlightRecord::Measure(::Vessel &v, const Seen &s) {
   for (const sim::ParticleStream *ps : GlowStreams(v)) m.heating = std::max(m.heating, ps->Level());
   m.drogue = drogue_;
   m.mains = mains_;
+  Target(v, m);
   return m;
+}
+
+void FlightRecord::Target(::Vessel &focus, Sample &m) {
+  m.range = m.closing = m.ring = NAN;
+  const sim::DockPort *own = focus.Docks().At(0);
+  if (!own) return;
+  if (&focus != range_vessel_) {
+    range_vessel_ = &focus;
+    port_start_z_ = own->pos.z;
+    last_range_ = NAN;
+  }
+  m.ring = own->pos.z - port_start_z_;
+  const auto global = [](const ::Vessel &v, const sim::DockPort &p) { return v.State().rpos + mul(v.State().R, p.pos); };
+  const VECTOR3 at = global(focus, *own);
+  double best = INFINITY;
+  for (OBJHANDLE h : vessels_) {
+    const ::Vessel *v = world_.Find(h);
+    if (v == &focus || !v->Docks().Count()) continue;
+    for (const sim::DockPort *p : v->Docks().Live()) best = std::min(best, length(global(*v, *p) - at));
+  }
+  if (!std::isfinite(best)) return;
+  m.range = best;
+  // Ports joined or parted move the vessels at once: no rate of closing to speak of in that step.
+  if (std::isfinite(last_range_) && redocked_.empty()) m.closing = (last_range_ - best) / world_.Dt();
+  last_range_ = best;
 }
 
 }  // namespace runner

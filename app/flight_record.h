@@ -6,6 +6,7 @@
 
 #include <OrbiterAPI.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ struct Sample {
   double heating;              // [0..1] the capsule's reentry glow
   double latitude, longitude;  // [deg]
   int drogue, mains;           // DrogueState, MainsState
+  // Towards a docking target (the nearest other vessel with a port): NaN without one.
+  double range;    // [m] from the focus vessel's first port to the target's nearest one
+  double closing;  // [m/s] the range's rate of shrinking over the step
+  double ring;     // [m] how far the focus vessel's first port has moved out along z since the start
 };
 
 // One event in words.
@@ -124,9 +129,12 @@ class FlightRecord {
   int drogue_ = kDrogueStowed, mains_ = kMainsStowed;
   double load_time_ = 0;        // [s] simulation time of the first observation, just after the load
   bool canopy_loaded_ = false;  // the mains were out in the loaded scenario and have not been seen growing
+  void Target(::Vessel &focus, Sample &m);
   double canopy_area_ = -1;     // [m^2] the focus vessel's airfoil area at the last step, after the mains came out
   const void *focus_ = nullptr;
   // The focus vessel's streams drawn with the reentry texture, as of its streams' count of changes.
+  double port_start_z_ = NAN, last_range_ = NAN;  // [m]
+  const void *range_vessel_ = nullptr;            // whose range last_range_ is
   const void *glow_vessel_ = nullptr;
   unsigned long glow_changes_ = 0;
   size_t glow_count_ = 0;

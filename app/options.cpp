@@ -211,7 +211,9 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
       ->type_name("SECONDS")
       ->capture_default_str()
       ->check(Seconds(false));
-  app.add_option("--plot", plot, "draw altitude, speed and deceleration against time, with the events, to this PNG")
+  app.add_option("--plot", plot, "draw the flight to this PNG: altitude, airspeed and felt acceleration against time with the events, the "
+                 "last 3000 m with the sink rate, the ground track (a rendezvous: range, closing rate, ring travel); "
+                 "with --dispersion: the landing footprint")
       ->type_name("FILE.png");
   app.add_flag("--version", version, "print the runner's version and its Lua, and exit");
   CockpitCommandLine cockpit;
