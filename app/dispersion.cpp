@@ -126,23 +126,6 @@ void Disperse(sim::World &world, const Draws &d, const Spreads &s) {
   }
 }
 
-// Keys and answers of the same time move together, so that an answer still follows the key that opened its box.
-void ShiftInputs(std::vector<TimedKey> &keys, std::vector<TimedInput> &inputs, double spread, FlightRandom &rng) {
-  if (spread == 0) return;
-  std::vector<double> times;
-  for (const auto &k : keys) times.push_back(k.t);
-  for (const auto &i : inputs) times.push_back(i.t);
-  std::sort(times.begin(), times.end());
-  times.erase(std::unique(times.begin(), times.end()), times.end());
-  std::vector<double> moved(times.size());
-  for (size_t i = 0; i < times.size(); ++i) moved[i] = std::max(0.0, times[i] + spread * rng.Normal());
-  const auto to = [&](double t) { return moved[std::lower_bound(times.begin(), times.end(), t) - times.begin()]; };
-  for (auto &k : keys) k.t = to(k.t);
-  for (auto &i : inputs) i.t = to(i.t);
-  std::stable_sort(keys.begin(), keys.end(), [](auto &a, auto &b) { return a.t < b.t; });
-  std::stable_sort(inputs.begin(), inputs.end(), [](auto &a, auto &b) { return a.t < b.t; });
-}
-
 // One line of text fit for a CSV field: no separators, quotes or line ends.
 std::string Field(std::string s) {
   for (char &c : s) {
@@ -167,7 +150,7 @@ std::string FlyOne(const Options &base, const Spreads &spreads, std::uint64_t se
     setup.log_file = "/dev/null";
     setup.keep_samples = false;
     setup.adjust_inputs = [&](std::vector<TimedKey> &keys, std::vector<TimedInput> &inputs) {
-      ShiftInputs(keys, inputs, spreads.key_time, rng);
+      ShiftTimedInputs(keys, inputs, spreads.key_time, rng);
       if (spreads.ballast_max > 0) {
         keys.insert(keys.begin(), TimedKey{0, "W", OAPI_KEY_W});
         inputs.insert(inputs.begin(), TimedInput{0, Format("%.1f", d.ballast)});
@@ -358,6 +341,22 @@ double FlightRandom::Normal() {
   const double u1 = 1.0 - Uniform();  // (0, 1]: the logarithm stays finite
   const double u2 = Uniform();
   return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * M_PI * u2);
+}
+
+void ShiftTimedInputs(std::vector<TimedKey> &keys, std::vector<TimedInput> &inputs, double spread, FlightRandom &rng) {
+  if (spread == 0) return;
+  std::vector<double> times;
+  for (const auto &k : keys) times.push_back(k.t);
+  for (const auto &i : inputs) times.push_back(i.t);
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  std::vector<double> moved(times.size());
+  for (size_t i = 0; i < times.size(); ++i) moved[i] = std::max(0.0, times[i] + spread * rng.Normal());
+  const auto to = [&](double t) { return moved[std::lower_bound(times.begin(), times.end(), t) - times.begin()]; };
+  for (auto &k : keys) k.t = to(k.t);
+  for (auto &i : inputs) i.t = to(i.t);
+  std::stable_sort(keys.begin(), keys.end(), [](auto &a, auto &b) { return a.t < b.t; });
+  std::stable_sort(inputs.begin(), inputs.end(), [](auto &a, auto &b) { return a.t < b.t; });
 }
 
 Spreads ReadSpreads(const std::filesystem::path &file) {

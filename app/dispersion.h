@@ -45,6 +45,11 @@ class FlightRandom {
   std::uint64_t state_;
 };
 
+// The timed keys and input answers moved by normal draws of `spread` [s] (none for 0), kept at 0 or later and in
+// time order. Those of the same time move together, so that an answer still follows the key that opened its box.
+void ShiftTimedInputs(std::vector<TimedKey> &keys, std::vector<TimedInput> &inputs, double spread,
+                      FlightRandom &rng);
+
 // What one flight of a set came to: a row of the results file.
 struct FlightResult {
   std::uint64_t seed = 0;  // of the set

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -74,6 +75,32 @@ TEST(DispersionRandom, UniformAndNormalDrawsHaveTheirDistributions) {
   EXPECT_NEAR(sum / n, 0.0, 0.01);
   EXPECT_NEAR(sq / n, 1.0, 0.015);
   EXPECT_NEAR(beyond3 / double(n), 0.0027, 0.0007);  // tails as a normal's, not a uniform's or a half
+}
+
+TEST(DispersionInputs, KeysAndAnswersOfOneTimeMoveTogetherAndStayInOrder) {
+  const std::vector<runner::TimedKey> keys0 = {{0.1, "W", 0}, {5, "B", 0}, {5, "V", 0}, {9, "L", 0}};
+  const std::vector<runner::TimedInput> inputs0 = {{0.1, "500"}, {9, "250"}};
+  for (std::uint64_t flight = 0; flight < 50; ++flight) {
+    auto keys = keys0;
+    auto inputs = inputs0;
+    FlightRandom rng(1, flight);
+    runner::ShiftTimedInputs(keys, inputs, 2.0, rng);
+    ASSERT_EQ(keys.size(), 4u);
+    for (size_t i = 1; i < keys.size(); ++i) EXPECT_LE(keys[i - 1].t, keys[i].t);
+    for (const auto &k : keys) EXPECT_GE(k.t, 0);
+    const auto at = [&](const char *name) {
+      return std::find_if(keys.begin(), keys.end(), [&](auto &k) { return k.name == name; })->t;
+    };
+    EXPECT_EQ(at("B"), at("V"));           // B and V of one moment still together
+    EXPECT_EQ(inputs[0].text == "500" ? inputs[0].t : inputs[1].t, at("W"));  // each answer with its key
+    EXPECT_EQ(inputs[0].text == "250" ? inputs[0].t : inputs[1].t, at("L"));
+  }
+  auto keys = keys0;
+  auto inputs = inputs0;
+  FlightRandom rng(1, 0);
+  runner::ShiftTimedInputs(keys, inputs, 0, rng);
+  EXPECT_EQ(keys[1].t, 5);
+  EXPECT_EQ(inputs[1].t, 9);
 }
 
 TEST_F(Dispersion, SpreadsFileSetsWhatItNamesAndRefusesWhatItCannotRead) {
