@@ -52,7 +52,8 @@ double Arrival(double lat1, double lng1, double lat2, double lng2) {
 
 struct Worst {
   const char *what;
-  const char *format;
+  int decimals;
+  const char *unit;
   bool highest;
   double value = 0;
   long flight = -1;
@@ -208,9 +209,9 @@ void PrintSetSummary(const SetSummary &s, const std::vector<FlightResult> &resul
                                    s.major, s.minor, s.major_azimuth, off));
     line("3-sigma ellipse", Format("semi-axes %.3f km x %.3f km", 3 * s.major, 3 * s.minor));
   }
-  Worst speed{"touchdown speed", "%.2f m/s", true}, load{"peak load (felt)", "%.2f g", true};
-  Worst drogue{"drogue out", "%.0f m", false}, mains{"mains out", "%.0f m", false};
-  Worst far{"farthest from the mean", "%.3f km", true};
+  Worst speed{"touchdown speed", 2, "m/s", true}, load{"peak load (felt)", 2, "g", true};
+  Worst drogue{"drogue out", 0, "m", false}, mains{"mains out", 0, "m", false};
+  Worst far{"distance from the mean", 3, "km", true};
   size_t landed = 0;
   for (const FlightResult &r : results) {
     speed.Take(r.touchdown_speed, r.flight);
@@ -225,8 +226,9 @@ void PrintSetSummary(const SetSummary &s, const std::vector<FlightResult> &resul
   out << "  Worst cases (mean; worst, of flight)\n";
   for (const Worst *w : {&speed, &load, &drogue, &mains, &far}) {
     if (w->flight < 0) continue;
-    line(w->what, Format(w->format, w->sum / w->count) + "; " + (w->highest ? "highest " : "lowest ") +
-                      Format(w->format, w->value) + Format(", flight %ld", w->flight));
+    const auto figure = [&](double v) { return Grouped(v, w->decimals) + " " + w->unit; };
+    line(w->what, figure(w->sum / w->count) + "; " + (w->highest ? "highest " : "lowest ") + figure(w->value) +
+                      Format(", flight %ld", w->flight));
   }
   std::string failed;
   int shown = 0;

@@ -17,15 +17,16 @@ runner=$build/app/kq2sim
 cores=$(nproc)
 cpu=$(grep -m1 '^model name' /proc/cpuinfo | sed 's/^model name\s*:\s*//')
 
-# User plus system CPU time [s] and wall time [s] of a command, through GNU time's %U %S %e.
+# User plus system CPU time [s] of a command and its worker processes, and its wall time [s].
 timed() {
-  local f
-  f=$(mktemp)
-  /usr/bin/time -o "$f" -f '%U %S %e' "$@" >/dev/null 2>&1 || true
-  python3 -c "u,s,e=map(float,open('$f').read().split()[-3:]); print(u+s, e)"
-  rm -f "$f"
+  python3 -c '
+import resource, subprocess, sys, time
+start = time.monotonic()
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+wall = time.monotonic() - start
+r = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(r.ru_utime + r.ru_stime, wall)' "$@"
 }
-command -v /usr/bin/time >/dev/null || { echo "GNU time is not installed (apt-get install time)" >&2; exit 1; }
 
 one=()
 for _ in 1 2 3 4 5; do read -r c _ < <(timed "$runner"); one+=("$c"); done
