@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +33,9 @@ const char *const kSpreadsFile = "Config/KQ2Sim/Dispersion.cfg";
 constexpr double kDispersedMaxSimTime = 3000;
 // A results row as a worker hands it over: ample for the figures, the names of a mission's promises or one
 // error line.
-constexpr size_t kRowBytes = 1024;
+constexpr size_t kRowBytes = 512;
+// The rows of one run's flights are shared memory and one text: a bound that keeps both within some 200 MB.
+constexpr long kMaxFlightsPerRun = 250000;
 
 std::uint64_t Mix(std::uint64_t z) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -183,9 +186,9 @@ std::string FlyOne(const Options &base, const Spreads &spreads, std::uint64_t se
     r.promises_met = false;
     r.unmet = "error: " + Field(e.what());
   }
-  std::string row = ResultsRow(r);
-  if (row.size() >= kRowBytes) row = row.substr(0, kRowBytes - 2) + "\n";
-  return row;
+  // The figures take some 150 characters; what is left of a row is the promises' names or the error's words.
+  if (r.unmet.size() > kRowBytes - 200) r.unmet.resize(kRowBytes - 200);
+  return ResultsRow(r);
 }
 
 // The memory the workers share with the runner: the next flight to take, and a row per flight.
@@ -272,25 +275,40 @@ std::vector<std::string> FlyAll(const Options &options, const Spreads &spreads, 
   return rows;
 }
 
-// Writes `text` to `file` whole or not at all: into a file beside it, then renamed.
+// Writes `text` to `file` whole or not at all: into a new file of its own beside it (made afresh, never
+// through a link someone left there), then renamed over it. Throws UsageError naming `option`.
 void WriteWhole(const std::filesystem::path &file, const std::string &text, const char *option) {
-  const std::filesystem::path part = file.string() + ".part";
-  {
-    std::ofstream f(part, std::ios::binary | std::ios::trunc);
-    f << text;
-    f.close();
-    if (!f) {
-      std::error_code ec;
-      std::filesystem::remove(part, ec);
-      throw UsageError(std::string(option) + ": cannot write " + file.string());
-    }
+  std::string part = file.string() + ".XXXXXX";
+  const int fd = mkstemp(part.data());
+  if (fd < 0) throw UsageError(std::string(option) + ": cannot write " + file.string());
+  // mkstemp makes it for its owner alone; the file gets what any other the runner writes gets.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
   }
+  const bool closed = close(fd) == 0;
   std::error_code ec;
-  std::filesystem::rename(part, file, ec);
-  if (ec) {
+  if (done == text.size() && closed) std::filesystem::rename(part, file, ec);
+  if (done != text.size() || !closed || ec) {
     std::filesystem::remove(part, ec);
     throw UsageError(std::string(option) + ": cannot write " + file.string());
   }
+}
+
+// Before a set flies: a results file that could not be written would lose every flight at the end.
+void CheckWritable(const std::filesystem::path &file, const char *option) {
+  std::string part = file.string() + ".XXXXXX";
+  const int fd = mkstemp(part.data());
+  if (fd < 0) throw UsageError(std::string(option) + ": cannot write " + file.string());
+  close(fd);
+  std::error_code ec;
+  std::filesystem::remove(part, ec);
+  if (std::filesystem::is_directory(file, ec)) throw UsageError(std::string(option) + ": " + file.string() + " is a folder");
 }
 
 // The ground track of the flight as the scenario has it, for the picture.
@@ -419,6 +437,12 @@ int FlyDispersion(const Options &options, std::ostream &out) {
     const Options flight = Dispersed(options, mission);
     StepCount(*flight.maxsimtime, flight.fixedstep.value_or(mission.fixedstep.value_or(kDefaultFixedStep)));
     const long first = d.slice ? d.slice->first : 0, end = d.slice ? d.slice->second : d.count;
+    if (end - first > kMaxFlightsPerRun)
+      throw UsageError(Format("--dispersion: at most %ld flights in one run; fly more in slices (--samples A:B) and "
+                              "--merge their results",
+                              kMaxFlightsPerRun));
+    if (!d.results.empty()) CheckWritable(d.results, "--results");
+    if (!options.plot.empty()) CheckWritable(options.plot, "--plot");
     const int jobs = static_cast<int>(std::min<long>(d.jobs > 0 ? d.jobs : Cores(), end - first));
     if (!mission.title.empty()) out << mission.title << "\n";
     out << "Dispersing " << scenario.string() << ": flights " << first << " to " << end - 1 << " of "
