@@ -51,7 +51,7 @@ std::string Trim(const std::string &s) {
 // What a flight draws before it flies, always all of it and in this order, so that flight k's draws do not
 // depend on which spreads are 0 or on its scenario.
 struct Draws {
-  double pos[3], vel[3];  // along, across, up [m], [m/s]
+  double pos[3], vel[3];   // along, across, up [m], [m/s]
   double att[3], rate[3];  // about the vessel's x, y, z [rad], [rad/s]
   double propellant;       // factor
   double ballast;          // [kg]
@@ -308,7 +308,8 @@ void CheckWritable(const std::filesystem::path &file, const char *option) {
   close(fd);
   std::error_code ec;
   std::filesystem::remove(part, ec);
-  if (std::filesystem::is_directory(file, ec)) throw UsageError(std::string(option) + ": " + file.string() + " is a folder");
+  if (std::filesystem::is_directory(file, ec))
+    throw UsageError(std::string(option) + ": " + file.string() + " is a folder");
 }
 
 // The ground track of the flight as the scenario has it, for the picture.
@@ -334,12 +335,12 @@ Options Dispersed(const Options &options, const Mission &mission) {
   return o;
 }
 
-void Draw(const Options &options, const Mission &mission, const std::filesystem::path &scenario,
-          const SetSummary &summary, const std::vector<FlightResult> &results, std::ostream &out) {
+void DrawSet(const Options &options, const Mission &mission, const std::filesystem::path &scenario,
+             const SetSummary &summary, const std::vector<FlightResult> &results, std::ostream &out) {
   if (options.plot.empty()) return;
   const auto track = NominalTrack(options);
-  DrawFootprint(options.plot, mission.title.empty() ? scenario.filename().string() : mission.title, summary,
-                results, track);
+  DrawFootprint(options.plot, mission.title.empty() ? scenario.filename().string() : mission.title, summary, results,
+                track);
   out << "Footprint written to " << options.plot.string() << "\n";
 }
 
@@ -382,12 +383,18 @@ Spreads ReadSpreads(const std::filesystem::path &file) {
   if (!in) throw UsageError("--spreads: cannot read " + file.string());
   Spreads s;
   const std::pair<const char *, double *> names[] = {
-      {"position_along_m", &s.position_along},   {"position_across_m", &s.position_across},
-      {"position_radial_m", &s.position_radial}, {"velocity_along_mps", &s.velocity_along},
-      {"velocity_across_mps", &s.velocity_across}, {"velocity_radial_mps", &s.velocity_radial},
-      {"attitude_deg", &s.attitude},             {"rate_degps", &s.rate},
-      {"propellant_fraction", &s.propellant},    {"ballast_min_kg", &s.ballast_min},
-      {"ballast_max_kg", &s.ballast_max},        {"density_scale", &s.density},
+      {"position_along_m", &s.position_along},
+      {"position_across_m", &s.position_across},
+      {"position_radial_m", &s.position_radial},
+      {"velocity_along_mps", &s.velocity_along},
+      {"velocity_across_mps", &s.velocity_across},
+      {"velocity_radial_mps", &s.velocity_radial},
+      {"attitude_deg", &s.attitude},
+      {"rate_degps", &s.rate},
+      {"propellant_fraction", &s.propellant},
+      {"ballast_min_kg", &s.ballast_min},
+      {"ballast_max_kg", &s.ballast_max},
+      {"density_scale", &s.density},
       {"key_time_s", &s.key_time},
   };
   std::string line;
@@ -438,16 +445,17 @@ int FlyDispersion(const Options &options, std::ostream &out) {
     StepCount(*flight.maxsimtime, flight.fixedstep.value_or(mission.fixedstep.value_or(kDefaultFixedStep)));
     const long first = d.slice ? d.slice->first : 0, end = d.slice ? d.slice->second : d.count;
     if (end - first > kMaxFlightsPerRun)
-      throw UsageError(Format("--dispersion: at most %ld flights in one run; fly more in slices (--samples A:B) and "
-                              "--merge their results",
-                              kMaxFlightsPerRun));
+      throw UsageError(
+          Format("--dispersion: at most %ld flights in one run; fly more in slices (--samples A:B) and "
+                 "--merge their results",
+                 kMaxFlightsPerRun));
     if (!d.results.empty()) CheckWritable(d.results, "--results");
     if (!options.plot.empty()) CheckWritable(options.plot, "--plot");
     const int jobs = static_cast<int>(std::min<long>(d.jobs > 0 ? d.jobs : Cores(), end - first));
     if (!mission.title.empty()) out << mission.title << "\n";
-    out << "Dispersing " << scenario.string() << ": flights " << first << " to " << end - 1 << " of "
-        << d.count << ", seed " << d.seed << ", on " << jobs << " process" << (jobs == 1 ? "" : "es")
-        << "; spreads " << (spreads_file.empty() ? std::string("built in") : "of " + spreads_file.string()) << "\n";
+    out << "Dispersing " << scenario.string() << ": flights " << first << " to " << end - 1 << " of " << d.count
+        << ", seed " << d.seed << ", on " << jobs << " process" << (jobs == 1 ? "" : "es") << "; spreads "
+        << (spreads_file.empty() ? std::string("built in") : "of " + spreads_file.string()) << "\n";
     const auto started = std::chrono::steady_clock::now();
     const std::vector<std::string> rows = FlyAll(flight, spreads, first, end, jobs, out, options.progress);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -471,7 +479,7 @@ int FlyDispersion(const Options &options, std::ostream &out) {
       throw UsageError(Format("--dispersion: %ld flights were lost with their worker processes", lost));
     }
     PrintSetSummary(summary, results, out);
-    Draw(flight, mission, scenario, summary, results, out);
+    DrawSet(flight, mission, scenario, summary, results, out);
     return summary.kept == summary.flights ? 0 : 2;
   }
   if (!d.results.empty()) {
@@ -482,7 +490,7 @@ int FlyDispersion(const Options &options, std::ostream &out) {
   }
   const SetSummary summary = Summarize(results);
   PrintSetSummary(summary, results, out);
-  Draw(Dispersed(options, mission), mission, scenario, summary, results, out);
+  DrawSet(Dispersed(options, mission), mission, scenario, summary, results, out);
   return summary.kept == summary.flights ? 0 : 2;
 }
 

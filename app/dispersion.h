@@ -47,24 +47,23 @@ class FlightRandom {
 
 // The timed keys and input answers moved by normal draws of `spread` [s] (none for 0), kept at 0 or later and in
 // time order. Those of the same time move together, so that an answer still follows the key that opened its box.
-void ShiftTimedInputs(std::vector<TimedKey> &keys, std::vector<TimedInput> &inputs, double spread,
-                      FlightRandom &rng);
+void ShiftTimedInputs(std::vector<TimedKey> &keys, std::vector<TimedInput> &inputs, double spread, FlightRandom &rng);
 
 // What one flight of a set came to: a row of the results file.
 struct FlightResult {
-  std::uint64_t seed = 0;  // of the set
-  long flight = 0;         // its number in the set
-  double entry_latitude = 0, entry_longitude = 0;  // [deg] where it started
-  std::optional<double> latitude, longitude;       // [deg] where it came down
-  std::optional<double> touchdown_speed;           // [m/s]
-  std::optional<double> peak_load;                 // [g] felt acceleration
+  std::uint64_t seed = 0;                                 // of the set
+  long flight = 0;                                        // its number in the set
+  double entry_latitude = 0, entry_longitude = 0;         // [deg] where it started
+  std::optional<double> latitude, longitude;              // [deg] where it came down
+  std::optional<double> touchdown_speed;                  // [m/s]
+  std::optional<double> peak_load;                        // [g] felt acceleration
   std::optional<double> drogue_altitude, mains_altitude;  // [m]
-  double flight_time = 0;                          // [s]
+  double flight_time = 0;                                 // [s]
   bool promises_met = false;
   std::string unmet;  // the promised figures not met, ';' between; or "error: ..." for a flight that failed
 };
 
-std::string ResultsHeader();                        // with its line end
+std::string ResultsHeader();                         // with its line end
 std::string ResultsRow(const FlightResult &result);  // with its line end
 // The rows of results files, sorted by flight; throws UsageError for a file that is not one, for files of
 // different seeds and for a flight given twice.
@@ -76,11 +75,11 @@ std::vector<FlightResult> ResultsOfText(const std::string &text, const std::stri
 struct SetSummary {
   long flights = 0, landed = 0, kept = 0;
   std::uint64_t seed = 0;
-  double mean_latitude = 0, mean_longitude = 0;  // [deg] of the landing points
-  double track_azimuth = 0;                      // [deg] from north, of the path into the mean point
-  double sigma_along = 0, sigma_across = 0;      // [km] one standard deviation along and across the track
-  double major = 0, minor = 0;                   // [km] the 1-sigma ellipse's semi-axes (3 sigma: three times)
-  double major_azimuth = 0;                      // [deg] from north, 0..180, of the major axis
+  double mean_latitude = 0, mean_longitude = 0;    // [deg] of the landing points
+  double track_azimuth = 0;                        // [deg] from north, of the path into the mean point
+  double sigma_along = 0, sigma_across = 0;        // [km] one standard deviation along and across the track
+  double major = 0, minor = 0;                     // [km] the 1-sigma ellipse's semi-axes (3 sigma: three times)
+  double major_azimuth = 0;                        // [deg] from north, 0..180, of the major axis
   std::vector<std::pair<double, double>> offsets;  // [km] east and north of the mean, per landed flight
 };
 SetSummary Summarize(const std::vector<FlightResult> &results);

@@ -63,8 +63,10 @@ void DispersionCommandLine::Finish(DispersionOptions &o) const {
   if (!o.merge.empty() && o.count > 0) throw UsageError("--merge sums up flights already flown: not with --dispersion");
   const bool flying = o.count > 0;
   if (!flying && o.merge.empty()) {
-    for (const auto &[given, name] : {std::pair{!seed_.empty(), "--seed"}, {jobs_ > 0, "--jobs"},
-                                      {!spreads_.empty(), "--spreads"}, {!samples_.empty(), "--samples"},
+    for (const auto &[given, name] : {std::pair{!seed_.empty(), "--seed"},
+                                      {jobs_ > 0, "--jobs"},
+                                      {!spreads_.empty(), "--spreads"},
+                                      {!samples_.empty(), "--samples"},
                                       {!results_.empty(), "--results"}}) {
       if (given) throw UsageError(std::string(name) + " is an option of a dispersed set: it needs --dispersion N");
     }

@@ -45,8 +45,8 @@ double Near(double lng, double around) { return lng - 360 * std::round((lng - ar
 double Arrival(double lat1, double lng1, double lat2, double lng2) {
   const double p1 = lat1 * RAD, p2 = lat2 * RAD, dl = (lng1 - lng2) * RAD;
   // Leaving `to` for `from`, turned around.
-  const double back = std::atan2(std::sin(dl) * std::cos(p1), std::cos(p2) * std::sin(p1) -
-                                                                   std::sin(p2) * std::cos(p1) * std::cos(dl));
+  const double back =
+      std::atan2(std::sin(dl) * std::cos(p1), std::cos(p2) * std::sin(p1) - std::sin(p2) * std::cos(p1) * std::cos(dl));
   return std::fmod(back * DEG + 180 + 360, 360);
 }
 
@@ -74,10 +74,9 @@ std::string ResultsHeader() { return std::string(kHeader) + "\n"; }
 std::string ResultsRow(const FlightResult &r) {
   return Format("%llu,%ld,%.6f,%.6f,", static_cast<unsigned long long>(r.seed), r.flight, r.entry_latitude,
                 r.entry_longitude) +
-         Value(r.latitude, "%.6f") + "," + Value(r.longitude, "%.6f") + "," + Value(r.touchdown_speed, "%.4f") +
-         "," + Value(r.peak_load, "%.4f") + "," + Value(r.drogue_altitude, "%.2f") + "," +
-         Value(r.mains_altitude, "%.2f") + "," + Format("%.2f,%d,", r.flight_time, r.promises_met ? 1 : 0) + r.unmet +
-         "\n";
+         Value(r.latitude, "%.6f") + "," + Value(r.longitude, "%.6f") + "," + Value(r.touchdown_speed, "%.4f") + "," +
+         Value(r.peak_load, "%.4f") + "," + Value(r.drogue_altitude, "%.2f") + "," + Value(r.mains_altitude, "%.2f") +
+         "," + Format("%.2f,%d,", r.flight_time, r.promises_met ? 1 : 0) + r.unmet + "\n";
 }
 
 std::vector<FlightResult> ResultsOfText(const std::string &text, const std::string &label) {
@@ -163,8 +162,7 @@ SetSummary Summarize(const std::vector<FlightResult> &results) {
   if (s.landed == 0) return s;
   s.mean_latitude = lat / s.landed;
   s.mean_longitude = Near(*first->longitude + dlng / s.landed, 0);
-  s.track_azimuth =
-      Arrival(elat / s.landed, *first->longitude + elng / s.landed, s.mean_latitude, s.mean_longitude);
+  s.track_azimuth = Arrival(elat / s.landed, *first->longitude + elng / s.landed, s.mean_latitude, s.mean_longitude);
   // East and north of the mean point on the plane that touches the Earth there.
   double cee = 0, cnn = 0, cen = 0;
   const double coslat = std::cos(s.mean_latitude * RAD);
@@ -194,9 +192,8 @@ void PrintSetSummary(const SetSummary &s, const std::vector<FlightResult> &resul
   const auto line = [&](const char *what, const std::string &value) {
     out << Format("    %-26s", what) << value << "\n";
   };
-  out << "\nDispersed set of seed " << s.seed << ": " << s.flights << " flights, " << s.landed << " landed, "
-      << s.kept << " kept every promise"
-      << Format(" (%.1f %%)", s.flights ? 100.0 * s.kept / s.flights : 0.0) << "\n";
+  out << "\nDispersed set of seed " << s.seed << ": " << s.flights << " flights, " << s.landed << " landed, " << s.kept
+      << " kept every promise" << Format(" (%.1f %%)", s.flights ? 100.0 * s.kept / s.flights : 0.0) << "\n";
   if (s.landed > 0) {
     out << "  Landing footprint\n";
     line("mean landing point", Place(s.mean_latitude, s.mean_longitude));

@@ -396,7 +396,9 @@ void FlightRecord::Target(::Vessel &focus, Sample &m) {
     last_range_ = NAN;
   }
   m.ring = own->pos.z - port_start_z_;
-  const auto global = [](const ::Vessel &v, const sim::DockPort &p) { return v.State().rpos + mul(v.State().R, p.pos); };
+  const auto global = [](const ::Vessel &v, const sim::DockPort &p) {
+    return v.State().rpos + mul(v.State().R, p.pos);
+  };
   const VECTOR3 at = global(focus, *own);
   double best = INFINITY;
   for (OBJHANDLE h : vessels_) {

@@ -16,7 +16,7 @@
 namespace sim {
 class World;
 struct ParticleStream;
-}
+}  // namespace sim
 class Vessel;
 
 namespace runner {
@@ -102,7 +102,7 @@ class FlightRecord {
   void Add(const std::string &text, bool chart = true);
   void Set(std::string_view figure, double value);
   void Peak(std::string_view figure, double value);
-  void Put(std::string_view figure, double value);  // set or replace
+  void Put(std::string_view figure, double value);                  // set or replace
   void Peak(double *&slot, std::string_view figure, double value);  // the same through the figure's slot
   void Put(double *&slot, std::string_view figure, double value);
 
@@ -119,8 +119,8 @@ class FlightRecord {
   struct {
     double *peak_deceleration = nullptr, *peak_dynamic_pressure = nullptr, *peak_heating = nullptr;
     double *apogee = nullptr, *pad_distance = nullptr, *flight_time = nullptr;
-  } slots_;  // in values_, once set
-  std::vector<OBJHANDLE> vessels_;                     // the World's vessels of this observation
+  } slots_;                         // in values_, once set
+  std::vector<OBJHANDLE> vessels_;  // the World's vessels of this observation
   std::vector<std::string> sounds_;
   std::vector<std::string> redocked_;  // vessels whose ports were joined again this step
   bool started_on_ground_ = false;
@@ -130,7 +130,7 @@ class FlightRecord {
   double load_time_ = 0;        // [s] simulation time of the first observation, just after the load
   bool canopy_loaded_ = false;  // the mains were out in the loaded scenario and have not been seen growing
   void Target(::Vessel &focus, Sample &m);
-  double canopy_area_ = -1;     // [m^2] the focus vessel's airfoil area at the last step, after the mains came out
+  double canopy_area_ = -1;  // [m^2] the focus vessel's airfoil area at the last step, after the mains came out
   const void *focus_ = nullptr;
   // The focus vessel's streams drawn with the reentry texture, as of its streams' count of changes.
   double port_start_z_ = NAN, last_range_ = NAN;  // [m]

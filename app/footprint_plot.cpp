@@ -25,8 +25,8 @@ constexpr double kMapLeft = 100, kMapTop = 80, kMapSize = 860;
 constexpr double kHistLeft = 1060, kHistRight = 1470;
 constexpr double kRadiusKm = sim::phys::kEarthRadius / 1000;
 
-void Histogram(cairo_t *cr, double top, double height, const char *label, const std::vector<double> &values,
-               double r, double g, double b) {
+void Histogram(cairo_t *cr, double top, double height, const char *label, const std::vector<double> &values, double r,
+               double g, double b) {
   const double left = kHistLeft, width = kHistRight - kHistLeft, bottom = top + height;
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_font_size(cr, 15);
@@ -138,7 +138,10 @@ void DrawFootprint(const std::filesystem::path &png, const std::string &title, c
         first = true;  // far off the map: a gap rather than a line across it
         continue;
       }
-      if (first) cairo_move_to(cr, x, y); else cairo_line_to(cr, x, y);
+      if (first)
+        cairo_move_to(cr, x, y);
+      else
+        cairo_line_to(cr, x, y);
       first = false;
     }
     cairo_stroke(cr);
@@ -149,9 +152,11 @@ void DrawFootprint(const std::filesystem::path &png, const std::string &title, c
   // The landing points: red for a flight that broke a promise.
   for (const FlightResult &r : results) {
     if (!r.latitude) continue;
-    if (r.promises_met) cairo_set_source_rgba(cr, 0.1, 0.25, 0.6, 0.55); else cairo_set_source_rgba(cr, 0.85, 0.1, 0.1, 0.9);
-    cairo_arc(cr, map_x(east_of(*r.longitude)), map_y(north_of(*r.latitude)), r.promises_met ? 2.5 : 3.5, 0,
-              2 * M_PI);
+    if (r.promises_met)
+      cairo_set_source_rgba(cr, 0.1, 0.25, 0.6, 0.55);
+    else
+      cairo_set_source_rgba(cr, 0.85, 0.1, 0.1, 0.9);
+    cairo_arc(cr, map_x(east_of(*r.longitude)), map_y(north_of(*r.latitude)), r.promises_met ? 2.5 : 3.5, 0, 2 * M_PI);
     cairo_fill(cr);
   }
   // The ellipses.
@@ -163,7 +168,10 @@ void DrawFootprint(const std::filesystem::path &png, const std::string &title, c
     for (int i = 0; i <= 180; ++i) {
       const double t = 2 * M_PI * i / 180, a = k * s.major * std::cos(t), b = k * s.minor * std::sin(t);
       const double x = map_x(a * ue + b * we), y = map_y(a * un + b * wn);
-      if (i == 0) cairo_move_to(cr, x, y); else cairo_line_to(cr, x, y);
+      if (i == 0)
+        cairo_move_to(cr, x, y);
+      else
+        cairo_line_to(cr, x, y);
     }
     cairo_stroke(cr);
   }
@@ -212,8 +220,10 @@ void DrawFootprint(const std::filesystem::path &png, const std::string &title, c
   const struct {
     double r, g, b;
     const char *text;
-  } key[] = {{0.1, 0.25, 0.6, "landing point"}, {0.85, 0.1, 0.1, "landing point, a promise broken"},
-             {0.9, 0.45, 0.0, "1-sigma ellipse (39 % inside)"}, {0.75, 0.2, 0.0, "3-sigma ellipse (99 % inside)"},
+  } key[] = {{0.1, 0.25, 0.6, "landing point"},
+             {0.85, 0.1, 0.1, "landing point, a promise broken"},
+             {0.9, 0.45, 0.0, "1-sigma ellipse (39 % inside)"},
+             {0.75, 0.2, 0.0, "3-sigma ellipse (99 % inside)"},
              {0.2, 0.45, 0.2, "nominal ground track, its touchdown"}};
   for (size_t i = 0; i < std::size(key); ++i) {
     cairo_set_source_rgb(cr, key[i].r, key[i].g, key[i].b);

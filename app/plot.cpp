@@ -23,7 +23,7 @@ using plot::TextWidth;
 using plot::TickStep;
 
 constexpr int kWidth = 1500, kHeight = 1250;  // [px]
-constexpr double kLeft = 90, kGap = 34;      // [px]
+constexpr double kLeft = 90, kGap = 34;       // [px]
 constexpr double kLaneHeight = 16, kLanesTop = 52;
 constexpr double kLabelFont = 12;
 constexpr double kChuteHeight = 3000;  // [m] the chute panel's altitude range
@@ -268,7 +268,10 @@ void GroundTrack(cairo_t *cr, const Box &b, const std::vector<Sample> &samples, 
   cairo_set_line_width(cr, 2);
   for (size_t i = 0; i < samples.size(); ++i) {
     const double x = x_of(east(samples[i])), y = y_of(north(samples[i]));
-    if (i == 0) cairo_move_to(cr, x, y); else cairo_line_to(cr, x, y);
+    if (i == 0)
+      cairo_move_to(cr, x, y);
+    else
+      cairo_line_to(cr, x, y);
   }
   cairo_stroke(cr);
   // The events where they happened.
@@ -349,7 +352,7 @@ void DrawPlot(const std::filesystem::path &png, const std::string &title, const 
   // It starts where, from the flight's highest point on, the vessel is below 3 000 m.
   double c0 = NAN;
   const auto highest = std::max_element(samples.begin(), samples.end(),
-                                         [](const Sample &a, const Sample &b) { return a.altitude < b.altitude; });
+                                        [](const Sample &a, const Sample &b) { return a.altitude < b.altitude; });
   for (auto it = highest; it != samples.end(); ++it) {
     if (it->altitude < kChuteHeight) {
       c0 = it->t;
@@ -386,7 +389,8 @@ void DrawPlot(const std::filesystem::path &png, const std::string &title, const 
     }
     cairo_stroke(cr);
   }
-  if (!rendezvous) GroundTrack(cr, Box{1090, top, kWidth - 1090 - 30, std::min(560.0, panels_bottom - top)}, samples, charted);
+  if (!rendezvous)
+    GroundTrack(cr, Box{1090, top, kWidth - 1090 - 30, std::min(560.0, panels_bottom - top)}, samples, charted);
 
   plot::Finish(surface.release(), context.release(), png, "--plot");
 }

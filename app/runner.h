@@ -31,10 +31,10 @@ struct FlightSetup {
 // What a flight came to, for a caller that sums up many.
 struct FlightOutcome {
   std::map<std::string, double, std::less<>> figures;  // figures.h names them
-  std::vector<std::string> unmet;                       // promised figures not met, in the mission's order
+  std::vector<std::string> unmet;                      // promised figures not met, in the mission's order
   bool until_met = false, kept = false, script_failed = false;
   double entry_latitude = 0, entry_longitude = 0;  // [deg] of the focus vessel at the start
-  std::vector<Sample> samples;  // with FlightSetup::keep_samples
+  std::vector<Sample> samples;                     // with FlightSetup::keep_samples
 };
 
 // Flies the scenario of `options` until its --until condition or for its simulation time, pressing the timed

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -91,7 +91,7 @@ TEST(DispersionInputs, KeysAndAnswersOfOneTimeMoveTogetherAndStayInOrder) {
     const auto at = [&](const char *name) {
       return std::find_if(keys.begin(), keys.end(), [&](auto &k) { return k.name == name; })->t;
     };
-    EXPECT_EQ(at("B"), at("V"));           // B and V of one moment still together
+    EXPECT_EQ(at("B"), at("V"));                                              // B and V of one moment still together
     EXPECT_EQ(inputs[0].text == "500" ? inputs[0].t : inputs[1].t, at("W"));  // each answer with its key
     EXPECT_EQ(inputs[0].text == "250" ? inputs[0].t : inputs[1].t, at("L"));
   }

@@ -16,9 +16,9 @@ TEST(FlightPlot, EventLabelsClearEachOtherAndStayWithinThePicture) {
   const struct {
     std::vector<double> x, w;
   } cases[] = {
-      {{100, 100, 100, 100}, {200, 50, 300, 10}},          // one moment's events, of any width
+      {{100, 100, 100, 100}, {200, 50, 300, 10}},                         // one moment's events, of any width
       {{100, 150, 200, 800, 805, 1480}, {300, 300, 300, 600, 100, 400}},  // close ones, one at the right edge
-      {{1489, 1490}, {1500, 20}},                          // wider than the room to its left
+      {{1489, 1490}, {1500, 20}},                                         // wider than the room to its left
       {{}, {}},
   };
   for (const auto &c : cases) {
@@ -61,7 +61,7 @@ TEST(FlightPlot, RendezvousSamplesTellRangeClosingRateAndRingTravel) {
     least_range = std::min(least_range, x.range);
     if (std::isfinite(x.closing)) EXPECT_LT(std::fabs(x.closing), 1.0) << x.t;  // no jump at capture
   }
-  EXPECT_GT(most_ring, 0.3);  // extended
+  EXPECT_GT(most_ring, 0.3);     // extended
   EXPECT_LT(least_range, 0.01);  // captured
   // A flight with no other vessel's port has no range.
   o.scenario = "Scenarios/KQ2/Orbit.scn";
