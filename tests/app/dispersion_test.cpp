@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "options.h"
+#include "runner.h"
 
 namespace {
 
@@ -290,6 +291,35 @@ TEST_F(DispersedSet, APositionSpreadAlongTheTrackMovesTheStartAlongIt) {
   }
   EXPECT_GT(s.sigma_along, 3 * s.sigma_across) << printed;
   EXPECT_GT(s.sigma_along, 1.0) << printed;  // [km]
+}
+
+// A pilot saves in flight and asks where the capsule will land: the set flies from that state until it lands.
+TEST_F(DispersedSet, FliesFromAStateSavedInFlight) {
+  runner::Options o;
+  o.root = KQ2_ROOT_DIR;
+  o.scenario = "Descent";
+  o.fixedstep = 0.1;
+  o.maxsimtime = 650;  // entry behind it, the chutes armed and still stowed
+  o.until = runner::Until::kTime;
+  o.save = dir_ / "saved.scn";
+  std::ostringstream flown;
+  runner::Fly(o, flown);
+  // Without the mission's script, which would press its keys again from the start.
+  std::string saved = ReadFile(o.save), state;
+  std::istringstream lines(saved);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Script ") == std::string::npos) state += line + "\n";
+  }
+  const fs::path scn = Write("(Current state).scn", state);
+  std::string printed;
+  EXPECT_EQ(Run({"--scenario", scn.string(), "--dispersion", "4"}, dir_ / "saved.csv", &printed), 0) << printed;
+  const auto rows = runner::ResultsOfText(ReadFile(dir_ / "saved.csv"), "saved.csv");
+  ASSERT_EQ(rows.size(), 4u);
+  for (const auto &r : rows) {
+    ASSERT_TRUE(r.touchdown_speed) << printed;
+    EXPECT_LT(*r.touchdown_speed, 10) << printed;  // the armed chutes came out
+  }
+  EXPECT_NE(rows[0].entry_longitude, rows[1].entry_longitude);  // each from its own start
 }
 
 TEST_F(DispersedSet, RefusesWhatASetCannotDo) {
