@@ -253,7 +253,9 @@ void GroundTrack(cairo_t *cr, const Box &b, const std::vector<Sample> &samples, 
     cairo_line_to(cr, b.Right(), y);
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0.3, 0.3, 0.4);
-    Text(cr, b.left + 4, y - 3, Format("%g° %s", std::fabs(lat), lat >= 0 ? "N" : "S"));
+    // Only figures the panel holds whole, clear of its label.
+    if (y - 14 > b.top + 26 && y < b.Bottom() - 20)
+      Text(cr, b.left + 4, y - 3, Format("%g° %s", std::fabs(lat), lat >= 0 ? "N" : "S"));
   }
   for (double lng = std::ceil((mid_lng - dlng) / lng_step) * lng_step; lng <= mid_lng + dlng; lng += lng_step) {
     const double x = x_of((lng - lng0) * RAD * r_km * coslat);
@@ -262,7 +264,8 @@ void GroundTrack(cairo_t *cr, const Box &b, const std::vector<Sample> &samples, 
     cairo_line_to(cr, x, b.Bottom());
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0.3, 0.3, 0.4);
-    Text(cr, x + 3, b.Bottom() - 6, Format("%g° %s", std::fabs(lng), lng >= 0 ? "E" : "W"));
+    const std::string figure = Format("%g° %s", std::fabs(lng), lng >= 0 ? "E" : "W");
+    if (x + 3 + TextWidth(cr, figure) < b.Right() - 2) Text(cr, x + 3, b.Bottom() - 6, figure);
   }
   cairo_set_source_rgb(cr, 0.2, 0.45, 0.2);
   cairo_set_line_width(cr, 2);
