@@ -339,8 +339,13 @@ void DrawSet(const Options &options, const Mission &mission, const std::filesyst
              const SetSummary &summary, const std::vector<FlightResult> &results, std::ostream &out) {
   if (options.plot.empty()) return;
   const auto track = NominalTrack(options);
+  std::vector<FootprintLimit> speed, load;
+  for (const Expectation &e : mission.expectations) {
+    if (e.figure == "touchdown_speed") speed.push_back({e.op, e.value});
+    if (e.figure == "peak_deceleration") load.push_back({e.op, e.value});
+  }
   DrawFootprint(options.plot, mission.title.empty() ? scenario.filename().string() : mission.title, summary, results,
-                track);
+                track, speed, load);
   out << "Footprint written to " << options.plot.string() << "\n";
 }
 

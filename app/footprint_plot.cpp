@@ -25,8 +25,8 @@ constexpr double kMapLeft = 100, kMapTop = 80, kMapSize = 860;
 constexpr double kHistLeft = 1060, kHistRight = 1470;
 constexpr double kRadiusKm = sim::phys::kEarthRadius / 1000;
 
-void Histogram(cairo_t *cr, double top, double height, const char *label, const std::vector<double> &values, double r,
-               double g, double b) {
+void Histogram(cairo_t *cr, double top, double height, const char *label, const std::vector<double> &values,
+               const std::vector<FootprintLimit> &limits, double r, double g, double b) {
   const double left = kHistLeft, width = kHistRight - kHistLeft, bottom = top + height;
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_font_size(cr, 15);
@@ -36,6 +36,11 @@ void Histogram(cairo_t *cr, double top, double height, const char *label, const 
   cairo_stroke(cr);
   if (values.empty()) return;
   double lo = *std::min_element(values.begin(), values.end()), hi = *std::max_element(values.begin(), values.end());
+  // The promise in view beside the flights, unless it is far off them.
+  for (const FootprintLimit &l : limits) {
+    const double reach = 3 * std::max(hi - lo, 1e-3 * std::fabs(hi));
+    if (l.value >= lo - reach && l.value <= hi + reach) lo = std::min(lo, l.value), hi = std::max(hi, l.value);
+  }
   if (hi - lo < 1e-9) lo -= 0.5, hi += 0.5;
   const double step = TickStep(hi - lo, 5);
   lo = std::floor(lo / step) * step;
@@ -66,15 +71,30 @@ void Histogram(cairo_t *cr, double top, double height, const char *label, const 
     cairo_rectangle(cr, x0 + 0.5, y_of(count[i]), x1 - x0 - 1, bottom - y_of(count[i]));
     cairo_fill(cr);
   }
-  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+  const double dash[] = {6, 4};
   cairo_set_font_size(cr, 12);
+  for (const FootprintLimit &l : limits) {
+    if (l.value < lo || l.value > hi) continue;
+    cairo_set_source_rgb(cr, 0.85, 0.1, 0.1);
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_set_line_width(cr, 2);
+    cairo_move_to(cr, x_of(l.value), top);
+    cairo_line_to(cr, x_of(l.value), bottom);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    const std::string text = "promised " + l.op + " " + Number(l.value);
+    const bool left_of = x_of(l.value) + 6 + plot::TextWidth(cr, text) > left + width;
+    Text(cr, left_of ? x_of(l.value) - 6 : x_of(l.value) + 6, top + 18, text, left_of ? 1 : 0);
+  }
+  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
   Text(cr, left + width, top - 10, Format("%zu flights", values.size()), 1);
 }
 
 }  // namespace
 
 void DrawFootprint(const std::filesystem::path &png, const std::string &title, const SetSummary &s,
-                   const std::vector<FlightResult> &results, const std::vector<std::pair<double, double>> &track) {
+                   const std::vector<FlightResult> &results, const std::vector<std::pair<double, double>> &track,
+                   const std::vector<FootprintLimit> &speed_limits, const std::vector<FootprintLimit> &load_limits) {
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight), cairo_surface_destroy);
   std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()), cairo_destroy);
@@ -238,8 +258,8 @@ void DrawFootprint(const std::filesystem::path &png, const std::string &title, c
     if (r.touchdown_speed) speeds.push_back(*r.touchdown_speed);
     if (r.peak_load) loads.push_back(*r.peak_load);
   }
-  Histogram(cr, kMapTop + 20, 360, "touchdown speed [m/s]", speeds, 0.1, 0.3, 0.7);
-  Histogram(cr, kMapTop + 480, 360, "peak felt acceleration [g]", loads, 0.75, 0.2, 0.1);
+  Histogram(cr, kMapTop + 20, 360, "touchdown speed [m/s]", speeds, speed_limits, 0.1, 0.3, 0.7);
+  Histogram(cr, kMapTop + 480, 360, "peak felt acceleration [g]", loads, load_limits, 0.75, 0.2, 0.1);
   plot::Finish(surface.release(), context.release(), png, "--plot");
 }
 
