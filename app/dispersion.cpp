@@ -34,6 +34,7 @@ constexpr double kDispersedMaxSimTime = 3000;
 // A results row as a worker hands it over: ample for the figures, the names of a mission's promises or one
 // error line.
 constexpr size_t kRowBytes = 512;
+constexpr double kMaxBallast = 6000;  // [kg] what the capsule's ballast box takes
 // The rows of one run's flights are shared memory and one text: a bound that keeps both within some 200 MB.
 constexpr long kMaxFlightsPerRun = 250000;
 
@@ -420,6 +421,10 @@ Spreads ReadSpreads(const std::filesystem::path &file) {
       throw UsageError(where + name + " wants a number, 0 or more, not \"" + value + "\"");
     *into = v;
   }
+  // A figure the box refuses would leave it open for the flight's next answer.
+  if (s.ballast_max > kMaxBallast)
+    throw UsageError(file.string() + ": ballast_max_kg " + Format("%g", s.ballast_max) + " is above " +
+                     Format("%g kg, the most the capsule's ballast box takes", kMaxBallast));
   if (s.ballast_min > s.ballast_max)
     throw UsageError(file.string() + ": ballast_min_kg " + Format("%g", s.ballast_min) + " is above ballast_max_kg " +
                      Format("%g", s.ballast_max));

@@ -118,6 +118,7 @@ TEST_F(Dispersion, SpreadsFileSetsWhatItNamesAndRefusesWhatItCannotRead) {
       {"rate_degps\n", "wants a number"},
       {"rate_degps nan\n", "wants a number"},
       {"ballast_min_kg 10\nballast_max_kg 5\n", "ballast_min_kg 10 is above ballast_max_kg 5"},
+      {"ballast_max_kg 6001\n", "ballast_max_kg 6001 is above 6000 kg"},
   };
   for (const auto &b : bad) {
     SCOPED_TRACE(b.text);
