@@ -67,6 +67,23 @@ void FlightRecord::Put(std::string_view figure, double value) {
     it->second = value;
   }
 }
+// The figures of every frame keep where they live in the map (its nodes stay put) after their first value.
+void FlightRecord::Peak(double *&slot, std::string_view figure, double value) {
+  if (slot) {
+    *slot = std::max(*slot, value);
+    return;
+  }
+  Peak(figure, value);
+  slot = &values_.find(figure)->second;
+}
+void FlightRecord::Put(double *&slot, std::string_view figure, double value) {
+  if (slot) {
+    *slot = value;
+    return;
+  }
+  Put(figure, value);
+  slot = &values_.find(figure)->second;
+}
 
 void FlightRecord::Observe() {
   ::Vessel *focus = world_.Find(world_.Focus());
@@ -88,6 +105,7 @@ void FlightRecord::Observe() {
       s.born_on_ground = !first && (v.GroundContact() || v.Interface()->GetAltitude(ALTMODE_GROUND) < v.GetSize());
       s.rpos = v.State().rpos;
       s.rvel = v.State().rvel;
+      s.gravity = Gravity(s.rpos);
     }
     Ground(v, s, &v == focus);
     Docks(v, s, std::find(redocked_.begin(), redocked_.end(), v.Name()) != redocked_.end());
@@ -101,26 +119,31 @@ void FlightRecord::Observe() {
     if (first) {
       start_lat_ = m.latitude;
       start_lng_ = m.longitude;
+      start_sin_ = std::sin(start_lat_ * RAD);
+      start_cos_ = std::cos(start_lat_ * RAD);
     }
     // Ports joined or parted move the vessels at once: no felt acceleration to speak of in such a step.
-    if (!s.touched && s.airborne_since >= 0 && redocked_.empty()) Peak("peak_deceleration", m.g_load);
-    Peak("peak_dynamic_pressure", m.dynamic_pressure);
-    Peak("peak_heating", m.heating);
-    if (!first) Peak("apogee", m.altitude);
+    if (!s.touched && s.airborne_since >= 0 && redocked_.empty())
+      Peak(slots_.peak_deceleration, "peak_deceleration", m.g_load);
+    Peak(slots_.peak_dynamic_pressure, "peak_dynamic_pressure", m.dynamic_pressure);
+    Peak(slots_.peak_heating, "peak_heating", m.heating);
+    if (!first) Peak(slots_.apogee, "apogee", m.altitude);
     if (!s.touched) {
-      const double c =
-          std::sin(start_lat_ * RAD) * std::sin(m.latitude * RAD) +
-          std::cos(start_lat_ * RAD) * std::cos(m.latitude * RAD) * std::cos((m.longitude - start_lng_) * RAD);
-      Put("pad_distance", world_.EarthBody().radius * std::acos(std::clamp(c, -1.0, 1.0)));
+      const double c = start_sin_ * std::sin(m.latitude * RAD) +
+                       start_cos_ * std::cos(m.latitude * RAD) * std::cos((m.longitude - start_lng_) * RAD);
+      Put(slots_.pad_distance, "pad_distance", world_.EarthBody().radius * std::acos(std::clamp(c, -1.0, 1.0)));
     }
-    Put("flight_time", world_.SimTime());
+    Put(slots_.flight_time, "flight_time", world_.SimTime());
     last_ = m;
     Keep(m);
   }
   for (OBJHANDLE h : vessels_) {
     Seen &s = seen_[h];
-    s.rpos = world_.Find(h)->State().rpos;
-    s.rvel = world_.Find(h)->State().rvel;
+    const ::Vessel *v = world_.Find(h);
+    s.rpos = v->State().rpos;
+    s.rvel = v->State().rvel;
+    // Only the focus vessel's felt acceleration is measured.
+    if (v == focus) s.gravity = Gravity(s.rpos);
   }
   // A handle of a vessel that is gone may come back for a new one.
   std::erase_if(seen_, [this](const auto &entry) { return !world_.Find(entry.first); });
@@ -129,6 +152,7 @@ void FlightRecord::Observe() {
 // Every step's sample while they are few; past kKeptSamples every second one of those kept is let go and half
 // as many are kept from then on, so that a long flight keeps its whole course in bounded memory.
 void FlightRecord::Keep(const Sample &m) {
+  if (!keep_samples_) return;
   if (step_++ % stride_ != 0) return;
   samples_.push_back(m);
   if (samples_.size() < kKeptSamples) return;
@@ -312,9 +336,33 @@ void FlightRecord::Docks(::Vessel &v, Seen &s, bool redocked) {
   s.docked = docked;
 }
 
-Sample FlightRecord::Measure(::Vessel &v, const Seen &s) const {
+VECTOR3 FlightRecord::Gravity(const VECTOR3 &r) const {
+  const double gm = GGRAV * world_.EarthBody().mass;
+  return r * (-gm / std::pow(length(r), 3));
+}
+
+// The reentry glow is the stream drawn with the reentry texture. Which streams those are is looked up again
+// only when the vessel's streams change, not every frame.
+const std::vector<const sim::ParticleStream *> &FlightRecord::GlowStreams(const ::Vessel &v) {
+  const auto &streams = v.Streams();
+  if (&v != glow_vessel_ || streams.Changes() != glow_changes_ || streams.Count() != glow_count_) {
+    glow_vessel_ = &v;
+    glow_changes_ = streams.Changes();
+    glow_count_ = streams.Count();
+    glow_streams_.clear();
+    sim::MeshStore &store = world_.platform().meshes();
+    for (const sim::ParticleStream *ps : streams.Live()) {
+      const sim::Texture *tex = store.FindTexture(ps->spec.tex);
+      if (tex && EndsWith(tex->name, "reentry_contrail")) glow_streams_.push_back(ps);
+    }
+  }
+  return glow_streams_;
+}
+
+Sample FlightRecord::Measure(::Vessel &v, const Seen &s) {
   const double now = world_.SimTime();
-  const sim::phys::FlightData fd = sim::SurfaceData(v.State(), now);
+  // What the step left for the present state: no second surface query.
+  const sim::phys::FlightData &fd = v.SurfaceNow(now);
   Sample m{};
   m.t = now;
   m.altitude = v.Interface()->GetAltitude(ALTMODE_GROUND);
@@ -329,20 +377,40 @@ Sample FlightRecord::Measure(::Vessel &v, const Seen &s) const {
   m.latitude = fd.geo.lat * DEG;
   m.longitude = fd.geo.lng * DEG;
   // Felt acceleration: the change of velocity over the step less gravity, taken at both ends of the step.
-  const double gm = GGRAV * world_.EarthBody().mass;
-  const auto gravity = [gm](const VECTOR3 &r) { return r * (-gm / std::pow(length(r), 3)); };
-  const VECTOR3 accel =
-      (v.State().rvel - s.rvel) * (1.0 / world_.Dt()) - (gravity(s.rpos) + gravity(v.State().rpos)) * 0.5;
+  const VECTOR3 accel = (v.State().rvel - s.rvel) * (1.0 / world_.Dt()) - (s.gravity + Gravity(v.State().rpos)) * 0.5;
   m.g_load = length(accel) / kG0;
-  // The reentry glow is the stream drawn with the reentry texture.
-  sim::MeshStore &store = world_.platform().meshes();
-  for (const sim::ParticleStream *ps : v.Streams().Live()) {
-    const sim::Texture *tex = store.FindTexture(ps->spec.tex);
-    if (tex && EndsWith(tex->name, "reentry_contrail")) m.heating = std::max(m.heating, ps->Level());
-  }
+  for (const sim::ParticleStream *ps : GlowStreams(v)) m.heating = std::max(m.heating, ps->Level());
   m.drogue = drogue_;
   m.mains = mains_;
+  Target(v, m);
   return m;
+}
+
+void FlightRecord::Target(::Vessel &focus, Sample &m) {
+  m.range = m.closing = m.ring = NAN;
+  const sim::DockPort *own = focus.Docks().At(0);
+  if (!own) return;
+  if (&focus != range_vessel_) {
+    range_vessel_ = &focus;
+    port_start_z_ = own->pos.z;
+    last_range_ = NAN;
+  }
+  m.ring = own->pos.z - port_start_z_;
+  const auto global = [](const ::Vessel &v, const sim::DockPort &p) {
+    return v.State().rpos + mul(v.State().R, p.pos);
+  };
+  const VECTOR3 at = global(focus, *own);
+  double best = INFINITY;
+  for (OBJHANDLE h : vessels_) {
+    const ::Vessel *v = world_.Find(h);
+    if (v == &focus || !v->Docks().Count()) continue;
+    for (const sim::DockPort *p : v->Docks().Live()) best = std::min(best, length(global(*v, *p) - at));
+  }
+  if (!std::isfinite(best)) return;
+  m.range = best;
+  // Ports joined or parted move the vessels at once: no rate of closing to speak of in that step.
+  if (std::isfinite(last_range_) && redocked_.empty()) m.closing = (last_range_ - best) / world_.Dt();
+  last_range_ = best;
 }
 
 }  // namespace runner

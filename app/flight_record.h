@@ -6,6 +6,7 @@
 
 #include <OrbiterAPI.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,7 +15,8 @@
 
 namespace sim {
 class World;
-}
+struct ParticleStream;
+}  // namespace sim
 class Vessel;
 
 namespace runner {
@@ -39,6 +41,10 @@ struct Sample {
   double heating;              // [0..1] the capsule's reentry glow
   double latitude, longitude;  // [deg]
   int drogue, mains;           // DrogueState, MainsState
+  // Towards a docking target (the nearest other vessel with a port): NaN without one.
+  double range;    // [m] from the focus vessel's first port to the target's nearest one
+  double closing;  // [m/s] the range's rate of shrinking over the step
+  double ring;     // [m] how far the focus vessel's first port has moved out along z since the start
 };
 
 // One event in words.
@@ -54,6 +60,8 @@ class FlightRecord {
 
   // Reads what happened in the step just taken (or, the first time, the start).
   void Observe();
+  // Whether Samples() keeps the course of the flight (it does unless told otherwise); Last() is kept anyway.
+  void KeepSamples(bool keep) { keep_samples_ = keep; }
 
   const std::vector<Mark> &Marks() const { return marks_; }
   // The course of the flight: every step's sample, or every 2nd, 4th ... of a long flight.
@@ -65,6 +73,8 @@ class FlightRecord {
   std::optional<double> Value(std::string_view name) const;
   const std::vector<std::string> &Sounds() const { return sounds_; }  // file names, in order played
   bool StartedOnGround() const { return started_on_ground_; }
+  double StartLatitude() const { return start_lat_; }  // [deg] of the focus vessel at the first observation
+  double StartLongitude() const { return start_lng_; }
   bool Docking() const { return values_.count("capture_time") > 0; }
 
  private:
@@ -76,6 +86,7 @@ class FlightRecord {
     int redocks = 0;               // steps in a row in which the ports were joined again
     double port_z = 0;             // [m] where the port was at capture
     VECTOR3 rpos = {}, rvel = {};  // before the step
+    VECTOR3 gravity = {};          // [m/s^2] at rpos, while it is the focus vessel
   };
 
   void Timeline(::Vessel *focus, bool start);  // start: the events of the scenario load
@@ -84,12 +95,16 @@ class FlightRecord {
   void Ground(::Vessel &v, Seen &s, bool focus);
   void Docks(::Vessel &v, Seen &s, bool redocked);
   void Canopy(::Vessel &focus);
-  Sample Measure(::Vessel &v, const Seen &s) const;
+  Sample Measure(::Vessel &v, const Seen &s);
+  VECTOR3 Gravity(const VECTOR3 &r) const;  // [m/s^2]
+  const std::vector<const sim::ParticleStream *> &GlowStreams(const ::Vessel &v);
   void Keep(const Sample &m);
   void Add(const std::string &text, bool chart = true);
   void Set(std::string_view figure, double value);
   void Peak(std::string_view figure, double value);
-  void Put(std::string_view figure, double value);  // set or replace
+  void Put(std::string_view figure, double value);                  // set or replace
+  void Peak(double *&slot, std::string_view figure, double value);  // the same through the figure's slot
+  void Put(double *&slot, std::string_view figure, double value);
 
   sim::World &world_;
   size_t events_seen_ = 0;
@@ -99,17 +114,31 @@ class FlightRecord {
   std::optional<Sample> last_;
   bool observed_ = false;
   long step_ = 0, stride_ = 1;
+  bool keep_samples_ = true;
   std::map<std::string, double, std::less<>> values_;  // looked up by string_view: no key built per frame
-  std::vector<OBJHANDLE> vessels_;                     // the World's vessels of this observation
+  struct {
+    double *peak_deceleration = nullptr, *peak_dynamic_pressure = nullptr, *peak_heating = nullptr;
+    double *apogee = nullptr, *pad_distance = nullptr, *flight_time = nullptr;
+  } slots_;                         // in values_, once set
+  std::vector<OBJHANDLE> vessels_;  // the World's vessels of this observation
   std::vector<std::string> sounds_;
   std::vector<std::string> redocked_;  // vessels whose ports were joined again this step
   bool started_on_ground_ = false;
   double start_lat_ = 0, start_lng_ = 0;  // [deg]
+  double start_sin_ = 0, start_cos_ = 1;  // of start_lat_
   int drogue_ = kDrogueStowed, mains_ = kMainsStowed;
   double load_time_ = 0;        // [s] simulation time of the first observation, just after the load
   bool canopy_loaded_ = false;  // the mains were out in the loaded scenario and have not been seen growing
-  double canopy_area_ = -1;     // [m^2] the focus vessel's airfoil area at the last step, after the mains came out
+  void Target(::Vessel &focus, Sample &m);
+  double canopy_area_ = -1;  // [m^2] the focus vessel's airfoil area at the last step, after the mains came out
   const void *focus_ = nullptr;
+  // The focus vessel's streams drawn with the reentry texture, as of its streams' count of changes.
+  double port_start_z_ = NAN, last_range_ = NAN;  // [m]
+  const void *range_vessel_ = nullptr;            // whose range last_range_ is
+  const void *glow_vessel_ = nullptr;
+  unsigned long glow_changes_ = 0;
+  size_t glow_count_ = 0;
+  std::vector<const sim::ParticleStream *> glow_streams_;
 };
 
 }  // namespace runner

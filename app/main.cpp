@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "dispersion.h"
 #include "options.h"
 #include "root_folder.h"
 #include "runner.h"
@@ -12,6 +13,7 @@ int main(int argc, char **argv) {
     auto options = runner::ParseOptions(argc, argv, runner::DefaultRootFolder(), std::cout);
     if (!options) return 0;
     options->progress = isatty(STDOUT_FILENO);
+    if (options->dispersion.Active()) return runner::FlyDispersion(*options, std::cout);
     return runner::Fly(*options, std::cout);
   } catch (const std::exception &e) {
     std::cerr << "kq2sim: " << e.what() << "\n";

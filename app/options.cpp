@@ -211,11 +211,15 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
       ->type_name("SECONDS")
       ->capture_default_str()
       ->check(Seconds(false));
-  app.add_option("--plot", plot, "draw altitude, speed and deceleration against time, with the events, to this PNG")
+  app.add_option("--plot", plot, "draw the flight to this PNG: altitude, airspeed and felt acceleration against time with the events, the "
+                 "last 3000 m with the sink rate, the ground track (a rendezvous: range, closing rate, ring travel); "
+                 "with --dispersion: the landing footprint")
       ->type_name("FILE.png");
   app.add_flag("--version", version, "print the runner's version and its Lua, and exit");
   CockpitCommandLine cockpit;
   cockpit.Add(app);
+  DispersionCommandLine dispersion;
+  dispersion.Add(app);
 
   try {
     app.parse(argc, argv);
@@ -240,6 +244,7 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
   if (options.fixedstep && options.maxsimtime) StepCount(*options.maxsimtime, *options.fixedstep);
   try {
     cockpit.Finish(options.cockpit);
+    dispersion.Finish(options.dispersion);
     for (const auto &k : keys) options.keys.push_back(ParseTimedKey(k));
     for (const auto &i : inputs) options.inputs.push_back(ParseTimedInput(i));
   } catch (const UsageError &e) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cockpit_outputs.h"
+#include "dispersion_options.h"
 
 namespace runner {
 
@@ -59,6 +60,7 @@ struct Options {
   std::filesystem::path plot;        // PNG of the flight drawn at the end; empty: none
   bool progress = false;             // a progress line on the terminal during the flight
   CockpitOptions cockpit;            // cockpit mode, clicks, visuals and the HUD outputs
+  DispersionOptions dispersion;      // a dispersed set instead of one flight (dispersion.h)
 };
 
 // A command line that cannot be run: one line for standard error.

@@ -1,7 +1,6 @@
 #include "plot.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,45 +9,313 @@
 #include <memory>
 
 #include "options.h"
+#include "plot_tools.h"
+#include "sim/physics/earth.h"
+#include "text.h"
 
 namespace runner {
 
 namespace {
 
-constexpr int kWidth = 1400, kHeight = 1000;                         // [px]
-constexpr double kLeft = 90, kRight = 30, kTop = 260, kBottom = 60;  // [px] margins around the panels
-constexpr double kGap = 30;                                          // [px] between panels
+using plot::Number;
+using plot::Text;
+using plot::TextWidth;
+using plot::TickStep;
 
-// A tick spacing of 1, 2 or 5 times a power of ten that gives about `n` ticks over `range`.
-double TickStep(double range, int n) {
-  const double raw = range / n;
-  const double p = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 5.0}) {
-    if (raw <= m * p) return m * p;
-  }
-  return 10 * p;
-}
+constexpr int kWidth = 1500, kHeight = 1250;  // [px]
+constexpr double kLeft = 90, kGap = 34;       // [px]
+constexpr double kLaneHeight = 16, kLanesTop = 52;
+constexpr double kLabelFont = 12;
+constexpr double kChuteHeight = 3000;  // [m] the chute panel's altitude range
 
-std::string Number(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", std::fabs(v) < 1e-9 ? 0.0 : v);
-  return buf;
-}
-
-struct Panel {
-  const char *label;
+struct Curve {
   std::function<double(const Sample &)> value;
-  double r, g, b;  // line colour
+  double r, g, b;
+  bool right_axis = false;  // a second quantity, on the panel's right axis
+  const char *label = "";
 };
 
-void Text(cairo_t *cr, double x, double y, const std::string &s, double align = 0) {
-  cairo_text_extents_t ext;
-  cairo_text_extents(cr, s.c_str(), &ext);
-  cairo_move_to(cr, x - align * ext.x_advance, y);
-  cairo_show_text(cr, s.c_str());
+struct Box {
+  double left, top, width, height;
+  double Right() const { return left + width; }
+  double Bottom() const { return top + height; }
+};
+
+// Ticks and range for values lo..hi: whole steps, 0 kept in where near.
+struct Scale {
+  double lo, hi, step;
+  Scale(double a, double b, int ticks = 5) {
+    if (!(b > a)) b = a + 1;
+    if (a < 0 && -a < 0.01 * b) a = 0;  // a vessel resting a little below the mean radius
+    step = TickStep(b - a, ticks);
+    lo = std::floor(a / step) * step;
+    hi = std::ceil(b / step) * step;
+    if (hi <= lo) hi = lo + step;
+  }
+};
+
+void Frame(cairo_t *cr, const Box &b, const std::string &label) {
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, 1);
+  cairo_rectangle(cr, b.left, b.top, b.width, b.height);
+  cairo_stroke(cr);
+  cairo_set_font_size(cr, 15);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+  cairo_rectangle(cr, b.left + 4, b.top + 4, TextWidth(cr, label) + 8, 20);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  Text(cr, b.left + 8, b.top + 19, label);
+}
+
+// A panel of curves against time t0..t1: the grid, the figures of its axes, the curves, its label.
+void TimePanel(cairo_t *cr, const Box &b, const std::string &label, const std::vector<Sample> &samples,
+               const std::vector<Curve> &curves, double t0, double t1, bool time_figures,
+               const std::function<bool(const Sample &)> &within = nullptr) {
+  const auto x_of = [&](double t) { return b.left + (t - t0) / (t1 - t0) * b.width; };
+  std::optional<Scale> scales[2];
+  for (int side = 0; side < 2; ++side) {
+    double lo = INFINITY, hi = -INFINITY;
+    for (const Curve &c : curves) {
+      if (c.right_axis != (side == 1)) continue;
+      for (const Sample &s : samples) {
+        if (s.t < t0 || s.t > t1 || (within && !within(s))) continue;
+        const double v = c.value(s);
+        if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+      }
+    }
+    if (std::isfinite(lo)) scales[side] = Scale(std::min(lo, 0.0), std::max(hi, 0.0));
+  }
+  if (!scales[0]) scales[0] = Scale(0, 1);
+  const auto y_of = [&](const Scale &s, double v) { return b.Bottom() - (v - s.lo) / (s.hi - s.lo) * b.height; };
+  cairo_set_line_width(cr, 1);
+  cairo_set_font_size(cr, 13);
+  const Scale &left = *scales[0];
+  for (double v = left.lo; v <= left.hi + left.step / 2; v += left.step) {
+    cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+    cairo_move_to(cr, b.left, y_of(left, v));
+    cairo_line_to(cr, b.Right(), y_of(left, v));
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    Text(cr, b.left - 8, y_of(left, v) + 4, Number(v), 1);
+  }
+  if (scales[1]) {
+    const Scale &right = *scales[1];
+    for (const Curve &c : curves) {
+      if (c.right_axis) cairo_set_source_rgb(cr, c.r, c.g, c.b);
+    }
+    for (double v = right.lo; v <= right.hi + right.step / 2; v += right.step)
+      Text(cr, b.Right() + 8, y_of(right, v) + 4, Number(v));
+  }
+  const double t_step = TickStep(t1 - t0, 10);
+  for (double t = std::ceil(t0 / t_step) * t_step; t <= t1 + 1e-9; t += t_step) {
+    cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+    cairo_move_to(cr, x_of(t), b.top);
+    cairo_line_to(cr, x_of(t), b.Bottom());
+    cairo_stroke(cr);
+    if (time_figures) {
+      cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+      Text(cr, x_of(t), b.Bottom() + 18, Number(t), 0.5);
+    }
+  }
+  // The curves, at most one point per pixel column.
+  cairo_save(cr);
+  cairo_rectangle(cr, b.left, b.top, b.width, b.height);
+  cairo_clip(cr);
+  for (const Curve &c : curves) {
+    const Scale &s = c.right_axis && scales[1] ? *scales[1] : left;
+    cairo_set_source_rgb(cr, c.r, c.g, c.b);
+    cairo_set_line_width(cr, 1.6);
+    double last_x = -1;
+    bool drawing = false;
+    for (const Sample &sample : samples) {
+      if (sample.t < t0 || sample.t > t1) continue;
+      const double x = x_of(sample.t), v = c.value(sample);
+      if (!std::isfinite(v) || (within && !within(sample))) {
+        drawing = false;
+        continue;
+      }
+      if (drawing && x - last_x < 0.5 && &sample != &samples.back()) continue;
+      if (drawing) {
+        cairo_line_to(cr, x, y_of(s, v));
+      } else {
+        cairo_move_to(cr, x, y_of(s, v));
+        drawing = true;
+      }
+      last_x = x;
+    }
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+  Frame(cr, b, label);
+  // A key for a panel of two quantities.
+  if (curves.size() > 1) {
+    cairo_set_font_size(cr, 13);
+    double x = b.Right() - 10;
+    for (auto it = curves.rbegin(); it != curves.rend(); ++it) {
+      x -= TextWidth(cr, it->label);
+      cairo_set_source_rgb(cr, it->r, it->g, it->b);
+      Text(cr, x, b.top + 19, it->label);
+      x -= 20;
+    }
+  }
+}
+
+// The events worth a mark, those of one moment joined.
+std::vector<Mark> Charted(const std::vector<Mark> &marks, double t0, double t1) {
+  std::vector<Mark> out;
+  for (const Mark &m : marks) {
+    if (!m.chart || m.t < t0 || m.t > t1) continue;
+    if (!out.empty() && out.back().t == m.t) {
+      out.back().text += "; " + m.text;
+    } else {
+      out.push_back(m);
+    }
+  }
+  return out;
+}
+
+struct Placed {
+  double x, line_x;  // [px] where the text starts, where its event's line is
+  int lane;
+  std::string text;
+};
+std::vector<Placed> PlaceLabels(cairo_t *cr, const std::vector<Mark> &marks, const std::function<double(double)> &x_of,
+                                double left, double right, int &lanes) {
+  cairo_set_font_size(cr, kLabelFont);
+  std::vector<Placed> placed;
+  std::vector<double> xs, widths;
+  for (const Mark &m : marks) {
+    std::string text = m.text.size() > 90 ? m.text.substr(0, 87) + "..." : m.text;
+    xs.push_back(x_of(m.t));
+    widths.push_back(TextWidth(cr, text));
+    placed.push_back({0, xs.back(), 0, text});
+  }
+  const std::vector<LabelPlace> at = runner::PlaceLabels(xs, widths, left, right);
+  lanes = 0;
+  for (size_t i = 0; i < at.size(); ++i) {
+    placed[i].x = at[i].x;
+    placed[i].lane = at[i].lane;
+    lanes = std::max(lanes, at[i].lane + 1);
+  }
+  return placed;
+}
+
+void DrawLabels(cairo_t *cr, const std::vector<Placed> &placed, double line_bottom) {
+  const double dash[] = {5, 4};
+  cairo_set_font_size(cr, kLabelFont);
+  for (const Placed &p : placed) {
+    const double y = kLanesTop + kLaneHeight * (p.lane + 1);
+    cairo_set_source_rgba(cr, 0.5, 0.1, 0.5, 0.6);
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_set_line_width(cr, 1);
+    cairo_move_to(cr, p.line_x, y - kLaneHeight + 3);
+    cairo_line_to(cr, p.line_x, line_bottom);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_source_rgb(cr, 0.35, 0.05, 0.35);
+    Text(cr, p.x, y - 3, p.text);
+  }
+}
+
+// The ground track: latitude and longitude on equal kilometres, with a distance scale, its events as dots.
+void GroundTrack(cairo_t *cr, const Box &b, const std::vector<Sample> &samples, const std::vector<Mark> &marks) {
+  if (samples.empty()) return;
+  const double r_km = sim::phys::kEarthRadius / 1000;
+  const double lat0 = samples.front().latitude, lng0 = samples.front().longitude;
+  const double coslat = std::max(0.05, std::cos(lat0 * RAD));
+  const auto east = [&](const Sample &s) {
+    return (s.longitude - 360 * std::round((s.longitude - lng0) / 360) - lng0) * RAD * r_km * coslat;
+  };
+  const auto north = [&](const Sample &s) { return (s.latitude - lat0) * RAD * r_km; };
+  double e0 = INFINITY, e1 = -INFINITY, n0 = INFINITY, n1 = -INFINITY;
+  for (const Sample &s : samples) {
+    e0 = std::min(e0, east(s)), e1 = std::max(e1, east(s));
+    n0 = std::min(n0, north(s)), n1 = std::max(n1, north(s));
+  }
+  const double span = std::max({e1 - e0, n1 - n0, 1.0}) * 1.15;  // [km]
+  const double px = std::min(b.width, b.height) / span, ce = (e0 + e1) / 2, cn = (n0 + n1) / 2;
+  const auto x_of = [&](double e) { return b.left + b.width / 2 + (e - ce) * px; };
+  const auto y_of = [&](double n) { return b.top + b.height / 2 - (n - cn) * px; };
+  cairo_save(cr);
+  cairo_rectangle(cr, b.left, b.top, b.width, b.height);
+  cairo_clip(cr);
+  cairo_set_source_rgb(cr, 0.93, 0.96, 1.0);
+  cairo_paint(cr);
+  // The grid of latitude and longitude.
+  const double dlat = span / 2 / (RAD * r_km), dlng = dlat / coslat;
+  const double mid_lat = lat0 + cn / (RAD * r_km), mid_lng = lng0 + ce / (RAD * r_km * coslat);
+  const double lat_step = TickStep(2 * dlat, 4), lng_step = TickStep(2 * dlng, 4);
+  cairo_set_font_size(cr, 11);
+  for (double lat = std::ceil((mid_lat - dlat) / lat_step) * lat_step; lat <= mid_lat + dlat; lat += lat_step) {
+    const double y = y_of((lat - lat0) * RAD * r_km);
+    cairo_set_source_rgb(cr, 0.8, 0.84, 0.9);
+    cairo_move_to(cr, b.left, y);
+    cairo_line_to(cr, b.Right(), y);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.3, 0.3, 0.4);
+    // Only figures the panel holds whole, clear of its label.
+    if (y - 14 > b.top + 26 && y < b.Bottom() - 20)
+      Text(cr, b.left + 4, y - 3, Format("%g° %s", std::fabs(lat), lat >= 0 ? "N" : "S"));
+  }
+  for (double lng = std::ceil((mid_lng - dlng) / lng_step) * lng_step; lng <= mid_lng + dlng; lng += lng_step) {
+    const double x = x_of((lng - lng0) * RAD * r_km * coslat);
+    cairo_set_source_rgb(cr, 0.8, 0.84, 0.9);
+    cairo_move_to(cr, x, b.top);
+    cairo_line_to(cr, x, b.Bottom());
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.3, 0.3, 0.4);
+    const std::string figure = Format("%g° %s", std::fabs(lng), lng >= 0 ? "E" : "W");
+    if (x + 3 + TextWidth(cr, figure) < b.Right() - 2) Text(cr, x + 3, b.Bottom() - 6, figure);
+  }
+  cairo_set_source_rgb(cr, 0.2, 0.45, 0.2);
+  cairo_set_line_width(cr, 2);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const double x = x_of(east(samples[i])), y = y_of(north(samples[i]));
+    if (i == 0)
+      cairo_move_to(cr, x, y);
+    else
+      cairo_line_to(cr, x, y);
+  }
+  cairo_stroke(cr);
+  // The events where they happened.
+  cairo_set_source_rgb(cr, 0.5, 0.1, 0.5);
+  size_t i = 0;
+  for (const Mark &m : marks) {
+    while (i + 1 < samples.size() && samples[i + 1].t <= m.t) ++i;
+    cairo_arc(cr, x_of(east(samples[i])), y_of(north(samples[i])), 4, 0, 2 * M_PI);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+  // The distance scale.
+  const double bar = TickStep(span / 2, 1);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, 3);
+  cairo_move_to(cr, b.Right() - 16 - bar * px, b.top + 40);
+  cairo_line_to(cr, b.Right() - 16, b.top + 40);
+  cairo_stroke(cr);
+  cairo_set_font_size(cr, 12);
+  Text(cr, b.Right() - 16 - bar * px / 2, b.top + 34, Number(bar) + " km", 0.5);
+  Frame(cr, b, "ground track");
 }
 
 }  // namespace
+
+std::vector<LabelPlace> PlaceLabels(const std::vector<double> &line_x, const std::vector<double> &width, double left,
+                                    double right) {
+  std::vector<LabelPlace> placed;
+  std::vector<double> lane_end;  // [px] where each lane's last label ends
+  for (size_t i = 0; i < line_x.size(); ++i) {
+    const double w = width[i];
+    double x = line_x[i] + 4;
+    if (x + w > right) x = std::max(left, line_x[i] - 4 - w);
+    size_t lane = 0;
+    while (lane < lane_end.size() && x < lane_end[lane] + 8) ++lane;
+    if (lane == lane_end.size()) lane_end.push_back(-INFINITY);
+    lane_end[lane] = x + w;
+    placed.push_back({x, static_cast<int>(lane)});
+  }
+  return placed;
+}
 
 void DrawPlot(const std::filesystem::path &png, const std::string &title, const std::vector<Sample> &samples,
               const std::vector<Mark> &marks) {
@@ -59,123 +326,76 @@ void DrawPlot(const std::filesystem::path &png, const std::string &title, const 
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_font_size(cr, 20);
   Text(cr, kLeft, 32, title);
 
-  const Panel panels[] = {
-      {"altitude [km]", [](const Sample &s) { return s.altitude / 1000; }, 0.1, 0.3, 0.7},
-      {"speed [m/s]", [](const Sample &s) { return s.airspeed; }, 0.1, 0.55, 0.2},
-      {"deceleration [g]", [](const Sample &s) { return s.g_load; }, 0.75, 0.2, 0.1},
-  };
   const double t0 = samples.empty() ? 0 : samples.front().t;
   const double t1 = samples.empty() || samples.back().t <= t0 ? t0 + 1 : samples.back().t;
-  const double plot_w = kWidth - kLeft - kRight;
-  const double panel_h = (kHeight - kTop - kBottom - 2 * kGap) / 3;
-  const auto x_of = [&](double t) { return kLeft + (t - t0) / (t1 - t0) * plot_w; };
-  const double t_step = TickStep(t1 - t0, 10);
+  const bool rendezvous = std::any_of(samples.begin(), samples.end(), [](auto &s) { return std::isfinite(s.range); });
+  // A rendezvous needs the width for its three panels; a flight over the ground has its track beside them.
+  const double right = rendezvous ? kWidth - 70 : 1010;
+  const auto x_of = [&](double t) { return kLeft + (t - t0) / (t1 - t0) * (right - kLeft); };
+  const std::vector<Mark> charted = Charted(marks, t0, t1);
+  int lanes = 0;
+  const auto placed = PlaceLabels(cr, charted, x_of, kLeft, kWidth - 10, lanes);
+  const double top = kLanesTop + kLaneHeight * lanes + 14;
 
-  for (int p = 0; p < 3; ++p) {
-    const Panel &panel = panels[p];
-    const double top = kTop + p * (panel_h + kGap), bottom = top + panel_h;
-    double lo = 0, hi = 0;
-    for (const Sample &s : samples) {
-      const double v = panel.value(s);
-      if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+  std::vector<std::pair<std::string, std::vector<Curve>>> panels;
+  if (rendezvous) {
+    panels = {{"range to the target's port [m]", {{[](const Sample &s) { return s.range; }, 0.1, 0.3, 0.7}}},
+              {"closing rate [m/s]", {{[](const Sample &s) { return s.closing; }, 0.1, 0.55, 0.2}}},
+              {"docking ring travel [m]", {{[](const Sample &s) { return s.ring; }, 0.75, 0.2, 0.1}}}};
+  } else {
+    panels = {{"altitude [km]", {{[](const Sample &s) { return s.altitude / 1000; }, 0.1, 0.3, 0.7}}},
+              {"airspeed [m/s]", {{[](const Sample &s) { return s.airspeed; }, 0.1, 0.55, 0.2}}},
+              {"felt acceleration [g] (1 g at rest)", {{[](const Sample &s) { return s.g_load; }, 0.75, 0.2, 0.1}}}};
+  }
+  // Below 3 000 m, the chutes' part of the flight on a time axis of its own.
+  // It starts where, from the flight's highest point on, the vessel is below 3 000 m.
+  double c0 = NAN;
+  const auto highest = std::max_element(samples.begin(), samples.end(),
+                                        [](const Sample &a, const Sample &b) { return a.altitude < b.altitude; });
+  for (auto it = highest; it != samples.end(); ++it) {
+    if (it->altitude < kChuteHeight) {
+      c0 = it->t;
+      break;
     }
-    if (hi - lo <= 0) hi = lo + 1;
-    if (lo < 0 && -lo < 0.01 * hi) lo = 0;  // a vessel resting a little below the mean radius
-    const double v_step = TickStep(hi - lo, 5);
-    lo = std::floor(lo / v_step) * v_step;
-    hi = std::ceil(hi / v_step) * v_step;
-    const auto y_of = [&](double v) { return bottom - (v - lo) / (hi - lo) * panel_h; };
-
-    // Grid and ticks.
-    cairo_set_line_width(cr, 1);
-    cairo_set_font_size(cr, 13);
-    for (double v = lo; v <= hi + v_step / 2; v += v_step) {
-      cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
-      cairo_move_to(cr, kLeft, y_of(v));
-      cairo_line_to(cr, kLeft + plot_w, y_of(v));
-      cairo_stroke(cr);
-      cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-      Text(cr, kLeft - 8, y_of(v) + 4, Number(v), 1);
-    }
-    for (double t = std::ceil(t0 / t_step) * t_step; t <= t1 + 1e-9; t += t_step) {
-      cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
-      cairo_move_to(cr, x_of(t), top);
-      cairo_line_to(cr, x_of(t), bottom);
-      cairo_stroke(cr);
-      if (p == 2) {
-        cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-        Text(cr, x_of(t), bottom + 18, Number(t), 0.5);
-      }
-    }
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_rectangle(cr, kLeft, top, plot_w, panel_h);
-    cairo_stroke(cr);
-    cairo_set_font_size(cr, 15);
-    Text(cr, kLeft + 8, top + 18, panel.label);
-
-    // The curve, at most one point per pixel column.
-    cairo_set_source_rgb(cr, panel.r, panel.g, panel.b);
-    cairo_set_line_width(cr, 1.6);
-    double last_x = -1;
-    bool drawing = false;
-    for (const Sample &s : samples) {
-      const double x = x_of(s.t), v = panel.value(s);
-      if (!std::isfinite(v)) continue;
-      if (drawing && x - last_x < 0.5 && &s != &samples.back()) continue;
-      if (drawing) {
-        cairo_line_to(cr, x, y_of(v));
-      } else {
-        cairo_move_to(cr, x, y_of(v));
-        drawing = true;
-      }
-      last_x = x;
-    }
-    cairo_stroke(cr);
+  }
+  const bool chutes = !rendezvous && std::isfinite(c0) && t1 - c0 > 1;
+  const double bottom_margin = 60, chute_h = chutes ? 250 : 0;
+  const double panels_bottom = kHeight - bottom_margin - (chutes ? chute_h + 2 * kGap + 20 : 0);
+  const double panel_h = (panels_bottom - top - (panels.size() - 1) * kGap) / panels.size();
+  for (size_t p = 0; p < panels.size(); ++p) {
+    const Box b{kLeft, top + p * (panel_h + kGap), right - kLeft, panel_h};
+    TimePanel(cr, b, panels[p].first, samples, panels[p].second, t0, t1, p + 1 == panels.size());
   }
   cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
   cairo_set_font_size(cr, 15);
-  Text(cr, kLeft + plot_w / 2, kHeight - 18, "simulation time [s]", 0.5);
+  Text(cr, (kLeft + right) / 2, panels_bottom + 40, "simulation time [s]", 0.5);
+  DrawLabels(cr, placed, panels_bottom);
 
-  // The events: a dashed line through the panels, the words above them, turned so that close ones stay apart.
-  const double dash[] = {5, 4};
-  cairo_set_font_size(cr, 11);
-  for (size_t i = 0; i < marks.size(); ++i) {
-    const Mark &m = marks[i];
-    if (!m.chart || m.t < t0 || m.t > t1) continue;
-    // Events of the same moment share one line and one label.
-    std::string label = m.text;
-    while (i + 1 < marks.size() && marks[i + 1].t == m.t) {
-      if (marks[++i].chart) label += "; " + marks[i].text;
+  if (chutes) {
+    const Box b{kLeft, panels_bottom + 2 * kGap + 20, right - kLeft, chute_h};
+    TimePanel(cr, b, "last 3 000 m: altitude [m], sink rate [m/s]", samples,
+              {{[](const Sample &s) { return s.altitude; }, 0.1, 0.3, 0.7, false, "altitude"},
+               {[](const Sample &s) { return -s.vertical_speed; }, 0.55, 0.1, 0.55, true, "sink rate"}},
+              c0, t1, true, [](const Sample &s) { return s.altitude < kChuteHeight; });
+    // Its events, as ticks along its top edge.
+    cairo_set_font_size(cr, 11);
+    const auto cx = [&](double t) { return b.left + (t - c0) / (t1 - c0) * b.width; };
+    cairo_set_source_rgba(cr, 0.5, 0.1, 0.5, 0.6);
+    for (const Mark &m : charted) {
+      if (m.t < c0) continue;
+      cairo_move_to(cr, cx(m.t), b.top);
+      cairo_line_to(cr, cx(m.t), b.Bottom());
     }
-    const double x = x_of(m.t);
-    cairo_set_source_rgba(cr, 0.5, 0.1, 0.5, 0.7);
-    cairo_set_dash(cr, dash, 2, 0);
-    cairo_set_line_width(cr, 1);
-    cairo_move_to(cr, x, kTop);
-    cairo_line_to(cr, x, kHeight - kBottom);
     cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0);
-    cairo_save(cr);
-    cairo_move_to(cr, x + 4, kTop - 6);
-    cairo_rotate(cr, -M_PI / 4);
-    cairo_set_source_rgb(cr, 0.35, 0.05, 0.35);
-    cairo_show_text(cr, label.substr(0, 58).c_str());
-    cairo_restore(cr);
   }
+  if (!rendezvous)
+    GroundTrack(cr, Box{1090, top, kWidth - 1090 - 30, std::min(560.0, panels_bottom - top)}, samples, charted);
 
-  cairo_surface_flush(surface.get());
-  const bool written = cairo_surface_write_to_png(surface.get(), png.c_str()) == CAIRO_STATUS_SUCCESS;
-  // The font caches go with the picture: a run draws one.
-  context.reset();
-  surface.reset();
-  cairo_debug_reset_static_data();
-  FcFini();
-  if (!written) throw UsageError("--plot: cannot write " + png.string());
+  plot::Finish(surface.release(), context.release(), png, "--plot");
 }
 
 }  // namespace runner

@@ -41,7 +41,8 @@ void Merge(std::vector<T> &into, const std::vector<T> &more) {
 
 class Flight {
  public:
-  Flight(const Options &options, std::ostream &out) : options_(options), out_(out), cockpit_(options.cockpit, out) {}
+  Flight(const Options &options, std::ostream &out, const FlightSetup &setup, FlightOutcome *outcome)
+      : options_(options), out_(out), setup_(setup), outcome_(outcome), cockpit_(options.cockpit, out) {}
 
   int Run() {
     const auto scenario = ResolveScenario(options_);
@@ -54,9 +55,11 @@ class Flight {
     Merge(keys_, options_.keys);
     inputs_ = mission_.inputs;
     Merge(inputs_, options_.inputs);
+    if (setup_.adjust_inputs) setup_.adjust_inputs(keys_, inputs_);
 
     world_ = std::make_unique<sim::World>(Config(fixedstep));
     record_ = std::make_unique<FlightRecord>(*world_);
+    record_->KeepSamples(setup_.keep_samples);
     if (!mission_.title.empty()) out_ << mission_.title << "\n";
     out_ << "Flying " << scenario.string() << " at steps of " << fixedstep << " s for at most " << maxsimtime << " s\n";
     world_->LoadScenario(scenario);
@@ -67,6 +70,7 @@ class Flight {
       ::Vessel *v = world_->Find(options_.focus);
       if (!v || !world_->SetFocus(v->Handle())) throw UsageError("--focus: no vessel named " + options_.focus);
     }
+    if (setup_.adjust_world) setup_.adjust_world(*world_);
     for (OBJHANDLE h : world_->Vessels()) {
       ::Vessel *v = world_->Find(h);
       out_ << "  " << v->Name() << " (" << v->ClassName() << ")"
@@ -114,6 +118,15 @@ class Flight {
     }
     const bool script_failed = world_->Script() && world_->Script()->Failed();
     if (script_failed) out_ << "The mission script stopped on an error.\n";
+    if (outcome_) {
+      outcome_->figures = record_->Values();
+      outcome_->until_met = met;
+      outcome_->kept = kept;
+      outcome_->script_failed = script_failed;
+      outcome_->entry_latitude = record_->StartLatitude();
+      outcome_->entry_longitude = record_->StartLongitude();
+      if (setup_.keep_samples) outcome_->samples = record_->Samples();
+    }
     return met && kept && !script_failed ? 0 : 2;
   }
 
@@ -124,6 +137,8 @@ class Flight {
     config.dt = fixedstep;
     config.graphics_client = options_.graphics_client;
     config.sound_addon = options_.sound;
+    config.density_scale = setup_.density_scale;
+    config.log_file = setup_.log_file;
     ConfigureCockpit(options_.cockpit, config);
     return config;
   }
@@ -307,6 +322,7 @@ class Flight {
       const auto v = record_->Value(e.figure);
       const bool met = v && Met(e, *v);
       all &= met;
+      if (!met && outcome_) outcome_->unmet.push_back(e.figure);
       const FigureInfo *info = FindFigure(e.figure);
       out_ << Format("    %-24s %-3s %-10g %-4s ", e.figure.c_str(), e.op.c_str(), e.value, info->unit)
            << (v ? Format("%-12.6g", *v) : std::string("none        ")) << (met ? "met" : "NOT MET") << "\n";
@@ -317,6 +333,8 @@ class Flight {
 
   const Options &options_;
   std::ostream &out_;
+  const FlightSetup &setup_;
+  FlightOutcome *outcome_;
   Mission mission_;
   Until until_ = Until::kTime;
   std::vector<TimedKey> keys_;
@@ -334,6 +352,10 @@ class Flight {
 
 }  // namespace
 
-int Fly(const Options &options, std::ostream &out) { return Flight(options, out).Run(); }
+int Fly(const Options &options, std::ostream &out) { return Flight(options, out, FlightSetup{}, nullptr).Run(); }
+
+int Fly(const Options &options, std::ostream &out, const FlightSetup &setup, FlightOutcome *outcome) {
+  return Flight(options, out, setup, outcome).Run();
+}
 
 }  // namespace runner

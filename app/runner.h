@@ -1,16 +1,48 @@
 // The runner's engine: flies one scenario with its timed inputs and reports on a stream.
 #pragma once
 
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <ostream>
+#include <string>
+#include <vector>
 
+#include "flight_record.h"
 #include "options.h"
 
+namespace sim {
+class World;
+}
+
 namespace runner {
+
+// What a flight of a dispersed set changes of the one `options` describe.
+struct FlightSetup {
+  double density_scale = 1;        // on the atmosphere's density and pressure
+  std::filesystem::path log_file;  // the simulator log; empty: kq2sim.log in the root folder
+  bool keep_samples = true;        // the course of the flight, for a picture
+  // The timed keys and inputs (the mission's and the command line's, in time order) before the flight.
+  std::function<void(std::vector<TimedKey> &, std::vector<TimedInput> &)> adjust_inputs;
+  // The World once the scenario is loaded and the focus set, before the first step.
+  std::function<void(sim::World &)> adjust_world;
+};
+
+// What a flight came to, for a caller that sums up many.
+struct FlightOutcome {
+  std::map<std::string, double, std::less<>> figures;  // figures.h names them
+  std::vector<std::string> unmet;                      // promised figures not met, in the mission's order
+  bool until_met = false, kept = false, script_failed = false;
+  double entry_latitude = 0, entry_longitude = 0;  // [deg] of the focus vessel at the start
+  std::vector<Sample> samples;                     // with FlightSetup::keep_samples
+};
 
 // Flies the scenario of `options` until its --until condition or for its simulation time, pressing the timed
 // keys and answering the input boxes on time, printing every event as it happens and a summary at the end,
 // and writing the telemetry and the saved scenario that `options` asks for. Returns the process exit status
 // (0, or 2 when the --until condition was not met). Throws sim::Error or UsageError for input it cannot fly.
 int Fly(const Options &options, std::ostream &out);
+// The same with `setup` applied and what it came to in `outcome`.
+int Fly(const Options &options, std::ostream &out, const FlightSetup &setup, FlightOutcome *outcome);
 
 }  // namespace runner

@@ -141,11 +141,23 @@ double GeopotentialAltitude(double z) { return z * kGeopotentialRadius / (z + kG
 
 double GeometricAltitude(double h) { return h * kGeopotentialRadius / (kGeopotentialRadius - h); }
 
+namespace {
+double density_scale = 1.0;
+}
+
+void SetDensityScale(double scale) { density_scale = scale; }
+double DensityScale() { return density_scale; }
+
 AtmState Atmosphere(double z) {
   if (!(z < kAtmosphereTop)) return {};  // also NaN
   const Tables &tb = GetTables();
   AtmState s = z < kLowerTop ? Lower(tb, std::max(z, kLowestAltitude)) : Upper(tb, z);
   s.speed_of_sound = SpeedOfSound(s.temperature);
+  // Only where asked: a factor of exactly 1 leaves every standard flight bit for bit as it was.
+  if (density_scale != 1.0) {
+    s.density *= density_scale;
+    s.pressure *= density_scale;
+  }
   return s;
 }
 

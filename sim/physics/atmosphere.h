@@ -26,6 +26,11 @@ double GeometricAltitude(double h);
 // above kAtmosphereTop; below kLowestAltitude the value at kLowestAltitude.
 AtmState Atmosphere(double z);
 
+// A factor on the density and pressure of every Atmosphere() answer (1: the standard atmosphere), for flights
+// dispersed over the day's weather. The World that runs sets it for its lifetime.
+void SetDensityScale(double scale);
+double DensityScale();
+
 // sqrt(γ R T) [m/s]; 0 for T <= 0.
 double SpeedOfSound(double temperature);
 // |v| / a; 0 where there is no air (a == 0).

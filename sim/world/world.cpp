@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sim/files/files.h"
+#include "sim/physics/atmosphere.h"
 #include "sim/platform/platform.h"
 #include "sim/vessel/surface.h"
 #include "sim/vessel/vessel.h"
@@ -23,6 +24,8 @@ World::World(const WorldConfig &config)
   if (current_world) throw Error("a simulation is already running; only one World may live at a time");
   if (!std::filesystem::is_directory(config.root)) throw Error("root folder not found: " + config.root.string());
   if (!(config.dt > 0) || !std::isfinite(config.dt)) throw Error("the step length must be a positive number");
+  if (!(config.density_scale > 0) || !std::isfinite(config.density_scale))
+    throw Error("the atmosphere's density scale must be a positive number");
   dt_ = config.dt;
   cockpit_.mode = config.cockpit_mode;
   log_file_.open(LogPath(config), std::ios::trunc);
@@ -38,6 +41,7 @@ World::World(const WorldConfig &config)
   platform_->clock = [this] { return simt_; };
   SetCurrentPlatform(platform_.get());
   SetLivePlanet(&planet_);
+  phys::SetDensityScale(config.density_scale);
   current_world = this;
   Log("kq2sim: root folder " + config.root.string());
   earth_ = ReadCelestialBody(config.root, earth_.name, [this](const std::string &line) { Log(line); });
@@ -54,6 +58,7 @@ World::~World() {
   files_.clear();
   SetCurrentPlatform(nullptr);
   SetLivePlanet(nullptr);
+  phys::SetDensityScale(1.0);
   current_world = nullptr;
 }
 

@@ -21,6 +21,7 @@ struct WorldConfig {
   bool host_dock_motion = false;           // Dock hands the moved side the other's motion, as the real simulator does
   int hud_width = 1024, hud_height = 768;  // [px] of the HUD surface
   bool draw_hud = false;                   // the focus vessel draws its HUD at the end of every frame
+  double density_scale = 1;                // factor on the atmosphere's density and pressure (a dispersed flight)
 };
 
 // One entry of the timeline. Kinds: created, deleted, dock, undock, attach, detach, focus, inputbox, mesh, log,

@@ -2,8 +2,10 @@
 // callback order, the step's phases, deletion at the end of the frame, vessels made during a step, keys,
 // and what the World refuses.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "sim/physics/atmosphere.h"
 #include "tests/sim/core_test_support.h"
 
 namespace {
@@ -195,6 +197,29 @@ TEST(CoreWorld, WhatTheWorldRefusesIsAClearError) {
   EXPECT_THROW(world.CreateVessel("p", "probe", coretest::Orbiting()), sim::Error);
   EXPECT_EQ(world.Vessels().size(), 1u);
   EXPECT_THROW(sim::World second(root.Config()), sim::Error);
+}
+
+// A dispersed flight's World scales the air its vessels fly through, for its lifetime only.
+TEST(CoreWorld, ItsDensityScaleHoldsWhileItLives) {
+  TempRoot root;
+  const sim::phys::AtmState standard = sim::phys::Atmosphere(30e3);
+  {
+    sim::WorldConfig config = root.Config();
+    config.density_scale = 1.25;
+    sim::World world(config);
+    const sim::phys::AtmState scaled = sim::phys::Atmosphere(30e3);
+    EXPECT_DOUBLE_EQ(scaled.density, 1.25 * standard.density);
+    EXPECT_DOUBLE_EQ(scaled.pressure, 1.25 * standard.pressure);
+    EXPECT_EQ(scaled.temperature, standard.temperature);
+    EXPECT_EQ(scaled.speed_of_sound, standard.speed_of_sound);
+  }
+  EXPECT_EQ(sim::phys::Atmosphere(30e3).density, standard.density);  // gone with its World
+  for (double bad : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+    sim::WorldConfig config = root.Config();
+    config.density_scale = bad;
+    EXPECT_THROW(sim::World world(config), sim::Error) << bad;
+  }
+  EXPECT_EQ(sim::phys::Atmosphere(30e3).density, standard.density);
 }
 
 }  // namespace

@@ -1,0 +1,507 @@
+#include "dispersion.h"
+
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <thread>
+
+#include "footprint_plot.h"
+#include "mission.h"
+#include "runner.h"
+#include "sim/vessel/vessel.h"
+#include "sim/world/world.h"
+#include "text.h"
+
+namespace runner {
+
+namespace {
+
+constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+// Where the shipped spreads are, in the root folder.
+const char *const kSpreadsFile = "Config/KQ2Sim/Dispersion.cfg";
+// A dispersed flight of a scenario that says neither flies until it has landed, for at most this long [s].
+constexpr double kDispersedMaxSimTime = 3000;
+// A results row as a worker hands it over: ample for the figures, the names of a mission's promises or one
+// error line.
+constexpr size_t kRowBytes = 512;
+constexpr double kMaxBallast = 6000;  // [kg] what the capsule's ballast box takes
+// The rows of one run's flights are shared memory and one text: a bound that keeps both within some 200 MB.
+constexpr long kMaxFlightsPerRun = 250000;
+
+std::uint64_t Mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+std::string Trim(const std::string &s) {
+  const size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// What a flight draws before it flies, always all of it and in this order, so that flight k's draws do not
+// depend on which spreads are 0 or on its scenario.
+struct Draws {
+  double pos[3], vel[3];   // along, across, up [m], [m/s]
+  double att[3], rate[3];  // about the vessel's x, y, z [rad], [rad/s]
+  double propellant;       // factor
+  double ballast;          // [kg]
+  double density;          // factor
+};
+
+Draws Draw(const Spreads &s, FlightRandom &rng) {
+  Draws d{};
+  const double pos[3] = {s.position_along, s.position_across, s.position_radial};
+  const double vel[3] = {s.velocity_along, s.velocity_across, s.velocity_radial};
+  for (int i = 0; i < 3; ++i) d.pos[i] = pos[i] * rng.Normal();
+  for (int i = 0; i < 3; ++i) d.vel[i] = vel[i] * rng.Normal();
+  for (int i = 0; i < 3; ++i) d.att[i] = s.attitude * RAD * rng.Normal();
+  for (int i = 0; i < 3; ++i) d.rate[i] = s.rate * RAD * rng.Normal();
+  d.propellant = 1 + s.propellant * rng.Normal();
+  d.ballast = s.ballast_min + (s.ballast_max - s.ballast_min) * rng.Uniform();
+  d.density = std::exp(s.density * rng.Normal());
+  return d;
+}
+
+MATRIX3 Turn(int axis, double a) {
+  const double c = std::cos(a), s = std::sin(a);
+  switch (axis) {
+    case 0:
+      return _M(1, 0, 0, 0, c, -s, 0, s, c);
+    case 1:
+      return _M(c, 0, s, 0, 1, 0, -s, 0, c);
+    default:
+      return _M(c, -s, 0, s, c, 0, 0, 0, 1);
+  }
+}
+
+// The rotation by `a` about the unit axis `k` (Rodrigues).
+MATRIX3 TurnAbout(const VECTOR3 &k, double a) {
+  const double c = std::cos(a), s = std::sin(a), t = 1 - c;
+  return _M(c + k.x * k.x * t, k.x * k.y * t - k.z * s, k.x * k.z * t + k.y * s,  //
+            k.y * k.x * t + k.z * s, c + k.y * k.y * t, k.y * k.z * t - k.x * s,  //
+            k.z * k.x * t - k.y * s, k.z * k.y * t + k.x * s, c + k.z * k.z * t);
+}
+
+// The start of the focus vessel moved by the draws, when it flies free: one resting on the ground or carried by
+// another has no start of its own to disperse.
+void Disperse(sim::World &world, const Draws &d, const Spreads &s) {
+  ::Vessel *v = world.Find(world.Focus());
+  if (!v) return;
+  if (!v->Landed() && !v->ParentAttachment()) {
+    sim::FlightState &st = v->MutableState();
+    const VECTOR3 up = unit(st.rpos);
+    VECTOR3 along = st.rvel - up * dotp(st.rvel, up);
+    along = length(along) > 0 ? unit(along) : unit(crossp(up, _V(0, 1, 0)));
+    const VECTOR3 across = crossp(up, along);
+    // Moved over the ground, it keeps its path's angle to the horizon and its attitude to it: velocity and
+    // attitude turn with the position about the Earth's centre.
+    const VECTOR3 over = along * d.pos[0] + across * d.pos[1];
+    if (length(over) > 0) {
+      const MATRIX3 turn = TurnAbout(unit(crossp(up, over)), length(over) / length(st.rpos));
+      st.rpos = mul(turn, st.rpos);
+      st.rvel = mul(turn, st.rvel);
+      st.R = mul(turn, st.R);
+    }
+    if (d.pos[2] != 0) st.rpos += unit(st.rpos) * d.pos[2];
+    const VECTOR3 axes[3] = {along, across, up};
+    for (int i = 0; i < 3; ++i) {
+      if (d.vel[i] != 0) st.rvel += axes[i] * d.vel[i];
+    }
+    for (int i = 0; i < 3; ++i) {
+      if (d.att[i] != 0) st.R = mul(st.R, Turn(i, d.att[i]));
+    }
+    if (s.rate != 0) st.omega += _V(d.rate[0], d.rate[1], d.rate[2]);
+  }
+  if (s.propellant != 0) {
+    for (sim::Tank *tank : v->Tanks().Live()) {
+      v->SetPropellantMass(*tank, std::clamp(tank->mass * d.propellant, 0.0, tank->max_mass));
+    }
+  }
+}
+
+// One line of text fit for a CSV field: no separators, quotes or line ends.
+std::string Field(std::string s) {
+  for (char &c : s) {
+    if (c == ',' || c == '"' || c == '\n' || c == '\r') c = ' ';
+  }
+  return s;
+}
+
+// What one flight of the set came to, as a row of the results file.
+std::string FlyOne(const Options &base, const Spreads &spreads, std::uint64_t seed, long k) {
+  FlightResult r;
+  r.seed = seed;
+  r.flight = k;
+  try {
+    FlightRandom rng(seed, static_cast<std::uint64_t>(k));
+    const Draws d = Draw(spreads, rng);
+    Options o = base;
+    o.plot.clear();
+    o.progress = false;
+    FlightSetup setup;
+    setup.density_scale = spreads.density != 0 ? d.density : 1.0;
+    setup.log_file = "/dev/null";
+    setup.keep_samples = false;
+    setup.adjust_inputs = [&](std::vector<TimedKey> &keys, std::vector<TimedInput> &inputs) {
+      ShiftTimedInputs(keys, inputs, spreads.key_time, rng);
+      if (spreads.ballast_max > 0) {
+        keys.insert(keys.begin(), TimedKey{0, "W", OAPI_KEY_W});
+        inputs.insert(inputs.begin(), TimedInput{0, Format("%.1f", d.ballast)});
+      }
+    };
+    setup.adjust_world = [&](sim::World &world) { Disperse(world, d, spreads); };
+    FlightOutcome outcome;
+    std::ostream nowhere(nullptr);
+    Fly(o, nowhere, setup, &outcome);
+    const auto figure = [&](const char *name) -> std::optional<double> {
+      auto it = outcome.figures.find(name);
+      if (it == outcome.figures.end()) return std::nullopt;
+      return it->second;
+    };
+    r.entry_latitude = outcome.entry_latitude;
+    r.entry_longitude = outcome.entry_longitude;
+    r.latitude = figure("touchdown_latitude");
+    r.longitude = figure("touchdown_longitude");
+    r.touchdown_speed = figure("touchdown_speed");
+    r.peak_load = figure("peak_deceleration");
+    r.drogue_altitude = figure("drogue_altitude");
+    r.mains_altitude = figure("mains_altitude");
+    r.flight_time = figure("flight_time").value_or(0);
+    std::vector<std::string> unmet = outcome.unmet;
+    if (!outcome.until_met) unmet.push_back("until");
+    if (outcome.script_failed) unmet.push_back("script");
+    for (const std::string &u : unmet) r.unmet += (r.unmet.empty() ? "" : ";") + u;
+    r.promises_met = unmet.empty();
+  } catch (const std::exception &e) {
+    r.promises_met = false;
+    r.unmet = "error: " + Field(e.what());
+  }
+  // The figures take some 150 characters; what is left of a row is the promises' names or the error's words.
+  if (r.unmet.size() > kRowBytes - 200) r.unmet.resize(kRowBytes - 200);
+  return ResultsRow(r);
+}
+
+// The memory the workers share with the runner: the next flight to take, and a row per flight.
+struct Board {
+  std::atomic<long> next;
+  std::atomic<long> done;
+};
+struct Slot {
+  std::atomic<int> filled;
+  char row[kRowBytes];
+};
+
+int Cores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+std::string Duration(double s) { return s < 100 ? Format("%.1f s", s) : Format("%.0f s", s); }
+
+// The rows of flights [first, end) of the set, flown by `jobs` worker processes that each take the next flight
+// not taken; a row is empty for a flight whose process died under it.
+std::vector<std::string> FlyAll(const Options &options, const Spreads &spreads, long first, long end, int jobs,
+                                std::ostream &out, bool progress) {
+  const long n = end - first;
+  const size_t bytes = sizeof(Board) + sizeof(Slot) * static_cast<size_t>(n);
+  void *memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw UsageError("--dispersion: no memory to share with the worker processes");
+  auto *board = new (memory) Board{};
+  auto *slots = reinterpret_cast<Slot *>(static_cast<char *>(memory) + sizeof(Board));
+  for (long i = 0; i < n; ++i) new (&slots[i]) Slot{};
+  board->next = 0;
+  board->done = 0;
+  out.flush();
+
+  std::vector<pid_t> workers;
+  for (int j = 0; j < jobs; ++j) {
+    const pid_t pid = fork();
+    if (pid < 0) break;  // fewer workers then; none at all is an error below
+    if (pid == 0) {
+      for (long i; (i = board->next.fetch_add(1)) < n;) {
+        const std::string row = FlyOne(options, spreads, options.dispersion.seed, first + i);
+        std::memcpy(slots[i].row, row.c_str(), row.size() + 1);
+        slots[i].filled.store(1, std::memory_order_release);
+        board->done.fetch_add(1);
+      }
+      _exit(0);
+    }
+    workers.push_back(pid);
+  }
+  if (workers.empty()) {
+    munmap(memory, bytes);
+    throw UsageError("--dispersion: cannot start a worker process");
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<std::string> lost;
+  size_t running = workers.size();
+  while (running > 0) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid > 0) {
+      --running;
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        lost.push_back(WIFSIGNALED(status) ? Format("signal %d", WTERMSIG(status)) : "an error");
+      continue;
+    }
+    if (pid < 0) break;
+    if (progress) {
+      const long done = board->done.load();
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      out << "\r\033[K" << Format("  flown %ld of %ld in %s", done, n, Duration(wall).c_str())
+          << (done > 0 && done < n ? "  (" + Duration(wall / done * (n - done)) + " to go)" : "") << std::flush;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(progress ? 200 : 20));
+  }
+  if (progress) out << "\r\033[K";
+  std::vector<std::string> rows(n);
+  for (long i = 0; i < n; ++i) {
+    if (slots[i].filled.load(std::memory_order_acquire)) rows[i] = slots[i].row;
+  }
+  munmap(memory, bytes);
+  for (const std::string &why : lost) out << "A worker process ended on " << why << ".\n";
+  return rows;
+}
+
+// Writes `text` to `file` whole or not at all: into a new file of its own beside it (made afresh, never
+// through a link someone left there), then renamed over it. Throws UsageError naming `option`.
+void WriteWhole(const std::filesystem::path &file, const std::string &text, const char *option) {
+  std::string part = file.string() + ".XXXXXX";
+  const int fd = mkstemp(part.data());
+  if (fd < 0) throw UsageError(std::string(option) + ": cannot write " + file.string());
+  // mkstemp makes it for its owner alone; the file gets what any other the runner writes gets.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool closed = close(fd) == 0;
+  std::error_code ec;
+  if (done == text.size() && closed) std::filesystem::rename(part, file, ec);
+  if (done != text.size() || !closed || ec) {
+    std::filesystem::remove(part, ec);
+    throw UsageError(std::string(option) + ": cannot write " + file.string());
+  }
+}
+
+// Before a set flies: a results file that could not be written would lose every flight at the end.
+void CheckWritable(const std::filesystem::path &file, const char *option) {
+  std::string part = file.string() + ".XXXXXX";
+  const int fd = mkstemp(part.data());
+  if (fd < 0) throw UsageError(std::string(option) + ": cannot write " + file.string());
+  close(fd);
+  std::error_code ec;
+  std::filesystem::remove(part, ec);
+  if (std::filesystem::is_directory(file, ec))
+    throw UsageError(std::string(option) + ": " + file.string() + " is a folder");
+}
+
+// The ground track of the flight as the scenario has it, for the picture.
+std::vector<std::pair<double, double>> NominalTrack(const Options &options) {
+  Options o = options;
+  o.plot.clear();
+  o.progress = false;
+  FlightSetup setup;
+  setup.log_file = "/dev/null";
+  FlightOutcome outcome;
+  std::ostream nowhere(nullptr);
+  Fly(o, nowhere, setup, &outcome);
+  std::vector<std::pair<double, double>> track;
+  for (const Sample &s : outcome.samples) track.emplace_back(s.latitude, s.longitude);
+  return track;
+}
+
+// The stop and length a dispersed flight has when neither its mission nor the command line give them.
+Options Dispersed(const Options &options, const Mission &mission) {
+  Options o = options;
+  if (!o.until) o.until = mission.until.value_or(Until::kLanded);
+  if (!o.maxsimtime) o.maxsimtime = mission.maxsimtime.value_or(kDispersedMaxSimTime);
+  return o;
+}
+
+void DrawSet(const Options &options, const Mission &mission, const std::filesystem::path &scenario,
+             const SetSummary &summary, const std::vector<FlightResult> &results, std::ostream &out) {
+  if (options.plot.empty()) return;
+  const auto track = NominalTrack(options);
+  std::vector<FootprintLimit> speed, load;
+  for (const Expectation &e : mission.expectations) {
+    if (e.figure == "touchdown_speed") speed.push_back({e.op, e.value});
+    if (e.figure == "peak_deceleration") load.push_back({e.op, e.value});
+  }
+  DrawFootprint(options.plot, mission.title.empty() ? scenario.filename().string() : mission.title, summary, results,
+                track, speed, load);
+  out << "Footprint written to " << options.plot.string() << "\n";
+}
+
+}  // namespace
+
+FlightRandom::FlightRandom(std::uint64_t seed, std::uint64_t flight)
+    : state_(Mix(Mix(seed + kGolden) ^ (flight * kGolden + 1))) {}
+
+std::uint64_t FlightRandom::Next() {
+  state_ += kGolden;
+  return Mix(state_);
+}
+
+double FlightRandom::Uniform() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+
+double FlightRandom::Normal() {
+  const double u1 = 1.0 - Uniform();  // (0, 1]: the logarithm stays finite
+  const double u2 = Uniform();
+  return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * M_PI * u2);
+}
+
+void ShiftTimedInputs(std::vector<TimedKey> &keys, std::vector<TimedInput> &inputs, double spread, FlightRandom &rng) {
+  if (spread == 0) return;
+  std::vector<double> times;
+  for (const auto &k : keys) times.push_back(k.t);
+  for (const auto &i : inputs) times.push_back(i.t);
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  std::vector<double> moved(times.size());
+  for (size_t i = 0; i < times.size(); ++i) moved[i] = std::max(0.0, times[i] + spread * rng.Normal());
+  const auto to = [&](double t) { return moved[std::lower_bound(times.begin(), times.end(), t) - times.begin()]; };
+  for (auto &k : keys) k.t = to(k.t);
+  for (auto &i : inputs) i.t = to(i.t);
+  std::stable_sort(keys.begin(), keys.end(), [](auto &a, auto &b) { return a.t < b.t; });
+  std::stable_sort(inputs.begin(), inputs.end(), [](auto &a, auto &b) { return a.t < b.t; });
+}
+
+Spreads ReadSpreads(const std::filesystem::path &file) {
+  std::ifstream in(file);
+  if (!in) throw UsageError("--spreads: cannot read " + file.string());
+  Spreads s;
+  const std::pair<const char *, double *> names[] = {
+      {"position_along_m", &s.position_along},
+      {"position_across_m", &s.position_across},
+      {"position_radial_m", &s.position_radial},
+      {"velocity_along_mps", &s.velocity_along},
+      {"velocity_across_mps", &s.velocity_across},
+      {"velocity_radial_mps", &s.velocity_radial},
+      {"attitude_deg", &s.attitude},
+      {"rate_degps", &s.rate},
+      {"propellant_fraction", &s.propellant},
+      {"ballast_min_kg", &s.ballast_min},
+      {"ballast_max_kg", &s.ballast_max},
+      {"density_scale", &s.density},
+      {"key_time_s", &s.key_time},
+  };
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    line = Trim(line.substr(0, line.find(';')));
+    if (line.empty()) continue;
+    const std::string where = file.string() + ":" + std::to_string(n) + ": ";
+    const size_t gap = line.find_first_of(" \t");
+    const std::string name = line.substr(0, gap), value = gap == std::string::npos ? "" : Trim(line.substr(gap));
+    double *into = nullptr;
+    for (const auto &[known, field] : names) {
+      if (name == known) into = field;
+    }
+    if (!into) throw UsageError(where + "no spread is called \"" + name + "\"");
+    char *end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    if (value.empty() || end != value.c_str() + value.size() || !std::isfinite(v) || v < 0)
+      throw UsageError(where + name + " wants a number, 0 or more, not \"" + value + "\"");
+    *into = v;
+  }
+  // A figure the box refuses would leave it open for the flight's next answer.
+  if (s.ballast_max > kMaxBallast)
+    throw UsageError(file.string() + ": ballast_max_kg " + Format("%g", s.ballast_max) + " is above " +
+                     Format("%g kg, the most the capsule's ballast box takes", kMaxBallast));
+  if (s.ballast_min > s.ballast_max)
+    throw UsageError(file.string() + ": ballast_min_kg " + Format("%g", s.ballast_min) + " is above ballast_max_kg " +
+                     Format("%g", s.ballast_max));
+  return s;
+}
+
+int FlyDispersion(const Options &options, std::ostream &out) {
+  const DispersionOptions &d = options.dispersion;
+  const auto scenario = ResolveScenario(options);
+  const Mission mission = ReadMission(scenario);
+  std::vector<FlightResult> results;
+  if (!d.merge.empty()) {
+    results = ReadResults(d.merge);
+    out << "Merged " << results.size() << " flights of " << d.merge.size() << " result file"
+        << (d.merge.size() == 1 ? "" : "s") << "\n";
+  } else {
+    for (const auto &[given, name] : {std::pair{!options.save.empty(), "--save"},
+                                      {!options.telemetry.empty(), "--telemetry"},
+                                      {!options.cockpit.hud_text.empty(), "--hud-text"},
+                                      {!options.cockpit.hud_png.empty(), "--hud-png"}}) {
+      if (given) throw UsageError(std::string(name) + " is for one flight: not with --dispersion");
+    }
+    std::filesystem::path spreads_file = d.spreads;
+    if (spreads_file.empty() && std::filesystem::is_regular_file(options.root / kSpreadsFile))
+      spreads_file = options.root / kSpreadsFile;
+    const Spreads spreads = spreads_file.empty() ? Spreads{} : ReadSpreads(spreads_file);
+    const Options flight = Dispersed(options, mission);
+    StepCount(*flight.maxsimtime, flight.fixedstep.value_or(mission.fixedstep.value_or(kDefaultFixedStep)));
+    const long first = d.slice ? d.slice->first : 0, end = d.slice ? d.slice->second : d.count;
+    if (end - first > kMaxFlightsPerRun)
+      throw UsageError(
+          Format("--dispersion: at most %ld flights in one run; fly more in slices (--samples A:B) and "
+                 "--merge their results",
+                 kMaxFlightsPerRun));
+    if (!d.results.empty()) CheckWritable(d.results, "--results");
+    if (!options.plot.empty()) CheckWritable(options.plot, "--plot");
+    const int jobs = static_cast<int>(std::min<long>(d.jobs > 0 ? d.jobs : Cores(), end - first));
+    if (!mission.title.empty()) out << mission.title << "\n";
+    out << "Dispersing " << scenario.string() << ": flights " << first << " to " << end - 1 << " of " << d.count
+        << ", seed " << d.seed << ", on " << jobs << " process" << (jobs == 1 ? "" : "es") << "; spreads "
+        << (spreads_file.empty() ? std::string("built in") : "of " + spreads_file.string()) << "\n";
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<std::string> rows = FlyAll(flight, spreads, first, end, jobs, out, options.progress);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // The summary reads the rows as a merge reads them from their files: the same figures either way.
+    std::string text = ResultsHeader();
+    long lost = 0;
+    for (const std::string &row : rows) {
+      if (row.empty()) ++lost;
+      text += row;
+    }
+    out << Format("%ld flights in %.2f s on %d processes: %.1f flights/s, %.2f per process and second\n",
+                  end - first - lost, wall, jobs, (end - first - lost) / wall, (end - first - lost) / wall / jobs);
+    if (!d.results.empty()) {
+      WriteWhole(d.results, text, "--results");
+      out << "Results written to " << d.results.string() << "\n";
+    }
+    results = ResultsOfText(text, "the flights' rows");
+    const SetSummary summary = Summarize(results);
+    if (lost > 0) {
+      PrintSetSummary(summary, results, out);
+      throw UsageError(Format("--dispersion: %ld flights were lost with their worker processes", lost));
+    }
+    PrintSetSummary(summary, results, out);
+    DrawSet(flight, mission, scenario, summary, results, out);
+    return summary.kept == summary.flights ? 0 : 2;
+  }
+  if (!d.results.empty()) {
+    std::string text = ResultsHeader();
+    for (const FlightResult &r : results) text += ResultsRow(r);
+    WriteWhole(d.results, text, "--results");
+    out << "Results written to " << d.results.string() << "\n";
+  }
+  const SetSummary summary = Summarize(results);
+  PrintSetSummary(summary, results, out);
+  DrawSet(Dispersed(options, mission), mission, scenario, summary, results, out);
+  return summary.kept == summary.flights ? 0 : 2;
+}
+
+}  // namespace runner

@@ -1,0 +1,88 @@
+#include "dispersion_options.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+
+#include "options.h"
+
+namespace runner {
+
+namespace {
+
+// A whole number of 0 or more, the whole text.
+bool Whole(const std::string &text, unsigned long long &value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19) return false;
+  value = std::strtoull(text.c_str(), nullptr, 10);
+  return true;
+}
+
+}  // namespace
+
+void DispersionCommandLine::Add(CLI::App &app) {
+  app.add_option("--dispersion", count_,
+                 "fly N copies of the scenario, each with its start, atmosphere and timed inputs drawn from the "
+                 "spreads (--spreads), on every core, and sum up where they land")
+      ->type_name("N")
+      ->check(CLI::Range(1L, 100000000L));
+  app.add_option("--seed", seed_,
+                 "seed of a dispersed set (a whole number); flight k of it draws from (seed, k), whatever the "
+                 "number of --jobs or --samples slices (default 1)")
+      ->type_name("SEED");
+  app.add_option("--jobs", jobs_, "worker processes of a dispersed set (default: one per core)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 4096));
+  app.add_option("--spreads", spreads_,
+                 "the spreads of a dispersed set (default: Config/KQ2Sim/Dispersion.cfg of the root folder)")
+      ->type_name("FILE");
+  app.add_option("--samples", samples_,
+                 "fly only flights A to B-1 of the --dispersion N (a slice for one machine of many; --merge joins "
+                 "the slices' --results)")
+      ->type_name("A:B");
+  app.add_option("--results", results_,
+                 "write a CSV row per dispersed flight: seed, flight, where it landed, touchdown speed, peak load, "
+                 "drogue and mains altitude, promises met")
+      ->type_name("FILE.csv");
+  app.add_option("--merge", merge_,
+                 "sum up the --results files of the slices of one dispersed set instead of flying (with --plot: "
+                 "its picture; the nominal flight of --mission is flown for the ground track)")
+      ->type_name("FILE.csv ...")
+      ->expected(1, -1);
+}
+
+void DispersionCommandLine::Finish(DispersionOptions &o) const {
+  o.count = count_;
+  o.jobs = jobs_;
+  o.spreads = spreads_;
+  o.results = results_;
+  for (const std::string &m : merge_) o.merge.emplace_back(m);
+  if (!seed_.empty()) {
+    unsigned long long seed = 0;
+    if (!Whole(seed_, seed)) throw UsageError("--seed \"" + seed_ + "\" is not a whole number 0 or more");
+    o.seed = seed;
+  }
+  if (!o.merge.empty() && o.count > 0) throw UsageError("--merge sums up flights already flown: not with --dispersion");
+  const bool flying = o.count > 0;
+  if (!flying && o.merge.empty()) {
+    for (const auto &[given, name] : {std::pair{!seed_.empty(), "--seed"},
+                                      {jobs_ > 0, "--jobs"},
+                                      {!spreads_.empty(), "--spreads"},
+                                      {!samples_.empty(), "--samples"},
+                                      {!results_.empty(), "--results"}}) {
+      if (given) throw UsageError(std::string(name) + " is an option of a dispersed set: it needs --dispersion N");
+    }
+  }
+  if (!o.merge.empty() && (!samples_.empty() || jobs_ > 0 || !spreads_.empty() || !seed_.empty()))
+    throw UsageError("--merge takes the set as its files have it: no --seed, --jobs, --spreads or --samples");
+  if (!samples_.empty()) {
+    const auto colon = samples_.find(':');
+    unsigned long long a = 0, b = 0;
+    if (colon == std::string::npos || !Whole(samples_.substr(0, colon), a) || !Whole(samples_.substr(colon + 1), b))
+      throw UsageError("--samples \"" + samples_ + "\" is not A:B, two whole numbers");
+    if (!(a < b) || b > static_cast<unsigned long long>(o.count))
+      throw UsageError("--samples " + samples_ + ": wanted 0 <= A < B <= " + std::to_string(o.count) +
+                       " (flights A to B-1 of --dispersion " + std::to_string(o.count) + ")");
+    o.slice = std::pair<long, long>(static_cast<long>(a), static_cast<long>(b));
+  }
+}
+
+}  // namespace runner

@@ -1,0 +1,48 @@
+// What the runner's pictures share: tick spacings, numbers on axes, text placed by its anchor, and the PNG
+// written at the end.
+#pragma once
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace runner::plot {
+
+// A tick spacing of 1, 2 or 5 times a power of ten that gives about `n` ticks over `range`.
+inline double TickStep(double range, int n) {
+  const double raw = range / n;
+  const double p = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0}) {
+    if (raw <= m * p) return m * p;
+  }
+  return 10 * p;
+}
+
+inline std::string Number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", std::fabs(v) < 1e-9 ? 0.0 : v);
+  return buf;
+}
+
+// `s` with its baseline at y, its left (align 0), middle (0.5) or right (1) at x.
+inline void Text(cairo_t *cr, double x, double y, const std::string &s, double align = 0) {
+  cairo_text_extents_t ext;
+  cairo_text_extents(cr, s.c_str(), &ext);
+  cairo_move_to(cr, x - align * ext.x_advance, y);
+  cairo_show_text(cr, s.c_str());
+}
+
+inline double TextWidth(cairo_t *cr, const std::string &s) {
+  cairo_text_extents_t ext;
+  cairo_text_extents(cr, s.c_str(), &ext);
+  return ext.x_advance;
+}
+
+// Writes the picture and lets go of cairo's and fontconfig's caches (a run draws one picture); throws
+// UsageError naming `option` when the file cannot be written.
+void Finish(cairo_surface_t *surface, cairo_t *cr, const std::filesystem::path &png, const char *option);
+
+}  // namespace runner::plot
