@@ -29,7 +29,9 @@ TEST(FlightPlot, EventLabelsClearEachOtherAndStayWithinThePicture) {
       EXPECT_GE(placed[i].x, left);
       // Right of its line or ending left of it: next to it either way.
       EXPECT_TRUE(placed[i].x == c.x[i] + 4 || placed[i].x + c.w[i] <= c.x[i] - 4 || placed[i].x == left);
-      if (placed[i].x + c.w[i] > right) EXPECT_EQ(placed[i].x, left);  // only a label wider than the room runs on
+      if (placed[i].x + c.w[i] > right) {
+        EXPECT_EQ(placed[i].x, left);  // only a label wider than the room runs on
+      }
       for (size_t j = 0; j < i; ++j) {
         if (placed[j].lane != placed[i].lane) continue;
         const bool apart = placed[i].x >= placed[j].x + c.w[j] + 8 || placed[j].x >= placed[i].x + c.w[i] + 8;
@@ -59,7 +61,9 @@ TEST(FlightPlot, RendezvousSamplesTellRangeClosingRateAndRingTravel) {
   for (const auto &x : s) {
     most_ring = std::max(most_ring, x.ring);
     least_range = std::min(least_range, x.range);
-    if (std::isfinite(x.closing)) EXPECT_LT(std::fabs(x.closing), 1.0) << x.t;  // no jump at capture
+    if (std::isfinite(x.closing)) {
+      EXPECT_LT(std::fabs(x.closing), 1.0) << x.t;  // no jump at capture
+    }
   }
   EXPECT_GT(most_ring, 0.3);     // extended
   EXPECT_LT(least_range, 0.01);  // captured
