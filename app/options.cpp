@@ -167,7 +167,7 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
       "script stopped on an error.",
       "kq2sim"};
   std::string root = options.root.string(), scenario = options.scenario.string(), until;
-  std::string fixedstep, maxsimtime, save, telemetry, plot;
+  std::string fixedstep, maxsimtime, save, telemetry, plot, dock_rule = "host";
   std::vector<std::string> keys, inputs;
   bool version = false;
   app.add_option("--root", root,
@@ -200,6 +200,12 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
       ->type_name("T:NAME");
   app.add_option("--input", inputs, "T:TEXT answers the input box that is open at simulation time T [s] (repeatable)")
       ->type_name("T:TEXT");
+  app.add_option("--dock-rule", dock_rule,
+                 "what a Dock call does to the motion of the side it moves: host (as the real simulator: it takes "
+                 "the other side's motion, so an undock and re-dock keeps the undock's push) or momentum (it keeps "
+                 "its own, so the joined pair keeps the momentum of both)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"host", "momentum"}));
   app.add_flag("--graphics-client", options.graphics_client, "load a stand-in graphics client");
   app.add_flag("--sound", options.sound, "load the stand-in sound add-on; the sounds played are told and summed up");
   app.add_option("--save", save, "write the scenario at the end of the flight to this file")->type_name("FILE.scn");
@@ -237,6 +243,7 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
   if (!fixedstep.empty()) options.fixedstep = std::strtod(fixedstep.c_str(), nullptr);
   if (!maxsimtime.empty()) options.maxsimtime = std::strtod(maxsimtime.c_str(), nullptr);
   if (!until.empty()) options.until = ParseUntil(until);
+  options.dock_rule = dock_rule == "momentum" ? sim::DockRule::kMomentum : sim::DockRule::kHost;
   if (options.fixedstep && options.maxsimtime) StepCount(*options.maxsimtime, *options.fixedstep);
   try {
     cockpit.Finish(options.cockpit);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cockpit_outputs.h"
+#include "sim/world/world_records.h"
 
 namespace runner {
 
@@ -51,6 +52,7 @@ struct Options {
   std::string focus;                 // vessel to take the focus after loading; empty: the scenario's
   bool graphics_client = false;      // a stand-in graphics client is loaded
   bool sound = false;                // the stand-in sound add-on is loaded
+  sim::DockRule dock_rule = sim::DockRule::kHost;  // what a Dock call does to the motion of the side it moves
   std::vector<TimedKey> keys;        // in time order; added to the mission's own
   std::vector<TimedInput> inputs;    // in time order; added to the mission's own
   std::filesystem::path save;        // scenario written at the end; empty: none

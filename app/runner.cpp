@@ -124,6 +124,7 @@ class Flight {
     config.dt = fixedstep;
     config.graphics_client = options_.graphics_client;
     config.sound_addon = options_.sound;
+    config.dock_rule = options_.dock_rule;
     ConfigureCockpit(options_.cockpit, config);
     return config;
   }
