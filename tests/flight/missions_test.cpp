@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         MissionCase{"PadAbort",
                     {"A"},
                     {"key A to KQ2-1 from the script", "KQ2-1 released from Launcher", "trunk jettisoned", "drogue out",
-                     "mains out", "touchdown at ", "  Abort\n", "    apogee", "    distance from the pad"}},
+                     "mains out", "touchdown at ", "peak deceleration       29.77 g", "  Abort\n", "    apogee", "    distance from the pad"}},
         MissionCase{"Rendezvous",
                     {"B", "V"},
                     {"key B to KQ2-1 from the script", "on screen: Nose cone opening", "capture: KQ2-1 docks with Target",
