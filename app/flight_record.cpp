@@ -195,6 +195,8 @@ void FlightRecord::Timeline(::Vessel *focus, bool start) {
       Add("key " + e.text + " from the script", false);
     } else if (e.kind == "print") {
       Add("script: " + e.text, false);
+    } else if (e.kind == "annotation") {
+      Add("on screen: " + e.text, false);
     } else if (e.kind == "script") {
       Add("script stopped: " + e.text, false);
     } else if (e.kind == "detach" && !start) {

@@ -106,6 +106,24 @@ TimedKey ParseTimedKey(const std::string &arg) {
   return key;
 }
 
+TimedCommand ParseThrottle(const std::string &arg) {
+  auto [t, text] = SplitTimed(arg, "--throttle", "LEVEL");
+  char *end = nullptr;
+  const double level = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(level >= 0 && level <= 1)) {
+    throw UsageError("--throttle \"" + arg + "\": \"" + text + "\" is not a level from 0 to 1");
+  }
+  return {t, TimedCommand::kThrottle, level};
+}
+
+TimedCommand ParseAttitude(const std::string &arg) {
+  auto [t, text] = SplitTimed(arg, "--attitude", "prograde|retrograde");
+  const std::string mode = Lower(text);
+  if (mode == "prograde") return {t, TimedCommand::kPrograde};
+  if (mode == "retrograde") return {t, TimedCommand::kRetrograde};
+  throw UsageError("--attitude \"" + arg + "\": \"" + text + "\" is neither prograde nor retrograde");
+}
+
 TimedInput ParseTimedInput(const std::string &arg) {
   auto [t, text] = SplitTimed(arg, "--input", "TEXT");
   return {t, text};
@@ -167,8 +185,8 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
       "script stopped on an error.",
       "kq2sim"};
   std::string root = options.root.string(), scenario = options.scenario.string(), until;
-  std::string fixedstep, maxsimtime, save, telemetry, plot;
-  std::vector<std::string> keys, inputs;
+  std::string fixedstep, maxsimtime, save, telemetry, plot, dock_rule = "host";
+  std::vector<std::string> keys, inputs, throttles, attitudes;
   bool version = false;
   app.add_option("--root", root,
                  "the simulator's root folder to fly in (Config/, Scenarios/, Script/, Meshes/, Textures/, Modules/)")
@@ -200,6 +218,21 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
       ->type_name("T:NAME");
   app.add_option("--input", inputs, "T:TEXT answers the input box that is open at simulation time T [s] (repeatable)")
       ->type_name("T:TEXT");
+  app.add_option("--throttle", throttles,
+                 "T:LEVEL sets the focus vessel's main engines to LEVEL (0 to 1) at simulation time T [s], as the "
+                 "simulator's main-engine keys do (repeatable)")
+      ->type_name("T:LEVEL");
+  app.add_option("--attitude", attitudes,
+                 "T:prograde or T:retrograde turns the focus vessel at time T [s] to face along or against its orbital "
+                 "velocity, turning with its orbit: where the simulator's Prograde and Retrograde autopilots hold it "
+                 "(the stand-in has no autopilot; repeatable)")
+      ->type_name("T:MODE");
+  app.add_option("--dock-rule", dock_rule,
+                 "what a Dock call does to the motion of the side it moves: host (as the real simulator: it takes "
+                 "the other side's motion, so an undock and re-dock keeps the undock's push) or momentum (it keeps "
+                 "its own, so the joined pair keeps the momentum of both)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"host", "momentum"}));
   app.add_flag("--graphics-client", options.graphics_client, "load a stand-in graphics client");
   app.add_flag("--sound", options.sound, "load the stand-in sound add-on; the sounds played are told and summed up");
   app.add_option("--save", save, "write the scenario at the end of the flight to this file")->type_name("FILE.scn");
@@ -241,18 +274,22 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
   if (!fixedstep.empty()) options.fixedstep = std::strtod(fixedstep.c_str(), nullptr);
   if (!maxsimtime.empty()) options.maxsimtime = std::strtod(maxsimtime.c_str(), nullptr);
   if (!until.empty()) options.until = ParseUntil(until);
+  options.dock_rule = dock_rule == "momentum" ? sim::DockRule::kMomentum : sim::DockRule::kHost;
   if (options.fixedstep && options.maxsimtime) StepCount(*options.maxsimtime, *options.fixedstep);
   try {
     cockpit.Finish(options.cockpit);
     dispersion.Finish(options.dispersion);
     for (const auto &k : keys) options.keys.push_back(ParseTimedKey(k));
     for (const auto &i : inputs) options.inputs.push_back(ParseTimedInput(i));
+    for (const auto &c : throttles) options.commands.push_back(ParseThrottle(c));
+    for (const auto &c : attitudes) options.commands.push_back(ParseAttitude(c));
   } catch (const UsageError &e) {
     throw Usage(e.what());
   }
   // Inputs at the same time keep the order of the command line.
   std::stable_sort(options.keys.begin(), options.keys.end(), [](auto &a, auto &b) { return a.t < b.t; });
   std::stable_sort(options.inputs.begin(), options.inputs.end(), [](auto &a, auto &b) { return a.t < b.t; });
+  std::stable_sort(options.commands.begin(), options.commands.end(), [](auto &a, auto &b) { return a.t < b.t; });
   return options;
 }
 

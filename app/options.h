@@ -12,6 +12,7 @@
 
 #include "cockpit_outputs.h"
 #include "dispersion_options.h"
+#include "sim/world/world_records.h"
 
 namespace runner {
 
@@ -28,6 +29,16 @@ struct TimedKey {
 struct TimedInput {
   double t;  // [s]
   std::string text;
+};
+
+// What the pilot does with the simulator's own controls, which the stand-in has no keys for: the main engine's
+// throttle (`--throttle T:LEVEL`, the simulator's main-engine keys) and the attitude autopilots that hold the
+// nose along or against the orbital velocity (`--attitude T:prograde|retrograde`).
+struct TimedCommand {
+  enum Kind { kThrottle, kPrograde, kRetrograde };
+  double t;  // [s]
+  Kind kind;
+  double level = 0;  // kThrottle: 0 .. 1
 };
 
 // When a flight stops before its time is up: once the focus vessel has landed or docked, or the mission script
@@ -52,8 +63,10 @@ struct Options {
   std::string focus;                 // vessel to take the focus after loading; empty: the scenario's
   bool graphics_client = false;      // a stand-in graphics client is loaded
   bool sound = false;                // the stand-in sound add-on is loaded
+  sim::DockRule dock_rule = sim::DockRule::kHost;  // what a Dock call does to the motion of the side it moves
   std::vector<TimedKey> keys;        // in time order; added to the mission's own
   std::vector<TimedInput> inputs;    // in time order; added to the mission's own
+  std::vector<TimedCommand> commands;  // in time order
   std::filesystem::path save;        // scenario written at the end; empty: none
   std::filesystem::path telemetry;   // CSV written during the flight; empty: none
   double telemetry_interval = 1.0;   // [s] between rows; 0: every step
@@ -77,6 +90,9 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
 TimedKey ParseTimedKey(const std::string &arg);
 // "T:TEXT".
 TimedInput ParseTimedInput(const std::string &arg);
+// "T:LEVEL" with LEVEL from 0 to 1 (`--throttle`); "T:prograde" or "T:retrograde" (`--attitude`).
+TimedCommand ParseThrottle(const std::string &arg);
+TimedCommand ParseAttitude(const std::string &arg);
 
 // The number of steps of a flight of `maxsimtime` at `fixedstep`; throws UsageError, naming the options, for a
 // flight that is not a whole number of steps one can count (more than kMaxSteps).

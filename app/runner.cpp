@@ -12,6 +12,7 @@
 #include "flight_record.h"
 #include "mission.h"
 #include "plot.h"
+#include "sim/physics/frames.h"
 #include "sim/script/mission_script.h"
 #include "sim/vessel/vessel.h"
 #include "sim/world/world.h"
@@ -139,6 +140,7 @@ class Flight {
     config.sound_addon = options_.sound;
     config.density_scale = setup_.density_scale;
     config.log_file = setup_.log_file;
+    config.dock_rule = options_.dock_rule;
     ConfigureCockpit(options_.cockpit, config);
     return config;
   }
@@ -148,9 +150,13 @@ class Flight {
     return v ? v->Interface() : nullptr;
   }
 
-  // Keys and input-box answers whose time has come, before the step that starts at that time.
+  // Keys, input-box answers and the pilot's commands whose time has come, before the step that starts then.
   void ApplyInputsDue() {
     const double now = world_->SimTime() + 1e-9;
+    const auto &commands = options_.commands;
+    for (; next_command_ < commands.size() && commands[next_command_].t <= now; ++next_command_) {
+      Command(commands[next_command_]);
+    }
     for (; next_key_ < keys_.size() && keys_[next_key_].t <= now; ++next_key_) Press(keys_[next_key_]);
     for (; next_input_ < inputs_.size() && inputs_[next_input_].t <= now; ++next_input_) {
       const TimedInput &in = inputs_[next_input_];
@@ -180,6 +186,38 @@ class Flight {
       }
     }
     Print(Stamp(world_->SimTime()) + "key " + key.name + (used ? "" : " (not used by the vessel)"));
+  }
+
+  void Command(const TimedCommand &c) {
+    ::Vessel *v = world_->Find(world_->Focus());
+    if (!v) return;
+    if (c.kind == TimedCommand::kThrottle) {
+      v->Interface()->SetThrusterGroupLevel(THGROUP_MAIN, c.level);
+      const double level = v->Interface()->GetThrusterGroupLevel(THGROUP_MAIN);
+      Print(Stamp(world_->SimTime()) + Format("main engines at %.0f %%", 100 * c.level) +
+            (level == c.level ? "" : " (the vessel holds them at " + Format("%.0f %%)", 100 * level)));
+      return;
+    }
+    const bool pro = c.kind == TimedCommand::kPrograde;
+    const char *what = pro ? "prograde" : "retrograde";
+    if (v->Docked() || v->ParentAttachment() || v->Landed()) {
+      Print(Stamp(world_->SimTime()) + what + ": not turned, the vessel is docked, attached or landed");
+      return;
+    }
+    // Nose along (or against) the velocity, its +y away from the planet, and turning with the orbit as the
+    // simulator's autopilot would hold it once it has made its turn.
+    VESSELSTATUS vs;
+    v->GetStatus(vs);
+    const VECTOR3 r = vs.rpos, u = vs.rvel;
+    const VECTOR3 z = unit(pro ? u : -u);
+    const VECTOR3 y = unit(r - z * dotp(r, z));
+    const VECTOR3 x = crossp(y, z);
+    const MATRIX3 R = _M(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+    const VECTOR3 w = crossp(u, r) / dotp(r, r);  // the orbit's turn: a point at r moves with cross(r, w)
+    vs.arot = sim::phys::MatrixToEuler(R);
+    vs.vrot = tmul(R, w);
+    v->SetStatus(vs);
+    Print(Stamp(world_->SimTime()) + "turned " + what + ", turning with the orbit");
   }
 
   void Report() {
@@ -343,7 +381,7 @@ class Flight {
   std::unique_ptr<FlightRecord> record_;
   CockpitSession cockpit_;
   size_t reported_ = 0;
-  size_t next_key_ = 0, next_input_ = 0;
+  size_t next_key_ = 0, next_input_ = 0, next_command_ = 0;
   std::ofstream telemetry_;
   double next_row_ = 0, last_row_ = -1;  // [s]
   bool progress_shown_ = false;

@@ -33,14 +33,18 @@ void kq2_capsule::UpdateDockPort() {
   OBJHANDLE mate = GetDockStatus(dock_main);
   if (!mate) {
     SetPortGeometry();
-  } else if ((ring_state == MECH_OPENING || ring_state == MECH_CLOSING) && first_frame == 0) {
+    redock_dv = _V(0, 0, 0);
+    return;
+  }
+  VESSEL *other = oapiGetVesselInterface(mate);
+  if (!other) return;
+  if ((ring_state == MECH_OPENING || ring_state == MECH_CLOSING) && first_frame == 0) {
     dock_snd_state = 2;
-    VESSEL *other = oapiGetVesselInterface(mate);
-    if (!other) return;
     VECTOR3 spin;
     other->GetAngularVel(spin);
     RedockAtPort(*other, spin);
   }
+  CancelRedockPush(*other);
 }
 
 // The simulator has joined a loaded docked pair at the port position of the retracted ring; a ring that was
@@ -50,21 +54,53 @@ void kq2_capsule::RestoreDock() {
   if (!mate) {
     SetPortGeometry();
   } else if (ring_state > MECH_CLOSED) {
+    // What this re-dock changes is cancelled in the first step.
     if (VESSEL *other = oapiGetVesselInterface(mate)) RedockAtPort(*other, mate_angvel);
   }
 }
 
-// Our one port holds one mate port; the capsule is docked again there, at the port's present position.
+// Our one port holds one mate port; the capsule is docked again there, at the port's present position. A
+// host may leave the pair moving differently after it (the real simulator keeps the undock's push: the mate
+// takes its share, and the mode-2 dock hands the capsule the mate's velocity), so the change is measured and
+// cancelled in the coming step.
 void kq2_capsule::RedockAtPort(VESSEL &mate, const VECTOR3 &mate_spin) {
   const UINT ports = mate.DockCount();
   for (UINT i = 0; i < ports; ++i) {
     if (mate.GetDockStatus(mate.GetDockHandle(i)) != GetHandle()) continue;
+    const VECTOR3 before = PairVelocity(mate);
     Undock(0);
     SetPortGeometry();
     Dock(mate.GetHandle(), 0, i, kMoveSelf);
     mate.SetAngularVel(mate_spin);
+    if (GetDockStatus(dock_main) == mate.GetHandle()) redock_dv += PairVelocity(mate) - before;
     return;
   }
+}
+
+// The velocity of the pair's centre of mass: the members' velocities weighted by their masses.
+VECTOR3 kq2_capsule::PairVelocity(const VESSEL &mate) const {
+  const double m1 = GetMass(), m2 = mate.GetMass();
+  if (!(m1 + m2 > 0)) return _V(0, 0, 0);
+  VECTOR3 v1, v2;
+  GetGlobalVel(v1);
+  mate.GetGlobalVel(v2);
+  return (v1 * m1 + v2 * m2) / (m1 + m2);
+}
+
+// One step of force through the pair's centre of mass takes back what the re-docks added to its velocity: no
+// moment, so the spin is left alone. The host sums the force into the docked structure within this step.
+void kq2_capsule::CancelRedockPush(const VESSEL &mate) {
+  if (!(step_dt > 0) || (redock_dv.x == 0 && redock_dv.y == 0 && redock_dv.z == 0)) return;
+  const double m1 = GetMass(), m2 = mate.GetMass();
+  if (!(m1 + m2 > 0)) return;
+  VECTOR3 p1, p2, cg;
+  GetGlobalPos(p1);
+  mate.GetGlobalPos(p2);
+  Global2Local((p1 * m1 + p2 * m2) / (m1 + m2), cg);
+  MATRIX3 R;
+  GetRotationMatrix(R);
+  AddForce(tmul(R, redock_dv * (-(m1 + m2) / step_dt)), cg);
+  redock_dv = _V(0, 0, 0);
 }
 
 // Undocked, the last loaded or captured spin is kept for the next save.

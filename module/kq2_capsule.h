@@ -190,6 +190,8 @@ class kq2_capsule final : public VESSEL3 {
   void SetPortGeometry();
   void UpdateDockPort();
   void RedockAtPort(VESSEL &mate, const VECTOR3 &mate_spin);
+  VECTOR3 PairVelocity(const VESSEL &mate) const;
+  void CancelRedockPush(const VESSEL &mate);
   void RestoreDock();
   void CaptureMateSpin();
   void StartHardDockSound();
@@ -362,6 +364,7 @@ class kq2_capsule final : public VESSEL3 {
   int dock_snd_state;    // 0 idle, 1 dock-complete sound pending, 2 silent until the next post-step
   VECTOR3 dock_ref_pos;  // port position with the ring retracted [m]
   VECTOR3 mate_angvel;   // angular velocity of the docked vessel, kept across re-docks and saves [rad/s]
+  VECTOR3 redock_dv;     // what re-docks changed the pair's velocity by, not yet cancelled (global) [m/s]
   DOCKHANDLE dock_main;
 
   // --- Trunk and payload ---

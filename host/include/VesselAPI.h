@@ -120,6 +120,9 @@ class OAPIFUNC VESSEL {
 
   // State
   void GetStatus(VESSELSTATUS &status) const;
+  void GetGlobalPos(VECTOR3 &pos) const;
+  void GetGlobalVel(VECTOR3 &vel) const;
+  void GetRotationMatrix(MATRIX3 &R) const;
   void GetAngularVel(VECTOR3 &avel) const;
   void SetAngularVel(const VECTOR3 &avel) const;
   bool GetAirspeedVector(REFFRAME frame, VECTOR3 &v) const;
@@ -133,6 +136,7 @@ class OAPIFUNC VESSEL {
   void Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const;
   void HorizonInvRot(const VECTOR3 &rhorizon, VECTOR3 &rloc) const;
   bool DeactivateNavmode(int mode);
+  void AddForce(const VECTOR3 &F, const VECTOR3 &r) const;
   int SendBufferedKey(DWORD key, bool down = true, char *kstate = 0);
 
   // Scenario

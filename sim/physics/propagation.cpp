@@ -194,7 +194,7 @@ Plan FreePlan(double dt, double omega) {
 }
 
 RigidState Propagate(const RigidState &s, const MassProps &mp, const Loads &held, double dt, Plan plan,
-                     const ContactModel *contact, bool apply_contact, bool *touched, double gm) {
+                     const ContactModel *contact, bool apply_contact, bool *touched, double gm, bool cold_start) {
   if (touched) *touched = false;
   if (!HasPoints(contact)) contact = nullptr;
   const Tableau &t = TableauOf(plan.method);
@@ -203,6 +203,7 @@ RigidState Propagate(const RigidState &s, const MassProps &mp, const Loads &held
   Stepper stepper(mp, held, contact, apply_contact, gm);
   RigidState cur = s;
   Slope k0 = stepper.Evaluate(cur, h);
+  if (cold_start) k0.acc = k0.alpha = VECTOR3{{0, 0, 0}};
   for (int i = 0; i < n && !stepper.touched(); ++i) {
     cur = stepper.Substep(cur, k0, h, t);
     if (i + 1 < n) k0 = stepper.Evaluate(cur, h);
@@ -214,18 +215,18 @@ RigidState Propagate(const RigidState &s, const MassProps &mp, const Loads &held
 }
 
 RigidState StepVessel(const RigidState &s, const MassProps &mp, const Loads &held, double dt,
-                      const ContactModel *contact, bool in_contact, StepReport *report) {
+                      const ContactModel *contact, bool in_contact, StepReport *report, bool cold_start) {
   StepReport local;
   StepReport &r = report ? *report : local;
   r = StepReport{};
   if (!HasPoints(contact)) {
     r.plan = FreePlan(dt, length(s.omega));
-    return Propagate(s, mp, held, dt, r.plan);
+    return Propagate(s, mp, held, dt, r.plan, nullptr, false, nullptr, kEarthGM, cold_start);
   }
   if (!in_contact) {
     r.plan = FreePlan(dt, length(s.omega));
     bool touched = false;
-    const RigidState next = Propagate(s, mp, held, dt, r.plan, contact, false, &touched);
+    const RigidState next = Propagate(s, mp, held, dt, r.plan, contact, false, &touched, kEarthGM, cold_start);
     if (!touched) return next;
     r.redone = true;
   }
@@ -233,7 +234,7 @@ RigidState StepVessel(const RigidState &s, const MassProps &mp, const Loads &hel
   r.plan = kContactPlan;
   RigidState start = s;
   if (r.redone) r.clamped = ClampFirstContact(start, dt, contact->surface);
-  return Propagate(start, mp, held, dt, kContactPlan, contact, true);
+  return Propagate(start, mp, held, dt, kContactPlan, contact, true, nullptr, kEarthGM, cold_start);
 }
 
 }  // namespace sim::phys

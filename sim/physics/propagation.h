@@ -41,9 +41,11 @@ struct ContactModel {
 // Advances `s` by `dt` [s] with `plan`, `held` (vessel frame) constant over the step. With `contact` and
 // `apply_contact` the contact loads enter every stage; with `contact` alone the stages only watch for a
 // point below the ground, and the return of `*touched` says whether one was.
+// `cold_start`: the first substep's first stage takes no linear or angular acceleration, as the real
+// simulator's first step of a structure it has just built (whose start-of-step acceleration is still zero).
 RigidState Propagate(const RigidState &s, const MassProps &mp, const Loads &held, double dt, Plan plan,
                      const ContactModel *contact = nullptr, bool apply_contact = false, bool *touched = nullptr,
-                     double gm = kEarthGM);
+                     double gm = kEarthGM, bool cold_start = false);
 
 // What one step did.
 struct StepReport {
@@ -57,7 +59,8 @@ struct StepReport {
 // began free but had a point below the ground at some stage is redone in contact mode; in that redo (once per
 // first contact) a descent faster than 1/dt m/s scales the whole ground-relative velocity down to it.
 RigidState StepVessel(const RigidState &s, const MassProps &mp, const Loads &held, double dt,
-                      const ContactModel *contact, bool in_contact, StepReport *report = nullptr);
+                      const ContactModel *contact, bool in_contact, StepReport *report = nullptr,
+                      bool cold_start = false);
 
 // The largest turn rate the propagation leaves after a step [rad/s].
 inline constexpr double kMaxTurnRate = 100.0 * 3.14159265358979323846;

@@ -205,6 +205,113 @@ int MethodGetMass(lua_State *L) {
   return 1;
 }
 
+// v:undock(i): port i, or every port with -1, as the vessel's own Undock, with the host's separation push;
+// nothing is returned. The World tells the undock on the timeline.
+int MethodUndock(lua_State *L) {
+  ::Vessel &v = SelfVessel(L);
+  if (lua_type(L, 2) != LUA_TNUMBER) return 0;
+  const lua_Number n = lua_tonumber(L, 2);
+  if (n == -1) {
+    v.Undock(ALLDOCKS, nullptr);
+  } else if (n >= 0 && n < static_cast<lua_Number>(v.DockCount())) {
+    v.Undock(static_cast<UINT>(n), nullptr);
+  }
+  return 0;
+}
+
+// --- Screen annotations ---------------------------------------------------------------------------------
+// The simulator's way for a scenario script to show the pilot text. Headless there is no screen: each text
+// set that is not empty goes on the timeline as an "annotation" event; the rest of an annotation is kept only
+// to answer as the simulator would.
+
+const char *const kAnnotationType = "kq2sim.annotation";
+
+struct Annotation {
+  bool deleted;
+  double x1, y1, x2, y2;  // the rectangle, in fractions of the window
+  double size;            // relative to the default text size
+  double r, g, b;         // colour, 0 .. 1
+};
+
+// An annotation object given as the first argument, or nullptr for anything else.
+Annotation *AnnotationArg(lua_State *L, int arg) {
+  void *p = lua_touserdata(L, arg);
+  if (!p || !lua_getmetatable(L, arg)) return nullptr;
+  luaL_getmetatable(L, kAnnotationType);
+  const bool same = lua_rawequal(L, -1, -2) != 0;
+  lua_pop(L, 2);
+  return same ? static_cast<Annotation *>(p) : nullptr;
+}
+
+// The annotation of a method call. Using one after oapi.del_annotation crashes the simulator; here it is a Lua
+// error, as is a call without its object.
+Annotation &SelfAnnotation(lua_State *L) {
+  auto *a = static_cast<Annotation *>(luaL_checkudata(L, 1, kAnnotationType));
+  if (a->deleted) luaL_error(L, "the annotation was deleted");
+  return *a;
+}
+
+int OapiCreateAnnotation(lua_State *L) {
+  auto *a = static_cast<Annotation *>(lua_newuserdata(L, sizeof(Annotation)));
+  *a = Annotation{false, 0.03, 0.2, 0.4, 0.4, 1.0, 1.0, 0.8, 0.6};
+  luaL_getmetatable(L, kAnnotationType);
+  lua_setmetatable(L, -2);
+  return 1;
+}
+
+int OapiDelAnnotation(lua_State *L) {
+  if (Annotation *a = AnnotationArg(L, 1)) {
+    if (a->deleted) return luaL_error(L, "the annotation was deleted already");
+    a->deleted = true;
+  }
+  return 0;
+}
+
+int AnnotationSetText(lua_State *L) {
+  SelfAnnotation(L);
+  if (lua_type(L, 2) != LUA_TSTRING) return 0;
+  size_t n = 0;
+  const char *text = lua_tolstring(L, 2, &n);
+  if (n > 0) TheWorld(L).AddEvent("annotation", std::string_view(text, n));
+  return 0;
+}
+
+int AnnotationSetPos(lua_State *L) {
+  Annotation &a = SelfAnnotation(L);
+  for (int i = 2; i <= 5; ++i) {
+    if (lua_type(L, i) != LUA_TNUMBER) return 0;
+  }
+  a.x1 = lua_tonumber(L, 2);
+  a.y1 = lua_tonumber(L, 3);
+  a.x2 = lua_tonumber(L, 4);
+  a.y2 = lua_tonumber(L, 5);
+  return 0;
+}
+
+int AnnotationSetSize(lua_State *L) {
+  Annotation &a = SelfAnnotation(L);
+  if (lua_type(L, 2) == LUA_TNUMBER) a.size = lua_tonumber(L, 2);
+  return 0;
+}
+
+int AnnotationSetColour(lua_State *L) {
+  Annotation &a = SelfAnnotation(L);
+  if (lua_type(L, 2) != LUA_TTABLE) return 0;
+  double rgb[3];
+  const char *const names[3] = {"r", "g", "b"};
+  for (int i = 0; i < 3; ++i) {
+    lua_getfield(L, 2, names[i]);
+    const bool number = lua_type(L, -1) == LUA_TNUMBER;
+    rgb[i] = number ? lua_tonumber(L, -1) : 0;
+    lua_pop(L, 1);
+    if (!number) return 0;
+  }
+  a.r = rgb[0];
+  a.g = rgb[1];
+  a.b = rgb[2];
+  return 0;
+}
+
 // print: the simulator's Lua prints to standard output; here each call is one "print" event.
 int Print(lua_State *L) {
   std::string text;
@@ -278,7 +385,11 @@ MissionScript::MissionScript(ScriptHost &world, std::string name) : world_(world
   lua_pushlightuserdata(lua_, &slice_instructions_);
   lua_setfield(lua_, LUA_REGISTRYINDEX, kSliceCounter);
 
-  const luaL_Reg oapi[] = {{"get_simtime", OapiGetSimtime}, {"get_simstep", OapiGetSimstep}, {}};
+  const luaL_Reg oapi[] = {{"get_simtime", OapiGetSimtime},
+                           {"get_simstep", OapiGetSimstep},
+                           {"create_annotation", OapiCreateAnnotation},
+                           {"del_annotation", OapiDelAnnotation},
+                           {}};
   const luaL_Reg vessel[] = {{"get_interface", VesselGetInterface}, {"get_focusinterface", VesselGetFocusInterface},
                              {"get_handle", VesselGetHandle},       {"get_focushandle", VesselGetFocusHandle},
                              {"get_count", VesselGetCount},         {}};
@@ -303,10 +414,21 @@ MissionScript::MissionScript(ScriptHost &world, std::string name) : world_(world
                               {"is_landed", MethodIsLanded},
                               {"get_groundcontact", MethodGetGroundContact},
                               {"get_mass", MethodGetMass},
+                              {"undock", MethodUndock},
                               {}};
   luaL_newmetatable(lua_, kVesselType);
   lua_newtable(lua_);
   SetFunctions(lua_, this, &world_, methods);
+  lua_setfield(lua_, -2, "__index");
+  lua_pop(lua_, 1);
+  const luaL_Reg annotation_methods[] = {{"set_text", AnnotationSetText},
+                                         {"set_pos", AnnotationSetPos},
+                                         {"set_size", AnnotationSetSize},
+                                         {"set_colour", AnnotationSetColour},
+                                         {}};
+  luaL_newmetatable(lua_, kAnnotationType);
+  lua_newtable(lua_);
+  SetFunctions(lua_, this, &world_, annotation_methods);
   lua_setfield(lua_, -2, "__index");
   lua_pop(lua_, 1);
 

@@ -7,7 +7,8 @@
 // the script). The script sees the simulator's helpers and the part of the oapi, proc and vessel libraries that
 // missions use (docs/missions.md lists them); anything else is nil, as in a Lua of the simulator without it.
 //
-// What the script prints becomes a "print" event of the timeline; an error (syntax, run time, a missing file)
+// What the script prints becomes a "print" event of the timeline, and each text it puts into a screen
+// annotation (oapi.create_annotation, set_text) an "annotation" event; an error (syntax, run time, a missing file)
 // stops the script with a "script" event and a log line "./Script/NAME.lua:line: message", and the flight goes on.
 #pragma once
 

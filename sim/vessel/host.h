@@ -60,7 +60,7 @@ class VesselHost {
   virtual const CelestialBody &EarthBody() const = 0;
   virtual bool IsEarth(OBJHANDLE h) const = 0;
   virtual const phys::PlanetRotation &Planet() const = 0;
-  // Dock hands the moved side the other's motion, as the real simulator does (WorldConfig::host_dock_motion).
+  // Dock hands the moved side the other's motion, as the real simulator does (WorldConfig::dock_rule).
   virtual bool HostDockMotion() const = 0;
   virtual Platform &platform() = 0;
 

@@ -228,6 +228,11 @@ class Vessel {
   void Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const;
   void HorizonInvRot(const VECTOR3 &rhorizon, VECTOR3 &rloc) const;
   VECTOR3 GlobalPos() const { return Pose().rpos; }
+  VECTOR3 GlobalVel() const { return Pose().rvel; }
+  MATRIX3 RotationMatrix() const { return Pose().R; }
+  // A force `F` at vessel point `r` (vessel frame) in the next step's loads besides thrust and aerodynamics;
+  // docked, it reaches the structure with the member's other loads, and an attached child's is discarded.
+  void AddForce(const VECTOR3 &F, const VECTOR3 &r);
   bool DeactivateNavmode(int mode);
 
   // --- Inputs ------------------------------------------------------------------------------------------

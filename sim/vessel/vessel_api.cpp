@@ -168,6 +168,9 @@ bool VESSEL::AttachChild(OBJHANDLE child, ATTACHMENTHANDLE attachment, ATTACHMEN
 bool VESSEL::DetachChild(ATTACHMENTHANDLE attachment, double vel) const { return vessel->DetachChild(attachment, vel); }
 
 void VESSEL::GetStatus(VESSELSTATUS &status) const { vessel->GetStatus(status); }
+void VESSEL::GetGlobalPos(VECTOR3 &pos) const { pos = vessel->GlobalPos(); }
+void VESSEL::GetGlobalVel(VECTOR3 &vel) const { vel = vessel->GlobalVel(); }
+void VESSEL::GetRotationMatrix(MATRIX3 &R) const { R = vessel->RotationMatrix(); }
 void VESSEL::GetAngularVel(VECTOR3 &avel) const { vessel->GetAngularVel(avel); }
 void VESSEL::SetAngularVel(const VECTOR3 &avel) const { vessel->SetAngularVel(avel); }
 bool VESSEL::GetAirspeedVector(REFFRAME frame, VECTOR3 &v) const { return vessel->GetAirspeedVector(frame, v); }
@@ -185,6 +188,7 @@ void VESSEL::Global2Local(const VECTOR3 &global, VECTOR3 &local) const { vessel-
 void VESSEL::Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const { vessel->Local2Rel(local, rel); }
 void VESSEL::HorizonInvRot(const VECTOR3 &rhorizon, VECTOR3 &rloc) const { vessel->HorizonInvRot(rhorizon, rloc); }
 bool VESSEL::DeactivateNavmode(int mode) { return vessel->DeactivateNavmode(mode); }
+void VESSEL::AddForce(const VECTOR3 &F, const VECTOR3 &r) const { vessel->AddForce(F, r); }
 int VESSEL::SendBufferedKey(DWORD key, bool down, char *kstate) { return vessel->SendBufferedKey(key, down, kstate); }
 
 void VESSEL::ParseScenarioLineEx(char *line, void *status) const { vessel->ParseScenarioLineEx(line, status); }

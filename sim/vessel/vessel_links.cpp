@@ -119,7 +119,7 @@ int Vessel::JoinDocked(OBJHANDLE target, UINT n, UINT tgtn) {
 
 // `pose` is the target's frame in mine with the two ports together. The side that moves (its whole
 // structure) is put onto the other with its own velocity and spin kept, or, under the real simulator's rule
-// (WorldConfig::host_dock_motion), carried rigidly by the other, whose motion it takes; the joined structure
+// (WorldConfig::dock_rule, the default), carried rigidly by the other, whose motion it takes; the joined structure
 // then takes the momentum of both sides (`mix`), or, without mixing, my motion.
 void Vessel::JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, const sim::links::RelPose &pose,
                        bool i_move, bool mix) {
@@ -130,6 +130,9 @@ void Vessel::JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, 
   sim::StructureOf(mover, *moving);
   const sim::phys::RigidState before = mover.state_.Rigid();
   const bool host_rule = mix && world_.HostDockMotion();
+  // The real simulator builds a new structure from two free vessels, whose first step starts without
+  // acceleration; joining a structure extends it. The joins of a scenario's load are left out.
+  const bool new_structure = host_rule && !Docked() && !t.Docked();
   const sim::phys::RigidState after = host_rule ? sim::links::CarriedState(anchor.state_.Rigid(), rel)
                                                 : sim::links::SnappedState(anchor.state_.Rigid(), rel, before);
   for (::Vessel *v : moving->vessels) {
@@ -165,7 +168,10 @@ void Vessel::JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, 
     body = sim::BodyState(*s, static_cast<size_t>(s->IndexOf(&anchor)));
   }
   sim::FollowBody(*s, body);
-  for (::Vessel *v : s->vessels) v->flight_.landed_test.Reset();
+  for (::Vessel *v : s->vessels) {
+    v->flight_.landed_test.Reset();
+    v->flight_.new_structure = new_structure;
+  }
 
   const UINT n = static_cast<UINT>(docks_.IndexOf(&mine)), tgtn = static_cast<UINT>(t.docks_.IndexOf(&theirs));
   RecordPortPair(world_, "dock", name_, n, t.name_, tgtn);

@@ -230,10 +230,14 @@ struct FlightRecord {
   phys::LandedTest landed_test;
   double last_undock = links::kNeverUndocked;  // [s]
   links::ScanCursor scan;                      // which vessel the automatic capture looks at next
-  // Within a step: the loads of the own thrusters and aerodynamics (vessel frame, about the origin), whether
-  // any thruster pushed, and the mass at the step's start.
+  // Within a step: the loads of the own thrusters, aerodynamics and AddForce (vessel frame, about the origin),
+  // whether any thruster or added force pushed, and the mass at the step's start.
   phys::Loads loads;
   bool thrusting = false;
+  phys::Loads added;  // AddForce since the last step's loads were taken (vessel frame, about the origin)
+  // The first step of a structure just made from two free vessels: the real simulator's new structure starts
+  // its integration with no acceleration at the first stage (docs/docking.md).
+  bool new_structure = false;
   phys::MassProps mass;
   bool bad_aero_logged = false;  // aerodynamic loads that were not numbers have been reported
   bool integrated = false;       // moved in this step already (as a member of a structure)

@@ -159,6 +159,11 @@ void Vessel::SetAngularVel(const VECTOR3 &avel) {
   sim::FollowBody(*s, body);
 }
 
+void Vessel::AddForce(const VECTOR3 &F, const VECTOR3 &r) {
+  if (!Finite(F) || !Finite(r)) return Warn("AddForce", "refused a force or point that is not a number");
+  flight_.added.AddAt(F, r);
+}
+
 const sim::phys::FlightData &Vessel::SurfaceNow(double simt) const {
   sim::SurfaceCache &c = flight_.surface;
   const sim::SurfaceCache::Key key{state_.rpos, state_.rvel, state_.R, simt, world_.Mjd()};

@@ -89,6 +89,13 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
     const phys::ThrustStepResult thrust = Thrust(*v, air.atm.pressure, dt);
     f.loads = thrust.loads;
     f.thrusting = thrust.thrusting;
+    // What the module added acts in this step, as the real simulator's added forces do; like thrust, it ends
+    // a rest on the ground.
+    if (length2(f.added.force) > 0.0 || length2(f.added.torque) > 0.0) {
+      f.loads += f.added;
+      f.thrusting = true;
+      f.added = phys::Loads{};
+    }
     // A vessel on its way out gets no more callbacks, the airfoils' coefficient functions among them.
     const bool aero = !v->ParentAttachment() && !v->Landed() && !v->DeleteRequested();
     if (aero && air.altitude < phys::kAtmosphereTop) {
@@ -178,8 +185,14 @@ void FlightEngine::IntegrateStructure(Structure &s, double dt) {
       points.push_back(p);
     }
   }
+  bool cold_start = false;
+  for (::Vessel *m : s.vessels) {
+    cold_start = cold_start || m->flight_.new_structure;
+    m->flight_.new_structure = false;
+  }
   const phys::ContactModel contact{&points, size, GroundAt(s.vessels[0]->world().SimTime())};
-  const phys::RigidState next = phys::StepVessel(body, mp, loads, dt, &contact, first.ground_contact);
+  const phys::RigidState next =
+      phys::StepVessel(body, mp, loads, dt, &contact, first.ground_contact, nullptr, cold_start);
   FollowBody(s, next);
   const bool touching = phys::SurfaceContact(points, next, size);
   for (::Vessel *m : s.vessels) m->flight_.ground_contact = touching;

@@ -164,7 +164,7 @@ class World final : public VesselHost, public ScriptHost {
   const WorldConfig &Config() const { return config_; }
   const std::filesystem::path &Root() const override { return config_.root; }
   Platform &platform() override { return *platform_; }
-  bool HostDockMotion() const override { return config_.host_dock_motion; }
+  bool HostDockMotion() const override { return config_.dock_rule == DockRule::kHost; }
   ModuleLoader &modules() { return modules_; }
   // Open files by handle (FILEHANDLE is a File*); borrowed files are owned by their caller.
   FILEHANDLE AddFile(std::unique_ptr<File> f);

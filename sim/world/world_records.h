@@ -9,6 +9,12 @@
 
 namespace sim {
 
+// What a Dock call does to the motion of the side it moves (docs/docking.md, "Which side moves").
+enum class DockRule {
+  kHost,      // as the real simulator: the moved side is carried rigidly by the other and takes its motion
+  kMomentum,  // the moved side keeps its own motion, so that the joined structure keeps both sides' momentum
+};
+
 struct WorldConfig {
   std::filesystem::path root;              // the simulator's root folder
   double dt = 0.02;                        // [s] length of every step
@@ -18,7 +24,7 @@ struct WorldConfig {
   double mjd = 51544.5;                    // [days] start date unless a scenario sets one
   int cockpit_mode = COCKPIT_GENERIC;      // what oapiCockpitMode answers until told otherwise
   bool auto_visuals = false;               // every vessel gets a visual right after its creation
-  bool host_dock_motion = false;           // Dock hands the moved side the other's motion, as the real simulator does
+  DockRule dock_rule = DockRule::kHost;    // what a Dock call does to the motion of the side it moves
   int hud_width = 1024, hud_height = 768;  // [px] of the HUD surface
   bool draw_hud = false;                   // the focus vessel draws its HUD at the end of every frame
   double density_scale = 1;                // factor on the atmosphere's density and pressure (a dispersed flight)

@@ -74,6 +74,8 @@ TEST(RunnerOptions, RefusesWhatItCannotRunWithOneLine) {
   const std::vector<std::vector<const char *>> bad = {
       {"--key", "L"},    {"--key", "x:L"},  {"--key", "5:"},        {"--key", "5:Ctrl+"}, {"--key", "5:F11"},
       {"--key", "5:LL"}, {"--key", "-1:L"}, {"--input", "ballast"}, {"--bogus"},
+      {"--throttle", "5:1.5"}, {"--throttle", "5:full"}, {"--throttle", "5"}, {"--attitude", "5:normal"},
+      {"--dock-rule", "rigid"},
   };
   for (const auto &args : bad) {
     SCOPED_TRACE(args.back());

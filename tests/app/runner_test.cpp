@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "options.h"
+#include "sim/physics/frames.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ class RunnerFlight : public ::testing::Test {
 
 TEST_F(RunnerFlight, EveryShippedScenarioFliesTheSameToTheByteTwice) {
   for (const auto &entry : fs::recursive_directory_iterator(fs::path(KQ2_ROOT_DIR) / "Scenarios/KQ2")) {
-    if (!entry.is_regular_file()) continue;
+    if (!entry.is_regular_file() || entry.path().extension() != ".scn") continue;  // not the folders' descriptions
     SCOPED_TRACE(entry.path().filename().string());
     std::string saved[2], telemetry[2], printed[2];
     for (int run = 0; run < 2; ++run) {
@@ -81,6 +83,33 @@ TEST_F(RunnerFlight, PrintsEventsAndSaysWhenTheUntilConditionIsNotMet) {
   EXPECT_NE(text.find("  KQ2-1 (KQ2/kq2_capsule) at 400 000 m, in focus"), std::string::npos) << text;
   EXPECT_NE(text.find("no input box is open for \"250\""), std::string::npos) << text;
   EXPECT_NE(text.find("has not landed"), std::string::npos) << text;
+}
+
+// The pilot's commands: the retrograde turn puts the nose against the orbital velocity and keeps it there as
+// the orbit turns (the main engines' thrust pushes the nose end forward, so retrograde at full throttle speeds
+// the capsule up); the throttle takes 1600 N worth of propellant while the cone is open.
+TEST_F(RunnerFlight, ThrottleAndAttitudeActOnTheFocusVessel) {
+  runner::Options o = Orbit(100);
+  o.keys.push_back(runner::ParseTimedKey("0:B"));
+  o.commands = {runner::ParseAttitude("0:retrograde"), runner::ParseThrottle("20:1"), runner::ParseThrottle("60:0")};
+  o.save = dir_ / "after.scn";
+  std::ostringstream out;
+  EXPECT_EQ(runner::Fly(o, out), 0);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("turned retrograde, turning with the orbit"), std::string::npos) << text;
+  EXPECT_NE(text.find("main engines at 100 %"), std::string::npos) << text;
+  EXPECT_NE(text.find("main engines at 0 %"), std::string::npos) << text;
+  // 40 s at 1600 N and 3137 m/s: 20.4 kg of the 1300.
+  const std::string saved = ReadFile(o.save);
+  EXPECT_NE(saved.find("PRPLEVEL 0:0.984"), std::string::npos) << saved;
+  auto vec = [&](const char *key) {
+    VECTOR3 v{};
+    std::istringstream(saved.substr(saved.find(key) + std::strlen(key))) >> v.x >> v.y >> v.z;
+    return v;
+  };
+  const VECTOR3 arot = vec("AROT ") * (PI / 180), vel = vec("RVEL ");
+  const VECTOR3 nose = mul(sim::phys::EulerToMatrix(arot), _V(0, 0, 1));
+  EXPECT_NEAR(dotp(nose, vel) / length(vel), -1.0, 1e-4) << "still retrograde 100 s on";
 }
 
 // The mission's own step or time with the other from the command line: refused before anything flies.

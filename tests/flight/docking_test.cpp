@@ -28,7 +28,7 @@ Flight FlyToCapture(bool sound, bool host_dock_motion) {
   Flight f;
   sim::WorldConfig config = kq2test::Config(KQ2_ROOT_DIR);
   config.sound_addon = sound;
-  config.host_dock_motion = host_dock_motion;
+  config.dock_rule = host_dock_motion ? sim::DockRule::kHost : sim::DockRule::kMomentum;
   f.world = std::make_unique<sim::World>(config);
   f.world->LoadScenario(kScenario);
   f.capsule = f.world->Find("KQ2-1");
@@ -102,7 +102,10 @@ TEST(DockingFlight, CaptureHardDockAndUndock) {
 }
 
 // The ring retracted while docked, under each re-dock rule, against the same flight with the ring left out:
-// how far the target drifts from where it would be and how fast the pair ends up moving.
+// how far the target drifts from where it would be and how fast the pair ends up moving. The capsule cancels
+// what the real simulator's rule adds to the pair's velocity at each re-dock; what is left of that rule is a
+// drift: the real simulator integrates each new structure's first step from no acceleration (½ g dt² higher
+// every re-dock, 0.85 m over the 500), and each re-dock's push lasts for the step that cancels it (Δv dt).
 TEST(DockingFlight, RetractionUnderBothRedockRules) {
   struct Outcome {
     VECTOR3 pos, vel;   // of the target [m], [m/s]
@@ -119,25 +122,25 @@ TEST(DockingFlight, RetractionUnderBothRedockRules) {
     return Outcome{f.target->State().rpos, f.target->State().rvel,
                    dist(f.capsule->State().rpos, f.target->State().rpos)};
   };
-  const Outcome reference = fly(false, false);
   const double capsule = 6402, target = 20000;  // [kg] at the capture
   for (bool host_rule : {false, true}) {
     SCOPED_TRACE(host_rule ? "host rule" : "momentum kept");
+    const Outcome reference = fly(host_rule, false);
     const Outcome o = fly(host_rule, true);
     const double drift = dist(o.pos, reference.pos);     // [m]
     const double speed = length(o.vel - reference.vel);  // [m/s]
     EXPECT_NEAR(reference.separation - o.separation, 0.4332, 0.004);
-    std::printf("re-dock rule %s: target drift %.4f m, pair speed change %.4f m/s\n",
+    std::printf("re-dock rule %s: target drift %.4f m, pair speed change %.6f m/s\n",
                 host_rule ? "of the real simulator" : "keeping momentum", drift, speed);
     ::testing::Test::RecordProperty(host_rule ? "host_rule_speed" : "kept_momentum_speed", std::to_string(speed));
+    // Only the turn of the pair with its orbit (1.1e-3 rad/s, taken at the capture) shows: the re-docks move
+    // the capsule, and with it the centre the pair turns about, 0.1 m along the axis (1.2e-4 m/s at most).
+    EXPECT_LT(speed, 2e-4);
     if (host_rule) {
-      // Every re-dock keeps the target's share of the 0.2 m/s undock push: 500 of them over the retraction.
-      EXPECT_NEAR(speed, 500 * 0.2 * capsule / (capsule + target), 0.03 * 24.25);
-      EXPECT_GT(drift, 50.0);
+      const double g = 8.69, lift = 500 * 0.5 * g * 0.02 * 0.02;      // [m/s²], [m]
+      const double push = 500 * 0.2 * capsule / (capsule + target) * 0.02;  // [m]
+      EXPECT_NEAR(drift, std::hypot(lift, push), 0.1);
     } else {
-      // Only the turn of the pair with its orbit (1.1e-3 rad/s, taken at the capture) shows: the re-docks move
-      // the capsule, and with it the centre the pair turns about, 0.1 m along the axis (1.2e-4 m/s at most).
-      EXPECT_LT(speed, 2e-4);
       EXPECT_LT(drift, 2e-3);
     }
   }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -113,23 +114,53 @@ std::vector<std::string> CalledNames(const std::string &line) {
   return names;
 }
 
-// The scripts must run in the simulator as they are, 2016 and later: they call nothing but these.
-TEST(MissionScripts, CallOnlyTheSimulatorsOwnFunctionsThatMissionsUse) {
-  const std::set<std::string> allowed = {"print", "oapi.get_simtime", "proc.wait_simtime", "vessel.get_interface",
-                                         "vessel.get_focusinterface"};
-  const std::string method = ":send_bufferedkey";
+// The scripts must run in the simulator as they are, 2016 and later: they call nothing but what both have
+// (the simulator's Lua interface, "names safe in both versions"), Lua's own print and their own functions.
+TEST(MissionScripts, CallOnlyWhatBothSimulatorsHave) {
+  const std::set<std::string> functions = {
+      "print", "run", "run_global",
+      // proc
+      "proc.skip", "proc.wait_simtime", "proc.wait_simdt", "proc.wait_frames", "proc.wait_ge", "proc.wait_le",
+      "proc.bg", "proc.kill",
+      // oapi
+      "oapi.get_simtime", "oapi.get_simstep", "oapi.get_systime", "oapi.get_sysstep", "oapi.get_simmjd",
+      "oapi.get_tacc", "oapi.set_tacc", "oapi.get_pause", "oapi.set_pause", "oapi.get_objhandle",
+      "oapi.get_objcount", "oapi.get_objname", "oapi.del_vessel", "oapi.get_equpos", "oapi.get_altitude",
+      "oapi.get_airspeed", "oapi.get_groundspeed", "oapi.get_globalpos", "oapi.get_relativepos", "oapi.get_mass",
+      "oapi.get_propellanthandle", "oapi.get_propellantmass", "oapi.dbg_out", "oapi.create_annotation",
+      "oapi.del_annotation",
+      // vessel
+      "vessel.get_count", "vessel.get_handle", "vessel.get_focushandle", "vessel.get_interface",
+      "vessel.get_focusinterface"};
+  // Methods of a vessel object and of an annotation, called with a colon.
+  const std::set<std::string> methods = {
+      "get_name", "get_classname", "get_handle", "send_bufferedkey", "get_altitude", "get_airspeed",
+      "get_groundspeed", "is_landed", "get_groundcontact", "get_mass", "get_propellantcount",
+      "get_propellanthandle", "get_propellantmass", "get_propellantmaxmass", "get_totalpropellantmass",
+      "get_thrustergrouplevel", "get_thrustergrouphandle", "get_globalpos", "get_relativepos",
+      "get_rotationmatrix", "get_gravityref", "get_surfaceref", "get_dockcount", "get_dockhandle",
+      "get_dockstatus", "undock", "get_attachmentcount", "get_attachmenthandle", "get_attachmentstatus",
+      "get_attachmentid", "get_attachmentindex", "set_text", "set_pos", "set_size", "set_colour"};
   EXPECT_EQ(CalledNames("x = io.stdout:setvbuf('no') -- f()"), std::vector<std::string>{"io.stdout:setvbuf"});
   int scripts = 0;
   for (const auto &entry : fs::directory_iterator(fs::path(KQ2_ROOT_DIR) / "Script/KQ2")) {
     SCOPED_TRACE(entry.path().filename().string());
     ++scripts;
     std::ifstream in(entry.path());
-    std::string line;
-    while (std::getline(in, line)) {
+    std::vector<std::string> lines;
+    std::set<std::string> own;  // the script's own functions
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(line);
+      for (const char *def : {"local function ", "function "}) {
+        if (line.rfind(def, 0) == 0) own.insert(line.substr(strlen(def), line.find('(') - strlen(def)));
+      }
+    }
+    for (const std::string &line : lines) {
       for (const std::string &name : CalledNames(line)) {
-        const bool key =
-            name.size() > method.size() && name.compare(name.size() - method.size(), method.size(), method) == 0;
-        EXPECT_TRUE(allowed.count(name) || key) << name << " in: " << line;
+        const size_t colon = name.find(':');
+        const bool ok = colon == std::string::npos ? functions.count(name) || own.count(name)
+                                                   : methods.count(name.substr(colon + 1)) > 0;
+        EXPECT_TRUE(ok) << name << " in: " << line;
       }
     }
   }
@@ -143,15 +174,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"M", "L"},
                     {"key M to KQ2-1 from the script", "trunk jettisoned at 119 ", "key L to KQ2-1 from the script",
                      "drogue out at 13 6", "drogue cut loose at 2 9", "mains out at 2 9", "mains inflated",
-                     "touchdown at ", "KQ2-1 at rest", "  Descent\n", "    peak deceleration", "    touchdown"}},
+                     "on screen: Touchdown", "touchdown at ", "KQ2-1 at rest", "  Descent\n", "    peak deceleration", "    touchdown"}},
         MissionCase{"PadAbort",
                     {"A"},
                     {"key A to KQ2-1 from the script", "KQ2-1 released from Launcher", "trunk jettisoned", "drogue out",
-                     "mains out", "touchdown at ", "  Abort\n", "    apogee", "    distance from the pad"}},
+                     "mains out", "touchdown at ", "peak deceleration       29.77 g", "  Abort\n", "    apogee", "    distance from the pad"}},
         MissionCase{"Rendezvous",
                     {"B", "V"},
-                    {"key B to KQ2-1 from the script", "capture: KQ2-1 docks with Target", "hard dock: ", "key Ctrl+D",
-                     "undocked", "  Docking\n", "    capture", "  Sounds\n"}}),
+                    {"key B to KQ2-1 from the script", "on screen: Nose cone opening", "capture: KQ2-1 docks with Target",
+                     "hard dock: ", "on screen: Hard docked", "on screen: Undocked", "undocked", "  Docking\n",
+                     "    capture", "  Sounds\n"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,20 @@
--- Descent: the crew's two commands before entry interface; the chutes do the rest.
+-- Descent: the crew's two commands before entry interface; the chutes do the rest. The cues go on the screen.
 local capsule = vessel.get_interface('KQ2-1')
+local cue = oapi.create_annotation()
+cue:set_pos(0.3, 0.05, 0.95, 0.25)
+cue:set_colour({r = 1, g = 0.9, b = 0.5})
 
+local function altitude() return capsule:get_altitude(ALTMODE.GROUND) end
+
+cue:set_text('Descent: the trunk goes at 1 s (M), the chutes are armed at 2 s (L)')
 proc.wait_simtime(1)
 capsule:send_bufferedkey(ktable.M)  -- release the trunk
 proc.wait_simtime(2)
 capsule:send_bufferedkey(ktable.L)  -- arm the chutes
-print('trunk released and chutes armed: entry interface in about 3 minutes')
+cue:set_text('Trunk released, chutes armed: entry interface in about 3 minutes; the drogue comes out below 13.7 km')
+proc.wait_le(altitude, 13700)
+cue:set_text('Drogue out: the mains follow below 3 km')
+proc.wait_le(altitude, 3000)
+cue:set_text('Mains out: touchdown in about 7 minutes')
+while not capsule:get_groundcontact() do proc.skip() end
+cue:set_text('Touchdown: the mains are cut loose')

@@ -1,16 +1,25 @@
--- Rendezvous: the docking ring takes the target's port, then draws the two vessels together.
+-- Rendezvous: the docking ring takes the target's port, then draws the two vessels together; the capsule
+-- undocks at 70 s. The cues go on the screen.
 local capsule = vessel.get_interface('KQ2-1')
+local cue = oapi.create_annotation()
+cue:set_pos(0.3, 0.05, 0.95, 0.25)
+cue:set_colour({r = 0.6, g = 1, b = 0.8})
 
+cue:set_text('Rendezvous: nose cone open at 1 s (B), docking ring out at 2 s (V)')
 proc.wait_simtime(1)
 capsule:send_bufferedkey(ktable.B)  -- open the nose cone (10 s)
 proc.wait_simtime(2)
 capsule:send_bufferedkey(ktable.V)  -- extend the docking ring; it moves out with the opening cone
-print('nose cone opening, docking ring extending: capture in about 25 s')
+cue:set_text('Nose cone opening, docking ring extending: capture in about 25 s')
 
 proc.wait_simtime(40)
 capsule:send_bufferedkey(ktable.V)  -- retract the ring: it draws the target in (10 s)
-print('docking ring retracting for the hard dock')
+cue:set_text('Docking ring retracting for the hard dock (10 s)')
 
-proc.wait_simtime(65)
-print('undock now (Ctrl+D)')
+proc.wait_simtime(55)
+cue:set_text('Hard docked. Undocking at 70 s (in the cockpit: Ctrl+D)')
+proc.wait_simtime(70)
+capsule:undock(0)
+cue:set_text('Undocked: the two part at 0.2 m/s')
 proc.wait_simtime(90)
+oapi.del_annotation(cue)

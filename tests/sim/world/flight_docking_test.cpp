@@ -89,6 +89,13 @@ class FlightJoined : public ::testing::Test {
     root_.Write("Config/Vessels/tug.cfg", kTug);
     world_ = std::make_unique<sim::World>(root_.Config());
   }
+  void UseRule(sim::DockRule rule) {
+    sim::WorldConfig config = root_.Config();
+    config.dock_rule = rule;
+    world_.reset();  // one World at a time
+    world_ = std::make_unique<sim::World>(config);
+  }
+  void RedockFiveHundredTimes(bool push_kept);
   coretest::TempRoot root_;
   std::unique_ptr<sim::World> world_;
 };
@@ -120,6 +127,7 @@ Momentum MomentumOf(const std::vector<const ::Vessel *> &vs) {
 }
 
 TEST_F(FlightJoined, DockingKeepsTheMomentumOfBothVessels) {
+  UseRule(sim::DockRule::kMomentum);
   // The station put exactly where the tug's port will take it, but moving and spinning on its own.
   const VECTOR3 at = flighttest::DeepSpace();
   OBJHANDLE t = world_->CreateVessel("T", "tug", flighttest::Free(at, _V(0, 0, 0), _V(0, 0, 0), _V(0.01, 0, 0.02)));
@@ -208,9 +216,20 @@ TEST_F(FlightJoined, UndockingPartsThemAtTwentyCentimetresASecond) {
 }
 
 // The capsule undocks and docks again (mode 2) in every step while its ring moves. Each undock pushes the two
-// apart at 0.2 m/s; the re-dock must take that back, not keep the mate's share (which with the real
-// simulator's "moved side takes the other's velocity" would add 0.2 m_tug / M = 0.019 m/s per step here).
+// apart at 0.2 m/s. Keeping momentum, the re-dock takes that back; under the real simulator's rule the moved
+// side takes the other's velocity, and the structure keeps the mate's share, 0.2 m_tug / M = 0.019 m/s along
+// the tug's port per step here (what the capsule cancels itself).
 TEST_F(FlightJoined, RedockingInEveryStepKeepsTheMomentum) {
+  UseRule(sim::DockRule::kMomentum);
+  RedockFiveHundredTimes(false);
+}
+
+TEST_F(FlightJoined, RedockingUnderTheHostRuleKeepsThePush) {
+  UseRule(sim::DockRule::kHost);
+  RedockFiveHundredTimes(true);
+}
+
+void FlightJoined::RedockFiveHundredTimes(bool push_kept) {
   const VECTOR3 at = flighttest::DeepSpace();
   OBJHANDLE t = world_->CreateVessel("T", "tug", flighttest::Free(at, _V(0, 0, 0)));
   OBJHANDLE s = world_->CreateVessel("S", "station", flighttest::Free(at + kStationOnTug, _V(0, 0, 0), kTurnedRound));
@@ -226,11 +245,68 @@ TEST_F(FlightJoined, RedockingInEveryStepKeepsTheMomentum) {
     ASSERT_EQ(tug.Dock(s, 0, 0, 2), 0);
     world_->Step();
   }
-  // The twin's gravity differs by 4e-9 m/s over the 10 s; the fault would show as 9.5 m/s.
-  ExpectVecNear(world_->Find(t)->State().rvel, world_->Find(t2)->State().rvel, 1e-7, "tug");
-  ExpectVecNear(world_->Find(s)->State().rvel, world_->Find(s2)->State().rvel, 1e-7, "station");
+  // The twin's gravity differs by 4e-9 m/s over the 10 s; the push kept shows as 9.5 m/s along the port (+z).
+  const double m_tug = world_->Find(t)->GetMass(), m = m_tug + world_->Find(s)->GetMass();  // [kg]
+  const double gain = push_kept ? 500 * 0.2 * m_tug / m : 0.0;                              // [m/s]
+  const VECTOR3 kept = _V(0, 0, gain);
+  ExpectVecNear(world_->Find(t)->State().rvel, world_->Find(t2)->State().rvel + kept, 1e-7 + 1e-3 * gain, "tug");
+  ExpectVecNear(world_->Find(s)->State().rvel, world_->Find(s2)->State().rvel + kept, 1e-7 + 1e-3 * gain, "station");
   const sim::DockPort &pt = *world_->Find(t)->Docks().At(0), &ps = *world_->Find(s)->Docks().At(0);
   ExpectVecNear(GlobalPoint(*world_->Find(s), ps.pos), GlobalPoint(*world_->Find(t), pt.pos), 1e-6, "joined");
+}
+
+}  // namespace
+
+namespace {
+
+// A force a module adds to one member acts on the whole structure in the next step, and only in that one.
+TEST_F(FlightJoined, AddedForceOfAMemberMovesItsStructure) {
+  const VECTOR3 at = flighttest::DeepSpace();
+  OBJHANDLE t = world_->CreateVessel("T", "tug", flighttest::Free(at, _V(0, 0, 0)));
+  OBJHANDLE s = world_->CreateVessel("S", "station", flighttest::Free(at + kStationOnTug, _V(0, 0, 0), kTurnedRound));
+  VESSEL &tug = *oapiGetVesselInterface(t);
+  ASSERT_EQ(tug.Dock(s, 0, 0, 1), 0);
+  world_->Step();
+  const double m = world_->Find(t)->GetMass() + world_->Find(s)->GetMass();  // [kg]
+  const VECTOR3 v0 = world_->Find(s)->State().rvel;
+  // Through the common centre of mass (on the tug's axis, in its frame): no turn.
+  VECTOR3 cg;
+  tug.Global2Local((world_->Find(t)->State().rpos * world_->Find(t)->GetMass() +
+                    world_->Find(s)->State().rpos * world_->Find(s)->GetMass()) /
+                       m,
+                   cg);
+  tug.AddForce(_V(0, 1000, 0), cg);
+  world_->Step();
+  const VECTOR3 fall = at * (-flighttest::kGM / std::pow(length(at), 3) * world_->Dt());  // [m/s] in a step
+  const VECTOR3 dv = world_->Find(s)->State().rvel - v0;
+  ExpectVecNear(dv, _V(0, 1000 / m * world_->Dt(), 0) + fall, 1e-9, "the station moves with the tug's force");
+  VECTOR3 spin;
+  oapiGetVesselInterface(s)->GetAngularVel(spin);
+  ExpectVecNear(spin, _V(0, 0, 0), 1e-12, "no moment about the centre of mass");
+  world_->Step();
+  ExpectVecNear(world_->Find(s)->State().rvel - v0, dv + fall, 1e-9, "and for one step only");
+}
+
+// The real simulator starts a structure it has just built from two free vessels with no acceleration: its first
+// step of h falls ½ g h² less than a free vessel beside it, and from then on at the same speed.
+TEST_F(FlightJoined, NewStructureStartsItsFirstStepWithoutAcceleration) {
+  for (const sim::DockRule rule : {sim::DockRule::kHost, sim::DockRule::kMomentum}) {
+    SCOPED_TRACE(rule == sim::DockRule::kHost ? "host rule" : "momentum kept");
+    UseRule(rule);
+    const double r0 = flighttest::kRadius + 400e3, v0 = flighttest::CircularSpeed(r0);
+    OBJHANDLE t = world_->CreateVessel("T", "tug", flighttest::Free(_V(r0, 0, 0), _V(0, 0, v0)));
+    OBJHANDLE s =
+        world_->CreateVessel("S", "station", flighttest::Free(_V(r0, 0, 0) + kStationOnTug, _V(0, 0, v0), kTurnedRound));
+    OBJHANDLE f = world_->CreateVessel("F", "tug", flighttest::Free(_V(r0, 30, 0), _V(0, 0, v0)));
+    ASSERT_EQ(oapiGetVesselInterface(t)->Dock(s, 0, 0, 1), 0);
+    const double g = flighttest::kGM / (r0 * r0), h = world_->Dt();
+    const double lift = rule == sim::DockRule::kHost ? 0.5 * g * h * h : 0.0;  // [m]
+    auto higher = [&] { return world_->Find(t)->State().rpos.x - world_->Find(f)->State().rpos.x; };
+    world_->Step();
+    EXPECT_NEAR(higher(), lift, 2e-6);
+    for (int i = 0; i < 10; ++i) world_->Step();
+    EXPECT_NEAR(higher(), lift, 2e-6) << "the speed is the free vessel's";
+  }
 }
 
 }  // namespace
