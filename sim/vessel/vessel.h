@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -207,8 +208,11 @@ class Vessel {
   const sim::FlightState &Pose() const { return flight_.in_post_step ? flight_.pre_step : state_; }
   const sim::FlightRecord &Flight() const { return flight_; }
   bool Landed() const { return state_.status == 1; }
-  // At rest on the planet at its planet-local pose, from simulation time `simt` on.
-  void Land(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt);
+  // At rest on the planet at its planet-local pose, from simulation time `simt` on. The heading it keeps while
+  // landed (its saved HEADING, vdata[0].z) is the one it was put down with, as the simulator keeps it; without
+  // one (the landed test), the heading its attitude shows at that moment.
+  void Land(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt,
+            std::optional<double> heading = std::nullopt);
   void GetStatus(VESSELSTATUS &status) const;
   void SetStatus(const VESSELSTATUS &status);    // oapiCreateVessel
   void SetStatus2(const VESSELSTATUS2 &status);  // the default clbkSetStateEx

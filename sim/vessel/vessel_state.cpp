@@ -62,7 +62,7 @@ void Vessel::PlaceLanded(double lng, double lat, double heading, const MATRIX3 *
   const VECTOR3 pos =
       sim::phys::GeoToPlanetLocal({lng, lat, 1.0}) * (sim::phys::kEarthRadius + (std::isfinite(height) ? height : 0));
   for (sim::DockPort *d : docks_.Live()) d->capture.Clear();
-  Land(pos, rot, world_.SimTime());
+  Land(pos, rot, world_.SimTime(), heading);
 }
 
 void Vessel::SetStatus(const VESSELSTATUS &vs) {
@@ -112,7 +112,7 @@ void Vessel::SetStatus2(const VESSELSTATUS2 &vs) {
   if (vs.status == 1 && vs.arot.x <= kLandedArotUnset && Finite(vs.arot)) {
     // A saved landed state: the attitude relative to the planet-local frame, the altitude in vrot.x.
     const MATRIX3 rot = sim::phys::EulerToMatrix(vs.arot);
-    PlaceLanded(state_.lng, state_.lat, 0, &rot, vs.vrot.x);
+    PlaceLanded(state_.lng, state_.lat, vs.surf_hdg, &rot, vs.vrot.x);
     PlaceChildren();
   }
 
@@ -214,7 +214,7 @@ void Vessel::HorizonInvRot(const VECTOR3 &rhorizon, VECTOR3 &rloc) const {
   rloc = sim::phys::HorizonInvRot(sim::phys::HorizonMatrix(sp.geo.lng, sp.geo.lat), sp.planet.rp, Pose().R, rhorizon);
 }
 
-void Vessel::Land(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt) {
+void Vessel::Land(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt, std::optional<double> heading) {
   sim::FlightState &st = state_;
   const sim::phys::PlanetPose planet = sim::PlanetPoseAt(simt);
   const MATRIX3 &rp = planet.rp;
@@ -225,7 +225,7 @@ void Vessel::Land(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double s
   const sim::phys::Geo geo = sim::phys::PlanetLocalToGeo(planet_pos);
   st.lng = geo.lng;
   st.lat = geo.lat;
-  st.heading = sim::phys::Attitude(st.R, rp, st.rpos).heading;
+  st.heading = heading && std::isfinite(*heading) ? *heading : sim::phys::Attitude(st.R, rp, st.rpos).heading;
   flight_.landed_test.Reset();
   PlaceChildren();
 }
