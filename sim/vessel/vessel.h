@@ -224,6 +224,9 @@ class Vessel {
   double GetAtmDensity() const;
   double GetMachNumber() const;
   bool GroundContact() const;
+  // The last step's integration was in ground contact (begun in it, or redone on meeting the ground): the
+  // step in which the simulator first flags a touchdown, also when the vessel ends it above the ground.
+  bool MetGroundInLastStep() const;
   // The surface parameters of the state as it is at simulation time `simt`: computed once for a state and
   // served to every query on it (and to the step's forces).
   const sim::phys::FlightData &SurfaceNow(double simt) const;

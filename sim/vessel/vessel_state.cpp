@@ -198,8 +198,14 @@ double Vessel::GetAtmDensity() const { return sim::phys::Atmosphere(GetAltitude(
 double Vessel::GetMachNumber() const { return SurfaceNow(world_.SimTime()).mach; }
 
 bool Vessel::GroundContact() const {
-  return state_.status == 1 || sim::phys::SurfaceContact(phys_.touchdown, state_.Rigid(), phys_.size);
+  if (state_.status == 1) return true;
+  // In the post-step the simulator still answers what its integration flagged: a step that met the ground
+  // counts as in contact even if it ended above it.
+  if (flight_.in_post_step && flight_.step_contact) return *flight_.step_contact;
+  return sim::phys::SurfaceContact(phys_.touchdown, state_.Rigid(), phys_.size);
 }
+
+bool Vessel::MetGroundInLastStep() const { return flight_.step_contact.value_or(false); }
 
 void Vessel::GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const { rglob = mul(Pose().R, rloc); }
 

@@ -4,6 +4,7 @@
 // the heading their attitude showed then, which for a part standing on its base within 1e-4 of vertical is
 // its belly's.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,8 +12,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "sim/vessel/surface.h"
 #include "tests/capsule/capsule_test_support.h"
@@ -67,8 +66,8 @@ TEST(LandedHeading, TheLauncherKeepsItsScenariosAndEveryPartTheHeadingItWasLande
   while (world.SimTime() < kMaxFlight && !all_down()) world.Step();
   ASSERT_TRUE(all_down()) << "not all landed within " << kMaxFlight << " s";
 
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("kq2_landed_heading_" + std::to_string(::getpid()) + ".scn");
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("kq2_landed_heading_" + std::to_string(::getpid()) + ".scn");
   world.SaveScenario(file);
   const std::map<std::string, double> saved = SavedHeadings(file);
   std::filesystem::remove(file);
