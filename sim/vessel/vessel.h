@@ -219,8 +219,12 @@ class Vessel {
   void GetAngularVel(VECTOR3 &avel) const { avel = Pose().omega; }
   // Docked, the whole structure turns so that this vessel gets `avel`.
   void SetAngularVel(const VECTOR3 &avel);
+  // A carried vessel has no surface parameters of its own while attached: its altitude and airspeed queries
+  // (the SDK's GetAltitude and GetAirspeedVector) answer with its parent's, and so, up the chain, with the root
+  // vessel's, as the simulator does; released, its own.
+  const ::Vessel &SurfaceSource() const;
   bool GetAirspeedVector(REFFRAME frame, VECTOR3 &v) const;
-  double GetAltitude() const;
+  double GetAltitude() const;  // my own origin's, whether carried or not
   double GetAtmDensity() const;
   double GetMachNumber() const;
   bool GroundContact() const;

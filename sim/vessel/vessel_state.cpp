@@ -172,8 +172,20 @@ const sim::phys::FlightData &Vessel::SurfaceNow(double simt) const {
   return c.data;
 }
 
+const ::Vessel &Vessel::SurfaceSource() const {
+  const ::Vessel *v = this;
+  // AttachChild refuses a child that carries its parent, so the chain ends; the bound only guards that.
+  for (int i = 0; i < 1000; ++i) {
+    const sim::AttachmentPoint *up = v->ParentAttachment();
+    if (!up || !up->other) break;
+    v = up->other;
+  }
+  return *v;
+}
+
 bool Vessel::GetAirspeedVector(REFFRAME frame, VECTOR3 &v) const {
-  const sim::phys::Airspeed &a = SurfaceNow(world_.SimTime()).airspeed;
+  // A carried vessel answers with the root's vector, its local one in the root's frame.
+  const sim::phys::Airspeed &a = SurfaceSource().SurfaceNow(world_.SimTime()).airspeed;
   switch (frame) {
     case FRAME_GLOBAL:
       v = a.global;
