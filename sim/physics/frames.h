@@ -52,6 +52,9 @@ MATRIX3 HorizonMatrix(double lng, double lat);
 VECTOR3 HorizonRot(const MATRIX3 &l2h, const MATRIX3 &rp, const MATRIX3 &r, const VECTOR3 &v);
 VECTOR3 HorizonInvRot(const MATRIX3 &l2h, const MATRIX3 &rp, const MATRIX3 &r, const VECTOR3 &h);
 
+// The largest horizontal component of a unit nose that still counts as pointing straight up or down.
+inline constexpr double kVerticalNose = 1e-4;
+
 // Pitch, bank and heading [rad] of a vessel with rotation R at `rel_pos` (position
 // relative to the planet centre, global axes) over a planet with rotation Rp. The heading is the nose's,
 // or the belly's (-y) when neither horizontal component of the nose is above kVerticalNose, as the
@@ -61,7 +64,6 @@ struct AttitudeAngles {
   double bank = 0;     // atan2(u_x, u_y)
   double heading = 0;  // [0, 2π), 0 = north, π/2 = east
 };
-inline constexpr double kVerticalNose = 1e-4;
 AttitudeAngles Attitude(const MATRIX3 &r, const MATRIX3 &rp, const VECTOR3 &rel_pos);
 
 // Air-relative velocity [m/s] of a vessel in a rigidly co-rotating atmosphere, in
