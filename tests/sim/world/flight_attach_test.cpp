@@ -166,7 +166,9 @@ TEST(FlightCarriedSurface, ACarriedVesselAnswersItsRootsSurfaceQueriesUntilRelea
       source.GetAirspeedVector(frame, theirs);
       ExpectVecNear(mine, theirs, 0, what);
     }
-    if (&v == &source) EXPECT_DOUBLE_EQ(v.GetAltitude(), own_altitude(self)) << what;
+    if (&v == &source) {
+      EXPECT_DOUBLE_EQ(v.GetAltitude(), own_altitude(self)) << what;
+    }
   };
   // Carried 30 and 60 m along the root's y axis, yet both read the root's altitude and airspeed.
   EXPECT_GT(std::fabs(own_altitude(t) - own_altitude(b)), 10) << "the chain stands 60 m along the base's y axis";

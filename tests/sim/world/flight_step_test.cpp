@@ -94,7 +94,9 @@ TEST(FlightStep, GroundContactInThePostStepIsWhatTheStepsIntegrationMet) {
       ASSERT_EQ(Reports(world).size(), before + 2);
       met = v.MetGroundInLastStep();
       // Until the ground is met, the post-step answers what the state after the step shows.
-      if (!met) EXPECT_EQ(post.contact, 0) << "start " << start << " step " << i;
+      if (!met) {
+        EXPECT_EQ(post.contact, 0) << "start " << start << " step " << i;
+      }
       if (met) {
         EXPECT_EQ(post.contact, 1) << "start " << start;
         EXPECT_GT(v.State().rvel.y, -1 / 0.3 - 9.9 * 0.3) << "slowed in the step that met the ground";
