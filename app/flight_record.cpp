@@ -275,7 +275,10 @@ void FlightRecord::Canopy(::Vessel &focus) {
 
 void FlightRecord::Ground(::Vessel &v, Seen &s, bool focus) {
   const double now = world_.SimTime();
-  if (!v.GroundContact() && !v.Landed()) {
+  // The touchdown is the step in which contact is first flagged: a step that meets the ground is redone in
+  // contact, its descent slowed to what the step allows, and may end with the vessel still above the ground.
+  // The speed told is the one it came down with, that of the step before.
+  if (!v.GroundContact() && !v.MetGroundInLastStep() && !v.Landed()) {
     if (s.airborne_since < 0) s.airborne_since = now;
     return;
   }

@@ -75,8 +75,9 @@ AttitudeAngles Attitude(const MATRIX3 &r, const MATRIX3 &rp, const VECTOR3 &rel_
   const Geo geo = PlanetLocalToGeo(tmul(rp, rel_pos));
   const MATRIX3 l2h = HorizonMatrix(geo.lng, geo.lat);
   VECTOR3 zh = HorizonRot(l2h, rp, r, _V(0, 0, 1));
-  // With the nose straight up or down the heading is that of the vessel's belly.
-  if (zh.x * zh.x + zh.z * zh.z < 1e-20) zh = HorizonRot(l2h, rp, r, _V(0, -1, 0));
+  // With the nose within kVerticalNose of straight up or down the heading is that of the vessel's belly: a
+  // vessel standing on its tail (a launcher on its pad, a part on its base) gets the heading its belly shows.
+  if (!(std::fabs(zh.x) > kVerticalNose || std::fabs(zh.z) > kVerticalNose)) zh = HorizonRot(l2h, rp, r, _V(0, -1, 0));
   a.heading = posangle(std::atan2(zh.x, zh.z));
   // posangle of a tiny negative angle rounds to 2π itself, outside [0, 2π).
   if (a.heading >= PI2) a.heading = 0.0;

@@ -52,8 +52,13 @@ MATRIX3 HorizonMatrix(double lng, double lat);
 VECTOR3 HorizonRot(const MATRIX3 &l2h, const MATRIX3 &rp, const MATRIX3 &r, const VECTOR3 &v);
 VECTOR3 HorizonInvRot(const MATRIX3 &l2h, const MATRIX3 &rp, const MATRIX3 &r, const VECTOR3 &h);
 
+// The largest horizontal component of a unit nose that still counts as pointing straight up or down.
+inline constexpr double kVerticalNose = 1e-4;
+
 // Pitch, bank and heading [rad] of a vessel with rotation R at `rel_pos` (position
-// relative to the planet centre, global axes) over a planet with rotation Rp.
+// relative to the planet centre, global axes) over a planet with rotation Rp. The heading is the nose's,
+// or the belly's (-y) when neither horizontal component of the nose is above kVerticalNose, as the
+// simulator's surface parameters and its landed test take it.
 struct AttitudeAngles {
   double pitch = 0;    // asin(u_z), u = radial up in the vessel frame
   double bank = 0;     // atan2(u_x, u_y)

@@ -108,6 +108,9 @@ class Stepper {
   }
 
   bool touched() const { return touched_; }
+  void WatchEnd(const RigidState &s) {
+    if (AnyPointBelowGround(*contact_->points, s, contact_->size, contact_->surface)) touched_ = true;
+  }
 
   // The slope at state `s`; ground contact over a substep `h`.
   Slope Evaluate(const RigidState &s, double h) {
@@ -207,6 +210,12 @@ RigidState Propagate(const RigidState &s, const MassProps &mp, const Loads &held
   for (int i = 0; i < n && !stepper.touched(); ++i) {
     cur = stepper.Substep(cur, k0, h, t);
     if (i + 1 < n) k0 = stepper.Evaluate(cur, h);
+  }
+  // The simulator evaluates the state at the end of every substep, the last one too, and a point below the
+  // ground there is a contact met within the step as much as one at a stage: a step whose end alone lies in
+  // the ground is redone with the first-contact clamp, not entered unclamped in the next step.
+  if (contact && !apply_contact && !stepper.touched()) {
+    stepper.WatchEnd(cur);
   }
   if (touched) *touched = stepper.touched();
   const double w = length(cur.omega);

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -207,19 +208,29 @@ class Vessel {
   const sim::FlightState &Pose() const { return flight_.in_post_step ? flight_.pre_step : state_; }
   const sim::FlightRecord &Flight() const { return flight_; }
   bool Landed() const { return state_.status == 1; }
-  // At rest on the planet at its planet-local pose, from simulation time `simt` on.
-  void Land(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt);
+  // At rest on the planet at its planet-local pose, from simulation time `simt` on. The heading it keeps while
+  // landed (its saved HEADING, vdata[0].z) is the one it was put down with, as the simulator keeps it; without
+  // one (the landed test), the heading its attitude shows at that moment.
+  void Land(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt,
+            std::optional<double> heading = std::nullopt);
   void GetStatus(VESSELSTATUS &status) const;
   void SetStatus(const VESSELSTATUS &status);    // oapiCreateVessel
   void SetStatus2(const VESSELSTATUS2 &status);  // the default clbkSetStateEx
   void GetAngularVel(VECTOR3 &avel) const { avel = Pose().omega; }
   // Docked, the whole structure turns so that this vessel gets `avel`.
   void SetAngularVel(const VECTOR3 &avel);
+  // A carried vessel has no surface parameters of its own while attached: its altitude and airspeed queries
+  // (the SDK's GetAltitude and GetAirspeedVector) answer with its parent's, and so, up the chain, with the root
+  // vessel's, as the simulator does; released, its own.
+  const ::Vessel &SurfaceSource() const;
   bool GetAirspeedVector(REFFRAME frame, VECTOR3 &v) const;
-  double GetAltitude() const;
+  double GetAltitude() const;  // my own origin's, whether carried or not
   double GetAtmDensity() const;
   double GetMachNumber() const;
   bool GroundContact() const;
+  // The last step's integration was in ground contact (begun in it, or redone on meeting the ground): the
+  // step in which the simulator first flags a touchdown, also when the vessel ends it above the ground.
+  bool MetGroundInLastStep() const;
   // The surface parameters of the state as it is at simulation time `simt`: computed once for a state and
   // served to every query on it (and to the step's forces).
   const sim::phys::FlightData &SurfaceNow(double simt) const;

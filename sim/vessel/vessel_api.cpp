@@ -174,11 +174,11 @@ void VESSEL::GetRotationMatrix(MATRIX3 &R) const { R = vessel->RotationMatrix();
 void VESSEL::GetAngularVel(VECTOR3 &avel) const { vessel->GetAngularVel(avel); }
 void VESSEL::SetAngularVel(const VECTOR3 &avel) const { vessel->SetAngularVel(avel); }
 bool VESSEL::GetAirspeedVector(REFFRAME frame, VECTOR3 &v) const { return vessel->GetAirspeedVector(frame, v); }
-double VESSEL::GetAltitude() const { return vessel->GetAltitude(); }
+double VESSEL::GetAltitude() const { return vessel->SurfaceSource().GetAltitude(); }
 double VESSEL::GetAltitude(AltitudeMode mode, int *reslvl) {
   (void)mode;  // no terrain: the ground is at the mean radius
   if (reslvl) *reslvl = 0;
-  return vessel->GetAltitude();
+  return vessel->SurfaceSource().GetAltitude();
 }
 double VESSEL::GetAtmDensity() const { return vessel->GetAtmDensity(); }
 double VESSEL::GetMachNumber() const { return vessel->GetMachNumber(); }

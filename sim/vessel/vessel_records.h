@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,11 @@ struct FlightRecord {
   bool bad_aero_logged = false;  // aerodynamic loads that were not numbers have been reported
   bool integrated = false;       // moved in this step already (as a member of a structure)
   bool ground_contact = false;   // GroundContact() after the last step: the next one is integrated in contact
+  // A free vessel's last integration was in ground contact: begun in contact, or redone on meeting the ground.
+  // The simulator flags contact at that moment, so that GroundContact() answers it in the step's post-step even
+  // when the vessel ends the step above the ground; empty for a vessel not integrated on its own (landed,
+  // carried, docked).
+  std::optional<bool> step_contact;
   bool touchdown_moved = false;  // SetTouchdownPoints while landed: the next step puts the vessel in free flight
   // Scratch of a structure's step, in its first member's record: the members' loads, and their points about
   // the centre of mass [m].

@@ -62,7 +62,7 @@ void Vessel::PlaceLanded(double lng, double lat, double heading, const MATRIX3 *
   const VECTOR3 pos =
       sim::phys::GeoToPlanetLocal({lng, lat, 1.0}) * (sim::phys::kEarthRadius + (std::isfinite(height) ? height : 0));
   for (sim::DockPort *d : docks_.Live()) d->capture.Clear();
-  Land(pos, rot, world_.SimTime());
+  Land(pos, rot, world_.SimTime(), heading);
 }
 
 void Vessel::SetStatus(const VESSELSTATUS &vs) {
@@ -112,7 +112,7 @@ void Vessel::SetStatus2(const VESSELSTATUS2 &vs) {
   if (vs.status == 1 && vs.arot.x <= kLandedArotUnset && Finite(vs.arot)) {
     // A saved landed state: the attitude relative to the planet-local frame, the altitude in vrot.x.
     const MATRIX3 rot = sim::phys::EulerToMatrix(vs.arot);
-    PlaceLanded(state_.lng, state_.lat, 0, &rot, vs.vrot.x);
+    PlaceLanded(state_.lng, state_.lat, vs.surf_hdg, &rot, vs.vrot.x);
     PlaceChildren();
   }
 
@@ -177,8 +177,20 @@ const sim::phys::FlightData &Vessel::SurfaceNow(double simt) const {
   return c.data;
 }
 
+const ::Vessel &Vessel::SurfaceSource() const {
+  const ::Vessel *v = this;
+  // AttachChild refuses a child that carries its parent, so the chain ends; the bound only guards that.
+  for (int i = 0; i < 1000; ++i) {
+    const sim::AttachmentPoint *up = v->ParentAttachment();
+    if (!up || !up->other) break;
+    v = up->other;
+  }
+  return *v;
+}
+
 bool Vessel::GetAirspeedVector(REFFRAME frame, VECTOR3 &v) const {
-  const sim::phys::Airspeed &a = SurfaceNow(world_.SimTime()).airspeed;
+  // A carried vessel answers with the root's vector, its local one in the root's frame.
+  const sim::phys::Airspeed &a = SurfaceSource().SurfaceNow(world_.SimTime()).airspeed;
   switch (frame) {
     case FRAME_GLOBAL:
       v = a.global;
@@ -203,8 +215,14 @@ double Vessel::GetAtmDensity() const { return sim::phys::Atmosphere(GetAltitude(
 double Vessel::GetMachNumber() const { return SurfaceNow(world_.SimTime()).mach; }
 
 bool Vessel::GroundContact() const {
-  return state_.status == 1 || sim::phys::SurfaceContact(phys_.touchdown, state_.Rigid(), phys_.size);
+  if (state_.status == 1) return true;
+  // In the post-step the simulator still answers what its integration flagged: a step that met the ground
+  // counts as in contact even if it ended above it.
+  if (flight_.in_post_step && flight_.step_contact) return *flight_.step_contact;
+  return sim::phys::SurfaceContact(phys_.touchdown, state_.Rigid(), phys_.size);
 }
+
+bool Vessel::MetGroundInLastStep() const { return flight_.step_contact.value_or(false); }
 
 void Vessel::GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const { rglob = mul(Pose().R, rloc); }
 
@@ -219,7 +237,7 @@ void Vessel::HorizonInvRot(const VECTOR3 &rhorizon, VECTOR3 &rloc) const {
   rloc = sim::phys::HorizonInvRot(sim::phys::HorizonMatrix(sp.geo.lng, sp.geo.lat), sp.planet.rp, Pose().R, rhorizon);
 }
 
-void Vessel::Land(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt) {
+void Vessel::Land(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt, std::optional<double> heading) {
   sim::FlightState &st = state_;
   const sim::phys::PlanetPose planet = sim::PlanetPoseAt(simt);
   const MATRIX3 &rp = planet.rp;
@@ -230,7 +248,7 @@ void Vessel::Land(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double s
   const sim::phys::Geo geo = sim::phys::PlanetLocalToGeo(planet_pos);
   st.lng = geo.lng;
   st.lat = geo.lat;
-  st.heading = sim::phys::Attitude(st.R, rp, st.rpos).heading;
+  st.heading = heading && std::isfinite(*heading) ? *heading : sim::phys::Attitude(st.R, rp, st.rpos).heading;
   flight_.landed_test.Reset();
   PlaceChildren();
 }

@@ -126,6 +126,7 @@ void FlightEngine::Integrate(const std::vector<::Vessel *> &vessels, double simt
     v->flight_.pre_step = v->state_;
     v->flight_.in_post_step = true;
     v->flight_.integrated = false;
+    v->flight_.step_contact.reset();
   }
   const Scratch<Structure> s;
   for (::Vessel *v : vessels) {
@@ -157,7 +158,9 @@ void FlightEngine::IntegrateFree(::Vessel &v, double simt1, double dt) {
   }
   f.touchdown_moved = false;
   const phys::ContactModel contact{&v.phys_.touchdown, v.phys_.size, GroundAt(simt1 - dt)};
-  st.SetRigid(phys::StepVessel(st.Rigid(), f.mass, f.loads, dt, &contact, f.ground_contact));
+  phys::StepReport report;
+  st.SetRigid(phys::StepVessel(st.Rigid(), f.mass, f.loads, dt, &contact, f.ground_contact, &report));
+  f.step_contact = report.in_contact;
 }
 
 void FlightEngine::IntegrateStructure(Structure &s, double dt) {

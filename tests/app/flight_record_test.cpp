@@ -103,6 +103,52 @@ TEST(FlightRecord, ToldTouchdownsOfWhatCameDownOnly) {
   EXPECT_EQ(told.find("Beside comes down"), std::string::npos) << told;
 }
 
+// At 0.3 s the step that first meets the ground is redone in contact with the descent slowed to 1/0.3 m/s, and
+// may end with the vessel still above the ground. The touchdown is told in that step, as the simulator flags it,
+// with the speed the vessel came down with in the step before, not the slowed one of the step after.
+TEST(FlightRecord, ATouchdownIsToldInTheStepThatMetTheGroundWithTheSpeedBeforeIt) {
+  int ended_above = 0;
+  // Over a second in the air first: what only just left the ground has not come down.
+  for (double start : {18.0, 18.9, 19.8}) {  // [m] above the resting place, coming down at 10 m/s
+    sim::WorldConfig config = flighttest::BuiltRoot();
+    config.dt = 0.3;
+    sim::World world(config);
+    VESSELSTATUS pad = {};
+    pad.status = 1;
+    pad.vdata[0] = _V(-80.6 * RAD, 28.6 * RAD, 90 * RAD);
+    OBJHANDLE h = world.CreateVessel("Falling", "KQ2/launcher", pad);
+    const sim::FlightState rest = world.Find(h)->State();
+    const VECTOR3 up = unit(rest.rpos);
+    world.Find(h)->SetStatus(Free(rest.rpos + up * start, rest.rvel - up * 10.0, sim::phys::MatrixToEuler(rest.R)));
+    ASSERT_TRUE(world.SetFocus(h));
+    const ::Vessel &v = *world.Find(h);
+    runner::FlightRecord record(world);
+    record.Observe();
+    auto descent = [&] { return -dotp(v.State().rvel - flighttest::GroundVelocity(world, v.State().rpos), up); };
+    double before = descent(), slowed_at = NAN, speed_before = NAN;
+    for (int i = 0; i < 20 && !record.Value("touchdown_speed"); ++i) {
+      world.Step();
+      record.Observe();
+      // The speed clamp shows as the descent falling from some 19 m/s to 3.3 m/s and what gravity adds in the
+      // step (2.9 m/s).
+      if (std::isnan(slowed_at) && before > 15 && descent() < 7) {
+        slowed_at = world.SimTime();
+        speed_before = before;
+        ended_above += !v.GroundContact();
+      }
+      before = descent();
+    }
+    ASSERT_FALSE(std::isnan(slowed_at)) << "start " << start << "\n" << Told(record);
+    EXPECT_NEAR(record.Value("touchdown_speed").value_or(0), speed_before, 1e-6) << "start " << start;
+    double told_at = NAN;
+    for (const runner::Mark &m : record.Marks()) {
+      if (m.text.rfind("touchdown at ", 0) == 0) told_at = m.t;
+    }
+    EXPECT_NEAR(told_at, slowed_at, 1e-9) << "start " << start << "\n" << Told(record);
+  }
+  EXPECT_GE(ended_above, 1) << "a redone step that ended above the ground";
+}
+
 }  // namespace
 
 namespace {

@@ -79,7 +79,7 @@ TEST_P(ReleasedParts, EveryVesselOfTheDefaultMissionComesToRestUprightWhereItLan
     EXPECT_GT(v.Interface()->GetAltitude(), -0.5) << v.Name();
     EXPECT_LT(slide, kMaxSlide) << v.Name();
   }
-  // The real simulator calls the capsule landed 61 s after its touchdown at 0.02 s (measured here: 64.7 s).
+  // The real simulator calls the capsule landed 61 s after its touchdown at 0.02 s (measured here: 60.0 s).
   if (dt == 0.02) {
     const Touch &capsule = touches["KQ2-1"];
     EXPECT_NEAR(capsule.landed_at - capsule.t, 61, 6);

@@ -150,6 +150,28 @@ TEST(PhysFrames, HeadingOfAVerticalNoseFollowsTheBelly) {
   EXPECT_NEAR(a.heading, posangle(atan2(belly_h.x, belly_h.z)), 1e-12);
 }
 
+// The simulator takes the belly's heading while neither horizontal component of the nose exceeds 1e-4: a
+// launcher on its pad or a part resting on its base keeps the heading its belly shows, not that of the nose's
+// last wobble. The vessel is rolled about its nose so that the two headings differ by a radian.
+TEST(PhysFrames, HeadingOfANearlyVerticalNoseIsTheBellysBelowTheSimulatorsLimit) {
+  const MATRIX3 rp = PlanetRotation().Rotation(500);
+  const double lng = 0.4, lat = -0.3, nose_heading = 2.0;
+  const VECTOR3 pos = mul(rp, GeoToPlanetLocal({lng, lat, 6.4e6}));
+  const MATRIX3 l2h = HorizonMatrix(lng, lat);
+  struct Row {
+    double tilt;  // [rad] of the nose from the vertical
+    bool belly;
+  };
+  // 1.05e-4 of tilt toward a heading of 2 rad puts 0.95e-4 east and -0.44e-4 north: each component counts alone.
+  for (Row row : {Row{0, true}, Row{6e-5, true}, Row{1.05e-4, true}, Row{2e-4, false}, Row{0.3, false}}) {
+    const MATRIX3 r = mul(VesselOverSurface(rp, lng, lat, PI / 2 - row.tilt, nose_heading), Rz(1.0));
+    const VECTOR3 belly = HorizonRot(l2h, rp, r, _V(0, -1, 0));
+    const double expected = row.belly ? posangle(atan2(belly.x, belly.z)) : nose_heading;
+    EXPECT_NEAR(Attitude(r, rp, pos).heading, expected, 1e-9) << "tilt " << row.tilt;
+    EXPECT_GT(std::fabs(posangle(atan2(belly.x, belly.z)) - nose_heading), 0.5) << "the two differ";
+  }
+}
+
 TEST(PhysFrames, AirOnTheRotatingPlanet) {
   const PlanetPose planet = PlanetRotation(kEarthRotation, 60310.5).Pose(1200);
   const VECTOR3 pos = mul(planet.rp, GeoToPlanetLocal({0.4, 0.5, 6.4e6}));

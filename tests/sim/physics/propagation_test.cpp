@@ -104,6 +104,12 @@ TEST(PhysPropagation, MeetingTheGroundRedoesTheStepInContactWithTheSpeedClamped)
   EXPECT_NEAR(rel.y, -50 - g * dt, 1e-3);
   EXPECT_NEAR(rel.x, 8 * 50.0 / 80, 1e-3);
 
+  // The points 1.2 m up at 80 m/s: the step's middle stage is still 0.4 m above the ground, only its end lies
+  // 0.4 m in it. The simulator evaluates the end of every substep too: met within the step, redone, clamped.
+  StepReport late;
+  StepVessel(OverThePole(2.2, _V(0, -80, 0)), mp, {}, dt, &contact, false, &late);
+  EXPECT_TRUE(late.redone && late.clamped);
+
   // Slower than the clamp: redone, not slowed.
   StepReport slow;
   const RigidState s2 = StepVessel(OverThePole(1.02, _V(0, -10, 0)), mp, {}, dt, &contact, false, &slow);

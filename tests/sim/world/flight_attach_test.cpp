@@ -129,3 +129,64 @@ TEST_F(FlightCarried, ALandedLaunchersCapsuleIsLandedToo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A carried vessel has no surface parameters of its own: its altitude and airspeed queries answer with the root
+// vessel's at the bottom of its chain (the middle vessel's parent's, for the top one), its local airspeed in the
+// root's frame; released, its own again at once.
+TEST(FlightCarriedSurface, ACarriedVesselAnswersItsRootsSurfaceQueriesUntilReleased) {
+  coretest::TempRoot root;
+  // Each carries the next 30 m up its axis (+y), the child turned a quarter about that axis.
+  root.Write("Config/Vessels/base.cfg", "Mass = 9000\nBEGIN_ATTACHMENT\nC 0 15 0  0 1 0  1 0 0  UP\nEND_ATTACHMENT\n");
+  root.Write(
+      "Config/Vessels/middle.cfg",
+      "Mass = 3000\nBEGIN_ATTACHMENT\nP 0 -15 0  0 -1 0  0 0 1  UP\nC 0 15 0  0 1 0  1 0 0  UP\nEND_ATTACHMENT\n");
+  root.Write("Config/Vessels/top.cfg", "Mass = 1000\nBEGIN_ATTACHMENT\nP 0 -15 0  0 -1 0  0 0 1  UP\nEND_ATTACHMENT\n");
+  sim::World world(root.Config());
+  // 8 km up, climbing and moving east of the turning air, pitched and turning.
+  const VECTOR3 pos = _V(0, 0, flighttest::kRadius + 8000);
+  const VECTOR3 away = flighttest::DeepSpace();
+  OBJHANDLE b =
+      world.CreateVessel("B", "base", flighttest::Free(pos, _V(120, 40, 30), _V(0.3, 0.2, 0.1), _V(0.01, 0.02, 0)));
+  OBJHANDLE m = world.CreateVessel("M", "middle", flighttest::Free(away, _V(0, 0, 0)));
+  OBJHANDLE t = world.CreateVessel("T", "top", flighttest::Free(away + _V(100, 0, 0), _V(0, 0, 0)));
+  VESSEL &vb = *oapiGetVesselInterface(b), &vm = *oapiGetVesselInterface(m), &vt = *oapiGetVesselInterface(t);
+  ASSERT_TRUE(vb.AttachChild(m, vb.GetAttachmentHandle(false, 0), vm.GetAttachmentHandle(true, 0)));
+  ASSERT_TRUE(vm.AttachChild(t, vm.GetAttachmentHandle(false, 0), vt.GetAttachmentHandle(true, 0)));
+  for (int i = 0; i < 20; ++i) world.Step();
+
+  auto own_altitude = [&](OBJHANDLE h) { return length(world.Find(h)->State().rpos) - flighttest::kRadius; };
+  auto expect_answers_as = [&](VESSEL &v, VESSEL &source, OBJHANDLE self, const char *what) {
+    EXPECT_EQ(v.GetAltitude(), source.GetAltitude()) << what;
+    EXPECT_EQ(v.GetAltitude(ALTMODE_GROUND), source.GetAltitude(ALTMODE_GROUND)) << what;
+    for (REFFRAME frame : {FRAME_GLOBAL, FRAME_LOCAL, FRAME_REFLOCAL, FRAME_HORIZON}) {
+      VECTOR3 mine, theirs;
+      ASSERT_TRUE(v.GetAirspeedVector(frame, mine));
+      source.GetAirspeedVector(frame, theirs);
+      ExpectVecNear(mine, theirs, 0, what);
+    }
+    if (&v == &source) {
+      EXPECT_DOUBLE_EQ(v.GetAltitude(), own_altitude(self)) << what;
+    }
+  };
+  // Carried 30 and 60 m along the root's y axis, yet both read the root's altitude and airspeed.
+  EXPECT_GT(std::fabs(own_altitude(t) - own_altitude(b)), 10) << "the chain stands 60 m along the base's y axis";
+  expect_answers_as(vm, vb, m, "the middle, carried");
+  expect_answers_as(vt, vb, t, "the top, carried by the carried middle");
+  VECTOR3 top_local, base_local;
+  vt.GetAirspeedVector(FRAME_LOCAL, top_local);
+  vb.GetAirspeedVector(FRAME_LOCAL, base_local);
+  VECTOR3 own_local = tmul(world.Find(t)->State().R, mul(world.Find(b)->State().R, base_local));
+  EXPECT_GT(length(own_local - top_local), 1.0) << "the root's vector in the root's frame, not turned into mine";
+
+  // The middle let go: it and what it carries answer with the middle's own from then on.
+  ASSERT_TRUE(vb.DetachChild(vb.GetAttachmentHandle(false, 0), 0));
+  expect_answers_as(vm, vm, m, "the middle, released");
+  expect_answers_as(vt, vm, t, "the top, carried by the released middle");
+  world.Step();
+  expect_answers_as(vm, vm, m, "the middle, a step after");
+  EXPECT_GT(std::fabs(vm.GetAltitude() - vb.GetAltitude()), 5);
+}
+
+}  // namespace

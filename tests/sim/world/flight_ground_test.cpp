@@ -116,11 +116,17 @@ TEST(FlightGround, LandingAtTenMetresPerSecondDoesNotBounceAway) {
     lowest = std::min(lowest, alt);
     if (alt > lowest + 1e-3) rebound = std::max(rebound, alt);
   }
-  // The damper alone would stop it within v0 m / Σc = 0.067 m; the spring adds to it: measured at 0.02 s, the
-  // origin dips 0.10 m below its resting height. The damper also pulls the points back as they rise, so there
-  // is no rebound to speak of; it settles and lands well within the 30 s.
-  EXPECT_GT(lowest, RestingHeight() - 0.2);
-  EXPECT_LT(lowest, RestingHeight() - 10 * kMass / 3e5);
+  // It meets the ground at sqrt(10² + 2 g · 1 m) = 10.96 m/s, and the damper alone would stop it within
+  // v m / Σc = 0.073 m of where its points first touch; the spring only stops it sooner. Measured at 0.02 s, the
+  // origin dips 0.055 m below its resting height (0.062 m below the first touch). The step in which the points
+  // first go below the ground is redone in contact, also when only its end lies below: the vessel does not
+  // enter the ground for a step without any force (it went 0.10 m below its resting height so). The damper
+  // also pulls the points back as they rise, so there is no rebound to speak of; it settles and lands well
+  // within the 30 s.
+  const double g = kGM / (kRadius * kRadius);
+  const double v_touch = std::sqrt(100 + 2 * g * 1.0);  // [m/s]
+  EXPECT_GT(lowest, kPointDrop - v_touch * kMass / 3e5);
+  EXPECT_LT(lowest, RestingHeight() - 0.03);
   EXPECT_LT(rebound, RestingHeight() + 0.01);
   EXPECT_TRUE(v.Landed());
   EXPECT_NEAR(v.GetAltitude(), RestingHeight(), 1e-6);

@@ -14,6 +14,7 @@ namespace {
 struct Report {
   std::string when;
   double simt, altitude, gpos_y, status_y, air_y;
+  int contact;
 };
 
 std::vector<Report> Reports(const sim::World &w) {
@@ -23,7 +24,7 @@ std::vector<Report> Reports(const sim::World &w) {
     std::istringstream in(line.substr(13));
     std::string name;
     Report r;
-    in >> name >> r.when >> r.simt >> r.altitude >> r.gpos_y >> r.status_y >> r.air_y;
+    in >> name >> r.when >> r.simt >> r.altitude >> r.gpos_y >> r.status_y >> r.air_y >> r.contact;
     out.push_back(r);
   }
   return out;
@@ -65,6 +66,46 @@ TEST(FlightStep, PostStepSeesTheSurfaceAfterTheStepAndThePoseBeforeIt) {
   VECTOR3 gpos;
   oapiGetGlobalPos(h, &gpos);
   EXPECT_DOUBLE_EQ(gpos.y, after.rpos.y);
+}
+
+// The step that first meets the ground is redone in contact, its descent slowed to 1/dt; at 0.3 s it may end
+// with the vessel still above the ground. The simulator flags the contact in that step: GroundContact() answers
+// true in its post-step, and after the step (the post-update) it answers from the new state again.
+TEST(FlightStep, GroundContactInThePostStepIsWhatTheStepsIntegrationMet) {
+  int ended_above = 0;
+  for (double start : {6.0, 6.8, 7.6}) {  // [m] of the origin above the ground; the points are 2 m below it
+    coretest::TempRoot root;
+    flighttest::EarthAboutY(root);
+    std::filesystem::create_symlink(std::filesystem::path(KQ2_FIXTURE_DIR) / "flight_probe_module.so",
+                                    root.path() / "Modules" / "flight_probe_module.so");
+    root.Write("Config/Vessels/fprobe.cfg", "Module = flight_probe_module\n");
+    sim::WorldConfig config = root.Config();
+    config.dt = 0.3;
+    sim::World world(config);
+    OBJHANDLE h =
+        world.CreateVessel("F", "fprobe", flighttest::Free(_V(0, flighttest::kRadius + start, 0), _V(0, -20, 0)));
+    const ::Vessel &v = *world.Find(h);
+    bool met = false;
+    for (int i = 0; i < 4 && !met; ++i) {
+      const size_t before = Reports(world).size();
+      world.Step();
+      const Report post = Reports(world).back();
+      ASSERT_EQ(post.when, "post");
+      ASSERT_EQ(Reports(world).size(), before + 2);
+      met = v.MetGroundInLastStep();
+      // Until the ground is met, the post-step answers what the state after the step shows.
+      if (!met) {
+        EXPECT_EQ(post.contact, 0) << "start " << start << " step " << i;
+      }
+      if (met) {
+        EXPECT_EQ(post.contact, 1) << "start " << start;
+        EXPECT_GT(v.State().rvel.y, -1 / 0.3 - 9.9 * 0.3) << "slowed in the step that met the ground";
+        ended_above += !v.GroundContact();
+      }
+    }
+    EXPECT_TRUE(met) << "start " << start;
+  }
+  EXPECT_GE(ended_above, 1) << "a step that met the ground and ended above it";
 }
 
 TEST(FlightStep, AVesselDeletedInThePreStepStillCarriesItsChildThroughItsLastStep) {
