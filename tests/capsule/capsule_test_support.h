@@ -198,7 +198,8 @@ class ScratchRoot {
   }
 
  private:
-  // Everything but the logs, which tests running at the same time may be writing into the built root.
+  // Everything but the logs and the files being written (hidden, beside their target), which tests running at
+  // the same time may be writing into the built root.
   void CopyRoot() const {
     namespace fs = std::filesystem;
     const fs::path from = KQ2_ROOT_DIR;
@@ -206,7 +207,7 @@ class ScratchRoot {
       const fs::path to = dir_ / fs::relative(e.path(), from);
       if (e.is_directory()) {
         fs::create_directories(to);
-      } else if (e.path().extension() != ".log") {
+      } else if (e.path().extension() != ".log" && e.path().filename().string().rfind('.', 0) != 0) {
         fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing);
       }
     }
