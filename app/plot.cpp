@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "options.h"
+#include "outputs.h"
 
 namespace runner {
 
@@ -169,13 +170,17 @@ void DrawPlot(const std::filesystem::path &png, const std::string &title, const 
   }
 
   cairo_surface_flush(surface.get());
-  const bool written = cairo_surface_write_to_png(surface.get(), png.c_str()) == CAIRO_STATUS_SUCCESS;
-  // The font caches go with the picture: a run draws one.
+  // The font caches go with the picture, whether it is written or not: a run draws one.
+  struct Release {
+    ~Release() {
+      cairo_debug_reset_static_data();
+      FcFini();
+    }
+  };
   context.reset();
+  Release release;
+  WritePng(surface.get(), png);
   surface.reset();
-  cairo_debug_reset_static_data();
-  FcFini();
-  if (!written) throw UsageError("--plot: cannot write " + png.string());
 }
 
 }  // namespace runner

@@ -16,8 +16,6 @@ namespace {
 
 World *current_world = nullptr;
 
-std::filesystem::path LogPath(const WorldConfig &c) { return c.log_file.empty() ? c.root / "kq2sim.log" : c.log_file; }
-
 }  // namespace
 
 World::World(const WorldConfig &config)

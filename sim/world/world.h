@@ -91,6 +91,11 @@ class World final : public VesselHost, public ScriptHost {
   // post-step callbacks, docking capture and the landed test, end-of-frame work (redraw requests, deletions).
   void Step();
 
+  // What of a vessel's state stopped being a number in the last frame, and when ("the state of vessel KQ2-1 is
+  // no number at T+12.34 s (its position)"); empty while every state is finite. Every frame checks it, and
+  // the runner ends the flight there.
+  const std::string &NotFinite() const { return not_finite_; }
+
   double SimTime() const override { return simt_; }  // [s]
   double Dt() const override { return dt_; }         // [s]
   double Mjd() const override;                       // [days] at SimTime()
@@ -210,6 +215,7 @@ class World final : public VesselHost, public ScriptHost {
   void ProcessRedrawRequests();
   void DrawFrameHud();
   void ExecuteDeletions();
+  void CheckFinite();
   void Snapshot(std::vector<::Vessel *> &out) const;  // the vessels not deleted, in creation order
   void Moving(std::vector<::Vessel *> &out) const;    // every vessel, in creation order
 
@@ -226,6 +232,7 @@ class World final : public VesselHost, public ScriptHost {
   double dt_ = 0.02;  // [s]
   double mjd0_ = 0;   // [days] at simt 0
   long frames_ = 0;
+  std::string not_finite_;
 
   CelestialBody earth_;
   phys::PlanetRotation planet_;

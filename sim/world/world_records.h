@@ -23,6 +23,11 @@ struct WorldConfig {
   bool draw_hud = false;                   // the focus vessel draws its HUD at the end of every frame
 };
 
+// The simulator log's file: WorldConfig::log_file, else <root>/kq2sim.log.
+inline std::filesystem::path LogPath(const WorldConfig &c) {
+  return c.log_file.empty() ? c.root / "kq2sim.log" : c.log_file;
+}
+
 // One entry of the timeline. Kinds: created, deleted, dock, undock, attach, detach, focus, inputbox, mesh, log,
 // and whatever the platform reports (sound ...).
 struct Event {
