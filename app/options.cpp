@@ -161,9 +161,13 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
       "splash-down. A mission's Lua script presses its keys, and its mission block sets the step, the time, when\n"
       "to stop and the figures it promises; --fixedstep, --maxsimtime and --until take the block's place, and\n"
       "--key and --input are pressed and typed besides the block's.\n"
+      "Every file it writes replaces the old one only once it is whole; one it cannot write, or that names the\n"
+      "scenario, the log or another output, is refused before the flight. SIGINT or SIGTERM stops the flight at\n"
+      "the end of its frame and still writes what was asked; a second one ends it at once.\n"
       "Exit status: 0 when the flight ran and kept its promises, 1 for input it cannot fly (a bad option, a\n"
-      "missing or malformed file), 2 when the stop condition or a promised figure was not met or the mission\n"
-      "script stopped on an error.",
+      "missing or malformed file), for a state that stopped being a number, or for a file it could not write;\n"
+      "2 when the stop condition or a promised figure was not met or the mission script stopped on an error;\n"
+      "128 + the signal's number (130, 143) for a flight stopped by a signal.",
       "kq2sim"};
   std::string root = options.root.string(), scenario = options.scenario.string(), until;
   std::string fixedstep, maxsimtime, save, telemetry, plot;
@@ -179,7 +183,8 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
                  "working directory")
       ->type_name("NAME|FILE")
       ->capture_default_str();
-  app.add_option("--fixedstep", fixedstep, "length of every simulation step [s] (default: the mission's, else 0.02)")
+  app.add_option("--fixedstep", fixedstep,
+                 "length of every simulation step [s], at most 100 (default: the mission's, else 0.02)")
       ->type_name("SECONDS")
       ->check(Seconds(true));
   app.add_option("--maxsimtime", maxsimtime, "simulation time to fly at most [s] (default: the mission's, else 600)")

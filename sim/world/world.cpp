@@ -28,6 +28,7 @@ World::World(const WorldConfig &config)
   try {
     log_file_ = std::make_unique<SafeFile>(LogPath(config));
   } catch (const Error &e) {
+    // Told by whoever runs the World (LogProblem): a line in a log that is not written would tell no one.
     log_problem_ = e.what();
   }
 
@@ -46,7 +47,6 @@ World::World(const WorldConfig &config)
   Log("kq2sim: root folder " + config.root.string());
   earth_ = ReadCelestialBody(config.root, earth_.name, [this](const std::string &line) { Log(line); });
   SetStartDate(config.mjd);
-  if (!log_problem_.empty()) Log("kq2sim: " + log_problem_);
 }
 
 World::~World() {
