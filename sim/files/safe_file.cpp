@@ -136,16 +136,26 @@ void SafeFile::Abandon() {
   Unregister(slot_);
 }
 
+// The buffer never grows past its first size: a text that does not fit goes after what is buffered.
 void SafeFile::Write(std::string_view text) {
   if (err_ || fd_ < 0) return;
-  buffer_.append(text);
-  if (buffer_.size() >= kBufferSize) Flush();
+  if (buffer_.size() + text.size() > kBufferSize) Flush();
+  if (text.size() >= kBufferSize) {
+    WriteAll(text);
+  } else {
+    buffer_.append(text);
+  }
 }
 
 void SafeFile::Flush() {
+  WriteAll(buffer_);
+  buffer_.clear();
+}
+
+void SafeFile::WriteAll(std::string_view text) {
   size_t done = 0;
-  while (!err_ && done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (!err_ && done < text.size()) {
+    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -154,7 +164,6 @@ void SafeFile::Flush() {
       err_ = n < 0 ? errno : EIO;
     }
   }
-  buffer_.clear();
 }
 
 void SafeFile::Fail(const std::string &why) {

@@ -45,6 +45,7 @@ class SafeFile {
 
  private:
   void Flush();
+  void WriteAll(std::string_view text);
   [[noreturn]] void Fail(const std::string &why);
 
   std::filesystem::path target_;
