@@ -114,7 +114,10 @@ SafeFile::SafeFile(fs::path target) : target_(std::move(target)) {
   if (const std::string why = WhyNotWritable(target_); !why.empty()) {
     throw Error("cannot write " + target_.string() + ": " + why);
   }
-  std::string name = (FolderOf(target_) / ("." + target_.filename().string() + ".XXXXXX")).string();
+  std::string name = FolderOf(target_).string();
+  name += "/.";
+  name += target_.filename().string();
+  name += ".XXXXXX";
   std::vector<char> buf(name.begin(), name.end());
   buf.push_back('\0');
   // mkostemp creates the file with O_CREAT | O_EXCL: a name taken by anything, a link included, is not used.
