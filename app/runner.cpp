@@ -1,8 +1,8 @@
 #include "runner.h"
 
 #include <chrono>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -159,6 +159,8 @@ class Flight {
     }
     const bool script_failed = world_->Script() && world_->Script()->Failed();
     if (script_failed) out_ << "The mission script stopped on an error.\n";
+    // One that came while the outputs were written did not cut them short, but the run was still stopped.
+    if (!stopped) stopped = stop_signal;
     if (stopped) {
       out_ << Format("The flight was stopped at T+%.1f s by %s.\n", world_->SimTime(), SignalName(stopped));
     }
