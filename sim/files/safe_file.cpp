@@ -30,6 +30,8 @@ struct Slot {
 };
 Slot slots[kSlots];
 
+bool flush_to_disk = true;
+
 int Register(const std::string &path) {
   if (path.size() >= sizeof slots[0].path) return -1;
   for (int i = 0; i < kSlots; ++i) {
@@ -178,7 +180,7 @@ void SafeFile::Commit() {
   if (fd_ < 0) throw Error("cannot write " + target_.string() + ": the file was already closed");
   Flush();
   if (err_) Fail(Reason(err_));
-  if (::fsync(fd_) != 0) Fail(Reason(errno));
+  if (flush_to_disk && ::fsync(fd_) != 0) Fail(Reason(errno));
   const int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0) Fail(Reason(errno));
@@ -188,6 +190,7 @@ void SafeFile::Commit() {
   temp_.clear();
   Unregister(slot_);
   // The new name is on disk once its folder is: the best that can be done, and no failure of the write.
+  if (!flush_to_disk) return;
   const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
@@ -200,6 +203,8 @@ void WriteFileSafely(const fs::path &target, std::string_view text) {
   f.Write(text);
   f.Commit();
 }
+
+void SetFlushToDisk(bool on) { flush_to_disk = on; }
 
 void RemoveTemporaryFiles() noexcept {
   for (Slot &s : slots) {

@@ -59,6 +59,10 @@ class SafeFile {
 // The whole of `text` as the file `target`, through a SafeFile.
 void WriteFileSafely(const std::filesystem::path &target, std::string_view text);
 
+// Whether Commit waits for the data to be on disk (fsync), as it does unless told otherwise. Only a process
+// whose files are scratch that nobody keeps (a fuzz target, which writes thousands a minute) turns it off.
+void SetFlushToDisk(bool on);
+
 // Removes every temporary file not yet committed; safe to call from a signal handler (a second interrupt ends
 // the process at once, and leaves no half-written temporary file behind).
 void RemoveTemporaryFiles() noexcept;
