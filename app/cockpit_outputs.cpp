@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
+#include "numbers.h"
 #include "options.h"
+#include "outputs.h"
+#include "sim/files/safe_file.h"
 
 namespace runner {
 
@@ -23,9 +25,9 @@ std::string Stamp(double t) {
 }
 
 bool ParseNumber(const std::string &s, double &value) {
-  char *end = nullptr;
-  value = std::strtod(s.c_str(), &end);
-  return !s.empty() && end == s.c_str() + s.size() && std::isfinite(value);
+  const auto v = ParseDecimal(s);
+  if (v) value = *v;
+  return v.has_value();
 }
 
 bool ParseWhole(const std::string &s, int &value) {
@@ -75,7 +77,7 @@ void CockpitCommandLine::Add(CLI::App &app) {
       ->type_name("FILE.txt");
   app.add_option("--hud-png", hud_png_, "draw the HUD's texts into this PNG picture")->type_name("FILE.png");
   app.add_option("--hud-at", hud_at_, "simulation time [s] at which the HUD is taken; default: the end of the flight")
-      ->check(CLI::NonNegativeNumber)
+      ->check(Seconds(false))
       ->type_name("SECONDS");
 }
 
@@ -92,17 +94,17 @@ void CockpitCommandLine::Finish(CockpitOptions &o) const {
     throw UsageError("--hud-size \"" + hud_size_ + "\" is not WxH in pixels (1 to 16384 each)");
   o.hud_text = hud_text_;
   o.hud_png = hud_png_;
-  o.hud_at = hud_at_;
+  if (!hud_at_.empty()) o.hud_at = ParseDecimal(hud_at_);
 }
 
 void WriteHudText(const sim::HudFrame &frame, const std::filesystem::path &file) {
-  std::ofstream out(file);
+  std::string text;
   for (const sim::HudText &t : frame.texts) {
     char head[48];
     std::snprintf(head, sizeof head, "%d %d 0x%06X ", t.x, t.y, static_cast<unsigned>(t.colour));
-    out << head << t.text << "\n";
+    text += head + t.text + "\n";
   }
-  if (!out) throw UsageError("--hud-text: cannot write " + file.string());
+  sim::WriteFileSafely(file, text);
 }
 
 void WriteHudPicture(const sim::HudFrame &frame, const std::filesystem::path &file) {
@@ -124,15 +126,18 @@ void WriteHudPicture(const sim::HudFrame &frame, const std::filesystem::path &fi
     cairo_show_text(cr, t.text.c_str());
   }
   cairo_surface_flush(surface);
-  const cairo_status_t status = cairo_surface_write_to_png(surface, file.string().c_str());
   cairo_destroy(cr);
-  cairo_surface_destroy(surface);
   // The font caches are of no use to a run that draws one picture; letting them go keeps the process's memory
   // accounting clean.
-  cairo_debug_reset_static_data();
-  FcFini();
-  if (status != CAIRO_STATUS_SUCCESS)
-    throw UsageError("--hud-png: cannot write " + file.string() + ": " + cairo_status_to_string(status));
+  struct Release {
+    cairo_surface_t *surface;
+    ~Release() {
+      cairo_surface_destroy(surface);
+      cairo_debug_reset_static_data();
+      FcFini();
+    }
+  } release{surface};
+  WritePng(surface, file);
 }
 
 void ConfigureCockpit(const CockpitOptions &options, sim::WorldConfig &config) {
@@ -173,13 +178,22 @@ void CockpitSession::TakeHud(sim::World &world) {
   hud_taken_ = true;
   if (options_.hud_text.empty() && options_.hud_png.empty()) return;
   const sim::HudFrame frame = world.DrawHud();
+  // A file that cannot be written does not stop the flight: the runner tells it at the end, with the rest.
   if (!options_.hud_text.empty()) {
-    WriteHudText(frame, options_.hud_text);
-    out_ << Stamp(world.SimTime()) << "HUD texts written to " << options_.hud_text.string() << "\n";
+    try {
+      WriteHudText(frame, options_.hud_text);
+      out_ << Stamp(world.SimTime()) << "HUD texts written to " << options_.hud_text.string() << "\n";
+    } catch (const sim::Error &e) {
+      failures_.push_back(std::string("--hud-text: ") + e.what());
+    }
   }
   if (!options_.hud_png.empty()) {
-    WriteHudPicture(frame, options_.hud_png);
-    out_ << Stamp(world.SimTime()) << "HUD picture written to " << options_.hud_png.string() << "\n";
+    try {
+      WriteHudPicture(frame, options_.hud_png);
+      out_ << Stamp(world.SimTime()) << "HUD picture written to " << options_.hud_png.string() << "\n";
+    } catch (const sim::Error &e) {
+      failures_.push_back(std::string("--hud-png: ") + e.what());
+    }
   }
 }
 

@@ -49,12 +49,13 @@ class CockpitCommandLine {
   std::string mode_ = "generic", hud_size_ = "1024x768", hud_text_, hud_png_;
   std::vector<std::string> clicks_;
   bool visual_ = false;
-  std::optional<double> hud_at_;
+  std::string hud_at_;
 };
 
-// One line per text: "x y 0xBBGGRR text".
+// One line per text: "x y 0xBBGGRR text". Throws sim::Error "cannot write FILE: why", keeping the old file.
 void WriteHudText(const sim::HudFrame &frame, const std::filesystem::path &file);
-// The HUD's texts in their colours on a dark background, in a real font, as a PNG of the HUD's size.
+// The HUD's texts in their colours on a dark background, in a real font, as a PNG of the HUD's size. Throws as
+// WriteHudText.
 void WriteHudPicture(const sim::HudFrame &frame, const std::filesystem::path &file);
 
 // What the cockpit options ask of the World: visuals and the HUD's size.
@@ -73,6 +74,8 @@ class CockpitSession {
   void AfterStep(sim::World &world);
   // At the end of the flight: the HUD if not yet taken, and the clicks that were never made.
   void Finish(sim::World &world);
+  // The HUD files that could not be written, a line each ("--hud-png: cannot write FILE: why").
+  const std::vector<std::string> &Failures() const { return failures_; }
 
  private:
   void TakeHud(sim::World &world);
@@ -81,6 +84,7 @@ class CockpitSession {
   std::ostream &out_;
   size_t next_click_ = 0;
   bool hud_taken_ = false;
+  std::vector<std::string> failures_;
 };
 
 }  // namespace runner

@@ -345,8 +345,12 @@ void DrawSet(const Options &options, const Mission &mission, const std::filesyst
     if (e.figure == "touchdown_speed") speed.push_back({e.op, e.value});
     if (e.figure == "peak_deceleration") load.push_back({e.op, e.value});
   }
-  DrawFootprint(options.plot, mission.title.empty() ? scenario.filename().string() : mission.title, summary, results,
-                track, speed, load);
+  try {
+    DrawFootprint(options.plot, mission.title.empty() ? scenario.filename().string() : mission.title, summary, results,
+                  track, speed, load);
+  } catch (const sim::Error &e) {
+    throw UsageError(std::string("--plot: ") + e.what());
+  }
   out << "Footprint written to " << options.plot.string() << "\n";
 }
 

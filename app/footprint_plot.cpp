@@ -260,7 +260,7 @@ void DrawFootprint(const std::filesystem::path &png, const std::string &title, c
   }
   Histogram(cr, kMapTop + 20, 360, "touchdown speed [m/s]", speeds, speed_limits, 0.1, 0.3, 0.7);
   Histogram(cr, kMapTop + 480, 360, "peak felt acceleration [g]", loads, load_limits, 0.75, 0.2, 0.1);
-  plot::Finish(surface.release(), context.release(), png, "--plot");
+  plot::Finish(surface.release(), context.release(), png);
 }
 
 }  // namespace runner

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "figures.h"
+#include "numbers.h"
 #include "sim/files/files.h"
 
 namespace runner {
@@ -50,8 +51,8 @@ Mission ReadMission(const std::filesystem::path &file) {
     std::getline(words, rest);
     rest = sim::Trim(rest);
     const auto seconds = [&](bool positive) {
-      const auto t = sim::ParseDouble(rest);
-      if (!t || !std::isfinite(*t) || *t < 0 || (positive && *t == 0)) {
+      const auto t = ParseDecimal(rest);
+      if (!t || *t < 0 || (positive && *t == 0)) {
         fail(key + " \"" + rest + "\": wanted a " + (positive ? "positive" : "non-negative") + " number of seconds");
       }
       return *t;
@@ -84,7 +85,7 @@ Mission ReadMission(const std::filesystem::path &file) {
       std::string value;
       parts >> e.figure >> e.op >> value;
       if (!FindFigure(e.figure)) fail("Expect: no figure named \"" + e.figure + "\"; the figures are " + FigureList());
-      const auto v = sim::ParseDouble(value);
+      const auto v = ParseDecimal(value);
       std::string extra;
       if ((e.op != "<" && e.op != "<=" && e.op != ">" && e.op != ">=") || !v || (parts >> extra)) {
         fail("Expect \"" + rest + "\": wanted a figure, one of < <= > >=, and a number");

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "numbers.h"
 #include "sim/script/mission_script.h"
 
 namespace runner {
@@ -32,12 +33,9 @@ std::pair<double, std::string> SplitTimed(const std::string &arg, const std::str
     throw UsageError(what + " \"" + arg + "\" is not of the form T:" + rest);
   }
   const std::string time = arg.substr(0, colon);
-  char *end = nullptr;
-  const double t = std::strtod(time.c_str(), &end);
-  if (end != time.c_str() + time.size() || !std::isfinite(t) || t < 0) {
-    throw UsageError(what + " \"" + arg + "\": \"" + time + "\" is not a time in seconds");
-  }
-  return {t, arg.substr(colon + 1)};
+  const auto t = ParseDecimal(time);
+  if (!t || *t < 0) throw UsageError(what + " \"" + arg + "\": \"" + time + "\" is not a time in seconds");
+  return {*t, arg.substr(colon + 1)};
 }
 
 // Scan codes of the letter keys in alphabetical order.
@@ -60,19 +58,6 @@ std::optional<DWORD> KeyCode(const std::string &name) {
     }
   }
   return std::nullopt;
-}
-
-// A number of seconds: finite, and above zero where `positive`.
-// (CLI11 puts the option's name in front of what this returns.)
-std::function<std::string(const std::string &)> Seconds(bool positive) {
-  return [positive](const std::string &text) -> std::string {
-    char *end = nullptr;
-    const double t = std::strtod(text.c_str(), &end);
-    const bool number = !text.empty() && end == text.c_str() + text.size() && std::isfinite(t);
-    if (number && (positive ? t > 0 : t >= 0)) return "";
-    return std::string("wanted ") + (positive ? "a number of seconds above 0" : "a number of seconds, 0 or more") +
-           ", not \"" + text + "\"";
-  };
 }
 
 // CLI11 names the option in most of its messages; what it wants is in --help.
@@ -153,8 +138,22 @@ const char *UntilNotMet(Until until) {
 }
 
 long StepCount(double maxsimtime, double fixedstep) {
+  if (!(fixedstep <= kMaxFixedStep)) {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "--fixedstep %g is longer than a step can be (%g s): the state would no longer be a number, or "
+                  "fly off at a speed no vessel has",
+                  fixedstep, kMaxFixedStep);
+    throw UsageError(line + std::string(kSeeHelp));
+  }
   // Whole steps only: the last one may end past maxsimtime by less than a step.
   const double steps = std::ceil(maxsimtime / fixedstep - 1e-9);
+  if (steps < 1) {
+    char line[200];
+    std::snprintf(line, sizeof line, "--maxsimtime %g at --fixedstep %g is no step: the flight would not fly", maxsimtime,
+                  fixedstep);
+    throw UsageError(line + std::string(kSeeHelp));
+  }
   if (!(steps <= kMaxSteps)) {
     char count[48] = "more steps than can be counted";
     if (std::isfinite(steps)) std::snprintf(count, sizeof count, "%g steps", steps);
@@ -180,9 +179,13 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
       "splash-down. A mission's Lua script presses its keys, and its mission block sets the step, the time, when\n"
       "to stop and the figures it promises; --fixedstep, --maxsimtime and --until take the block's place, and\n"
       "--key and --input are pressed and typed besides the block's.\n"
+      "Every file it writes replaces the old one only once it is whole; one it cannot write, or that names the\n"
+      "scenario, the log or another output, is refused before the flight. SIGINT or SIGTERM stops the flight at\n"
+      "the end of its frame and still writes what was asked; a second one ends it at once.\n"
       "Exit status: 0 when the flight ran and kept its promises, 1 for input it cannot fly (a bad option, a\n"
-      "missing or malformed file), 2 when the stop condition or a promised figure was not met or the mission\n"
-      "script stopped on an error.",
+      "missing or malformed file), for a state that stopped being a number, or for a file it could not write;\n"
+      "2 when the stop condition or a promised figure was not met or the mission script stopped on an error;\n"
+      "128 + the signal's number (130, 143) for a flight stopped by a signal.",
       "kq2sim"};
   std::string root = options.root.string(), scenario = options.scenario.string(), until;
   std::string fixedstep, maxsimtime, save, telemetry, plot, dock_rule = "host";
@@ -198,7 +201,8 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
                  "working directory")
       ->type_name("NAME|FILE")
       ->capture_default_str();
-  app.add_option("--fixedstep", fixedstep, "length of every simulation step [s] (default: the mission's, else 0.02)")
+  app.add_option("--fixedstep", fixedstep,
+                 "length of every simulation step [s], at most 100 (default: the mission's, else 0.02)")
       ->type_name("SECONDS")
       ->check(Seconds(true));
   app.add_option("--maxsimtime", maxsimtime, "simulation time to fly at most [s] (default: the mission's, else 600)")
@@ -271,8 +275,8 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
   options.save = save;
   options.telemetry = telemetry;
   options.plot = plot;
-  if (!fixedstep.empty()) options.fixedstep = std::strtod(fixedstep.c_str(), nullptr);
-  if (!maxsimtime.empty()) options.maxsimtime = std::strtod(maxsimtime.c_str(), nullptr);
+  if (!fixedstep.empty()) options.fixedstep = ParseDecimal(fixedstep);
+  if (!maxsimtime.empty()) options.maxsimtime = ParseDecimal(maxsimtime);
   if (!until.empty()) options.until = ParseUntil(until);
   options.dock_rule = dock_rule == "momentum" ? sim::DockRule::kMomentum : sim::DockRule::kHost;
   if (options.fixedstep && options.maxsimtime) StepCount(*options.maxsimtime, *options.fixedstep);

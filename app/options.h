@@ -53,6 +53,9 @@ inline constexpr double kDefaultMaxSimTime = 600.0;  // [s]
 inline constexpr const char *kDefaultMission = "Descent";
 // A flight's length in steps is bounded so that its count fits and its clock can still count every step.
 inline constexpr double kMaxSteps = 1e9;
+// [s] the longest step: an orbit of some 5 400 s still takes fifty of them; far longer ones fling a vessel off
+// at speeds no vessel has, and past some 1e150 s its state is no number after the first.
+inline constexpr double kMaxFixedStep = 100.0;
 
 struct Options {
   std::filesystem::path root;        // simulator root folder
@@ -95,7 +98,8 @@ TimedCommand ParseThrottle(const std::string &arg);
 TimedCommand ParseAttitude(const std::string &arg);
 
 // The number of steps of a flight of `maxsimtime` at `fixedstep`; throws UsageError, naming the options, for a
-// flight that is not a whole number of steps one can count (more than kMaxSteps).
+// flight that is not a whole number of steps one can count (none, or more than kMaxSteps), or a step longer
+// than kMaxFixedStep.
 long StepCount(double maxsimtime, double fixedstep);
 
 // The scenario file of --mission: a bare name (no folder, no .scn) is a mission of Scenarios/KQ2/Missions/, in

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "options.h"
+#include "outputs.h"
 #include "plot_tools.h"
 #include "sim/physics/earth.h"
 #include "text.h"
@@ -395,7 +396,7 @@ void DrawPlot(const std::filesystem::path &png, const std::string &title, const 
   if (!rendezvous)
     GroundTrack(cr, Box{1090, top, kWidth - 1090 - 30, std::min(560.0, panels_bottom - top)}, samples, charted);
 
-  plot::Finish(surface.release(), context.release(), png, "--plot");
+  plot::Finish(surface.release(), context.release(), png);
 }
 
 }  // namespace runner

@@ -21,7 +21,7 @@ struct LabelPlace {
 std::vector<LabelPlace> PlaceLabels(const std::vector<double> &line_x, const std::vector<double> &width, double left,
                                     double right);
 
-// Throws UsageError when the file cannot be written.
+// Throws sim::Error "cannot write FILE: why" when the file cannot be written; the old file is then kept.
 void DrawPlot(const std::filesystem::path &png, const std::string &title, const std::vector<Sample> &samples,
               const std::vector<Mark> &marks);
 

@@ -2,18 +2,23 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include "options.h"
+#include "outputs.h"
 
 namespace runner::plot {
 
-void Finish(cairo_surface_t *surface, cairo_t *cr, const std::filesystem::path &png, const char *option) {
+void Finish(cairo_surface_t *surface, cairo_t *cr, const std::filesystem::path &png) {
   cairo_surface_flush(surface);
-  const bool written = cairo_surface_write_to_png(surface, png.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  cairo_debug_reset_static_data();
-  FcFini();
-  if (!written) throw UsageError(std::string(option) + ": cannot write " + png.string());
+  // The font caches go with the picture, whether it is written or not: a run draws one.
+  struct Release {
+    cairo_surface_t *surface;
+    ~Release() {
+      cairo_surface_destroy(surface);
+      cairo_debug_reset_static_data();
+      FcFini();
+    }
+  } release{surface};
+  WritePng(surface, png);
 }
 
 }  // namespace runner::plot

@@ -41,8 +41,8 @@ inline double TextWidth(cairo_t *cr, const std::string &s) {
   return ext.x_advance;
 }
 
-// Writes the picture and lets go of cairo's and fontconfig's caches (a run draws one picture); throws
-// UsageError naming `option` when the file cannot be written.
-void Finish(cairo_surface_t *surface, cairo_t *cr, const std::filesystem::path &png, const char *option);
+// Writes the picture safely (WritePng) and lets go of cairo's and fontconfig's caches (a run draws one picture);
+// throws sim::Error "cannot write FILE: why" when the file cannot be written, the old file then kept.
+void Finish(cairo_surface_t *surface, cairo_t *cr, const std::filesystem::path &png);
 
 }  // namespace runner::plot

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -11,7 +11,9 @@
 #include "figures.h"
 #include "flight_record.h"
 #include "mission.h"
+#include "outputs.h"
 #include "plot.h"
+#include "sim/files/safe_file.h"
 #include "sim/physics/frames.h"
 #include "sim/script/mission_script.h"
 #include "sim/vessel/vessel.h"
@@ -20,12 +22,25 @@
 
 namespace runner {
 
+volatile std::sig_atomic_t stop_signal = 0;
+
 namespace {
 
 // Higher than a vessel standing on the ground ever reads, for all its springs and rocking [m].
 constexpr double kAbortApogee = 10.0;
 
 std::string Stamp(double t) { return Format("T+%7.1f s  ", t); }
+
+const char *SignalName(int sig) {
+  switch (sig) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    default:
+      return "a signal";
+  }
+}
 
 bool Landed(VESSEL *v) {
   VESSELSTATUS vs;
@@ -56,14 +71,21 @@ class Flight {
     Merge(keys_, options_.keys);
     inputs_ = mission_.inputs;
     Merge(inputs_, options_.inputs);
+    const sim::WorldConfig config = Config(fixedstep);
+    // Before anything is flown: a run that cannot write what it was asked for does not fly for nothing.
+    CheckOutputs(options_, scenario, sim::LogPath(config));
     if (setup_.adjust_inputs) setup_.adjust_inputs(keys_, inputs_);
 
-    world_ = std::make_unique<sim::World>(Config(fixedstep));
+    world_ = std::make_unique<sim::World>(config);
+    if (!world_->LogProblem().empty()) out_ << "The simulator log is not written: " << world_->LogProblem() << "\n";
     record_ = std::make_unique<FlightRecord>(*world_);
     record_->KeepSamples(setup_.keep_samples);
     if (!mission_.title.empty()) out_ << mission_.title << "\n";
     out_ << "Flying " << scenario.string() << " at steps of " << fixedstep << " s for at most " << maxsimtime << " s\n";
     world_->LoadScenario(scenario);
+    if (world_->Vessels().empty()) {
+      throw UsageError(scenario.string() + ": the scenario has no vessel to fly (no BEGIN_SHIPS block with one)");
+    }
     if (until_ == Until::kScript && !world_->Script()) {
       throw UsageError("--until script: " + scenario.string() + " has no Script line");
     }
@@ -85,12 +107,15 @@ class Flight {
     RecordTelemetry();
 
     bool met = until_ == Until::kTime;
+    int stopped = 0;  // the signal that stopped the flight
     const auto started = std::chrono::steady_clock::now();
     last_progress_ = started;
     for (long i = 0; i < steps; ++i) {
       ApplyInputsDue();
       cockpit_.BeforeStep(*world_);
       world_->Step();
+      // A state that is no number stops the flight before anything records it.
+      if (!world_->NotFinite().empty()) break;
       record_->Observe();
       Report();
       cockpit_.AfterStep(*world_);
@@ -100,22 +125,42 @@ class Flight {
         met = true;
         break;
       }
+      if ((stopped = stop_signal) != 0) break;
     }
     ClearProgress();
-    RecordTelemetry(true);
-    ReportUnused();
-    cockpit_.Finish(*world_);
-    if (!options_.save.empty()) {
-      world_->SaveScenario(options_.save);
-      out_ << Stamp(world_->SimTime()) << "scenario saved to " << options_.save.string() << "\n";
+    const std::string &broken = world_->NotFinite();
+    std::vector<std::string> failures;
+    if (!broken.empty()) failures.push_back(broken + "; the flight ends there, and no scenario is saved");
+    if (broken.empty()) RecordTelemetry(true);
+    if (telemetry_) {
+      try {
+        telemetry_->Commit();
+      } catch (const sim::Error &e) {
+        failures.push_back(std::string("--telemetry: ") + e.what());
+      }
     }
-    PrintSummary();
-    if (!met) out_ << UntilNotMet(until_) << "\n";
-    const bool kept = KeptPromises();
+    ReportUnused();
+    if (broken.empty()) cockpit_.Finish(*world_);
+    for (const std::string &f : cockpit_.Failures()) failures.push_back(f);
+    if (!options_.save.empty() && broken.empty()) {
+      try {
+        world_->SaveScenario(options_.save);
+        out_ << Stamp(world_->SimTime()) << "scenario saved to " << options_.save.string() << "\n";
+      } catch (const sim::Error &e) {
+        failures.push_back(std::string("--save: ") + e.what());
+      }
+    }
+    if (broken.empty()) PrintSummary();
+    if (!met && broken.empty() && !stopped) out_ << UntilNotMet(until_) << "\n";
+    const bool kept = broken.empty() && KeptPromises();
     if (!options_.plot.empty()) {
-      DrawPlot(options_.plot, mission_.title.empty() ? scenario.filename().string() : mission_.title,
-               record_->Samples(), record_->Marks());
-      out_ << "Plot written to " << options_.plot.string() << "\n";
+      try {
+        DrawPlot(options_.plot, mission_.title.empty() ? scenario.filename().string() : mission_.title,
+                 record_->Samples(), record_->Marks());
+        out_ << "Plot written to " << options_.plot.string() << "\n";
+      } catch (const sim::Error &e) {
+        failures.push_back(std::string("--plot: ") + e.what());
+      }
     }
     const bool script_failed = world_->Script() && world_->Script()->Failed();
     if (script_failed) out_ << "The mission script stopped on an error.\n";
@@ -128,6 +173,17 @@ class Flight {
       outcome_->entry_longitude = record_->StartLongitude();
       if (setup_.keep_samples) outcome_->samples = record_->Samples();
     }
+    // One that came while the outputs were written did not cut them short, but the run was still stopped.
+    if (!stopped) stopped = stop_signal;
+    if (stopped) {
+      out_ << Format("The flight was stopped at T+%.1f s by %s.\n", world_->SimTime(), SignalName(stopped));
+    }
+    if (!failures.empty()) {
+      std::string lines;
+      for (const std::string &f : failures) lines += (lines.empty() ? "" : "\nkq2sim: ") + f;
+      throw sim::Error(lines);
+    }
+    if (stopped) return 128 + stopped;
     return met && kept && !script_failed ? 0 : 2;
   }
 
@@ -262,26 +318,29 @@ class Flight {
 
   void OpenTelemetry() {
     if (options_.telemetry.empty()) return;
-    telemetry_.open(options_.telemetry);
-    if (!telemetry_) throw UsageError("--telemetry: cannot write " + options_.telemetry.string());
-    telemetry_ << "time_s,altitude_m,vertical_speed_mps,airspeed_mps,mach,dynamic_pressure_pa,g_load,aoa_deg,"
+    try {
+      telemetry_ = std::make_unique<sim::SafeFile>(options_.telemetry);
+    } catch (const sim::Error &e) {
+      throw UsageError(std::string("--telemetry: ") + e.what());
+    }
+    telemetry_->Write("time_s,altitude_m,vertical_speed_mps,airspeed_mps,mach,dynamic_pressure_pa,g_load,aoa_deg,"
                   "density_kgpm3,mass_kg,propellant_kg,heating,drogue,mains,latitude_deg,longitude_deg,"
-                  "rate_x_radps,rate_y_radps,rate_z_radps\n";
+                  "rate_x_radps,rate_y_radps,rate_z_radps\n");
   }
 
   // A row every telemetry interval, and the last step's row at the end of the flight.
   void RecordTelemetry(bool last = false) {
-    if (!telemetry_.is_open() || !record_->Last()) return;
+    if (!telemetry_ || !record_->Last()) return;
     const double t = world_->SimTime();
     if (last ? t == last_row_ : t + 1e-9 < next_row_) return;
     next_row_ = t + options_.telemetry_interval;
     last_row_ = t;
     const Sample &s = *record_->Last();
     const VECTOR3 w = world_->Find(world_->Focus())->State().omega;
-    telemetry_ << Format("%.3f,%.3f,%.4f,%.4f,%.5f,%.3f,%.4f,%.3f,%.6e,%.3f,%.3f,%.4f,%d,%d,%.6f,%.6f,%.6f,%.6f,%.6f\n",
+    telemetry_->Write(Format("%.3f,%.3f,%.4f,%.4f,%.5f,%.3f,%.4f,%.3f,%.6e,%.3f,%.3f,%.4f,%d,%d,%.6f,%.6f,%.6f,%.6f,%.6f\n",
                          s.t, s.altitude, s.vertical_speed, s.airspeed, s.mach, s.dynamic_pressure, s.g_load, s.aoa,
                          s.density, s.mass, s.propellant, s.heating, s.drogue, s.mains, s.latitude, s.longitude, w.x,
-                         w.y, w.z);
+                         w.y, w.z));
   }
 
   void ReportUnused() {
@@ -382,7 +441,7 @@ class Flight {
   CockpitSession cockpit_;
   size_t reported_ = 0;
   size_t next_key_ = 0, next_input_ = 0, next_command_ = 0;
-  std::ofstream telemetry_;
+  std::unique_ptr<sim::SafeFile> telemetry_;
   double next_row_ = 0, last_row_ = -1;  // [s]
   bool progress_shown_ = false;
   std::chrono::steady_clock::time_point last_progress_;

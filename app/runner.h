@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <csignal>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,10 +38,17 @@ struct FlightOutcome {
   std::vector<Sample> samples;                     // with FlightSetup::keep_samples
 };
 
+// The signal (SIGINT, SIGTERM) that asks the flight to stop at the end of the frame; 0 while none has. Set by
+// kq2sim's signal handler.
+extern volatile std::sig_atomic_t stop_signal;
+
 // Flies the scenario of `options` until its --until condition or for its simulation time, pressing the timed
 // keys and answering the input boxes on time, printing every event as it happens and a summary at the end,
 // and writing the telemetry and the saved scenario that `options` asks for. Returns the process exit status
-// (0, or 2 when the --until condition was not met). Throws sim::Error or UsageError for input it cannot fly.
+// (0, 2 when the --until condition was not met, 128 + the signal when stop_signal stopped the flight, which
+// still writes what was asked). Throws UsageError for input it cannot fly, found before the flight; throws
+// sim::Error for a malformed file, and at the end of a flight whose state stopped being a number or that could
+// not write what it was asked, one line per cause, having written every other output.
 int Fly(const Options &options, std::ostream &out);
 // The same with `setup` applied and what it came to in `outcome`.
 int Fly(const Options &options, std::ostream &out, const FlightSetup &setup, FlightOutcome *outcome);

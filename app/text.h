@@ -8,11 +8,16 @@
 
 namespace runner {
 
+// As long as it takes: a number of 300 digits is cut nowhere.
 template <class... Args>
 std::string Format(const char *fmt, Args... args) {
   char buf[320];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
+  const int n = std::snprintf(buf, sizeof buf, fmt, args...);
+  if (n < 0) return "";
+  if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
+  std::string out(static_cast<size_t>(n), '\0');
+  std::snprintf(out.data(), out.size() + 1, fmt, args...);
+  return out;
 }
 
 // 13695.4 -> "13 695"; with decimals, 1234.567 -> "1 234.57".

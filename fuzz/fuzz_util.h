@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "sim/files/safe_file.h"
 #include "sim/world/world.h"
 
 namespace fuzz {
@@ -20,6 +21,8 @@ inline std::filesystem::path ScratchDir() {
 }
 
 inline sim::WorldConfig Config(const std::filesystem::path &root) {
+  // The log and the saves are scratch: waiting for each on disk would take most of the run's time.
+  sim::SetFlushToDisk(false);
   sim::WorldConfig c;
   c.root = root;
   c.log_file = ScratchDir() / "kq2sim.log";

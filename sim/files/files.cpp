@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "sim/files/safe_file.h"
+
 namespace sim {
 
 namespace {
@@ -75,9 +77,20 @@ std::unique_ptr<File> File::Write(const std::filesystem::path &path, FileAccessM
   std::unique_ptr<File> f(new File);
   f->mode_ = mode;
   f->label_ = path.string();
-  f->out_.emplace(path, mode == FILE_APP ? std::ios::app : std::ios::trunc);
-  f->found_ = f->out_->is_open();
+  f->path_ = path;
+  f->out_.emplace();
+  if (mode == FILE_APP) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) *f->out_ << in.rdbuf();
+  }
+  f->found_ = WhyNotWritable(path).empty();
   return f;
+}
+
+void File::Commit() {
+  if (!out_ || committed_) return;
+  committed_ = true;
+  WriteFileSafely(path_, out_->view());
 }
 
 char *File::NextLine() {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ class File {
   static std::unique_ptr<File> FromText(const std::string &text, std::string label);
   // A view of lines of another file, ending at the first END line (or after the last line).
   static std::unique_ptr<File> Block(std::vector<Line> lines, std::string label);
+  // A file to be written: what is written collects in memory and goes to the file at Commit, through
+  // SafeFile (sim/files/safe_file.h), so that the file is replaced whole or not at all. FILE_APP starts with
+  // the file's present text.
   static std::unique_ptr<File> Write(const std::filesystem::path &path, FileAccessMode mode);
 
   FileAccessMode mode() const { return mode_; }
@@ -48,7 +52,10 @@ class File {
   int line_number() const { return last_line_; }
   void Rewind();
 
-  std::ofstream *out() { return out_ ? &*out_ : nullptr; }
+  std::ostream *out() { return out_ ? &*out_ : nullptr; }
+  // The text written as the file; throws sim::Error "cannot write PATH: why". Once only.
+  void Commit();
+  bool committed() const { return committed_; }
 
  private:
   File() = default;
@@ -61,7 +68,9 @@ class File {
   bool at_end_ = false;
   int last_line_ = 0;
   std::string buffer_;
-  std::optional<std::ofstream> out_;
+  std::optional<std::ostringstream> out_;
+  std::filesystem::path path_;
+  bool committed_ = false;
 };
 
 // The text with a ';' comment removed and blanks (space, tab, CR, LF) stripped at both ends.

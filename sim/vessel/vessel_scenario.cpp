@@ -6,6 +6,7 @@
 #include "sim/files/files.h"
 #include "sim/files/scenario_format.h"
 #include "sim/physics/earth.h"
+#include "sim/vessel/limits.h"
 #include "sim/vessel/vessel.h"
 
 namespace {
@@ -13,13 +14,9 @@ namespace {
 // Bit values of VESSELSTATUS2::flag.
 constexpr DWORD kFuelList = 0x02, kThrustList = 0x08, kDockInfoList = 0x10;
 
-constexpr double kSpeedOfLight = 299792458.0;  // [m/s] no RVEL is faster
-// [m] no RPOS or orbit reaches farther: some seventy times the Sun's distance, beyond the planets; a position
-// near the largest double would overflow the first square of it.
-constexpr double kMaxDistance = 1e13;
-// [deg/s] no VROT is faster: ten turns a second is beyond any vessel, and some thousands of degrees a second
-// break the fixed-step integration of the rotation into numbers that are no numbers.
-constexpr double kMaxTurnRate = 3600.0;
+using sim::kMaxDistance;
+using sim::kMaxTurnRate;
+using sim::kSpeedOfLight;
 
 std::optional<DWORD> ParseIndex(const std::string &text) {
   auto d = sim::ParseDouble(text);
@@ -311,7 +308,7 @@ void Vessel::ReadDefaultState(FILEHANDLE scn, void *status) {
 
 void Vessel::WriteDefaultState(FILEHANDLE scn) {
   sim::File *f = world_.FindFile(scn);
-  std::ofstream *out = f ? f->out() : nullptr;
+  std::ostream *out = f ? f->out() : nullptr;
   if (!out) return Warn("clbkSaveState", "not a file open for writing");
 
   // The real simulator writes through a stream whose precision, once set, stays for what follows: values

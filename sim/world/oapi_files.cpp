@@ -78,7 +78,7 @@ bool oapiReadScenario_nextline(FILEHANDLE scn, char *&line) {
 void oapiWriteScenario_string(FILEHANDLE scn, char *item, char *string) {
   sim::File *file = OpenFileOf("oapiWriteScenario_string", scn);
   if (!file) return;
-  std::ofstream *out = file->out();
+  std::ostream *out = file->out();
   if (!out) {
     sim::World::Current()->Log("oapiWriteScenario_string: " + file->label() + " is not open for writing");
     return;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "sim/files/files.h"
 #include "sim/physics/atmosphere.h"
+#include "sim/files/safe_file.h"
 #include "sim/platform/platform.h"
 #include "sim/vessel/surface.h"
 #include "sim/vessel/vessel.h"
@@ -14,8 +16,6 @@ namespace sim {
 namespace {
 
 World *current_world = nullptr;
-
-std::filesystem::path LogPath(const WorldConfig &c) { return c.log_file.empty() ? c.root / "kq2sim.log" : c.log_file; }
 
 }  // namespace
 
@@ -28,7 +28,12 @@ World::World(const WorldConfig &config)
     throw Error("the atmosphere's density scale must be a positive number");
   dt_ = config.dt;
   cockpit_.mode = config.cockpit_mode;
-  log_file_.open(LogPath(config), std::ios::trunc);
+  try {
+    log_file_ = std::make_unique<SafeFile>(LogPath(config));
+  } catch (const Error &e) {
+    // Told by whoever runs the World (LogProblem): a line in a log that is not written would tell no one.
+    log_problem_ = e.what();
+  }
 
   platform_ = std::make_unique<Platform>(config.root, config.graphics_client, config.sound_addon);
   platform_->on_event = [this](const std::string &kind, const std::string &text) {
@@ -46,7 +51,6 @@ World::World(const WorldConfig &config)
   Log("kq2sim: root folder " + config.root.string());
   earth_ = ReadCelestialBody(config.root, earth_.name, [this](const std::string &line) { Log(line); });
   SetStartDate(config.mjd);
-  if (!log_file_.is_open()) Log("kq2sim: cannot write the log file " + LogPath(config).string());
 }
 
 World::~World() {
@@ -55,11 +59,23 @@ World::~World() {
   vessels_.clear();
   live_.clear();
   modules_.UnloadAll();
+  // Files a module left open are written as the simulator writes them at its end.
+  for (auto &[handle, file] : files_) {
+    if (file) CommitFile(*file);
+  }
   files_.clear();
   SetCurrentPlatform(nullptr);
   SetLivePlanet(nullptr);
   phys::SetDensityScale(1.0);
   current_world = nullptr;
+  // The log last, with the modules' last words in it. A destructor has no one to throw at but the terminal.
+  if (log_file_) {
+    try {
+      log_file_->Commit();
+    } catch (const Error &e) {
+      std::fprintf(stderr, "kq2sim: the simulator log: %s\n", e.what());
+    }
+  }
 }
 
 World *World::Current() { return current_world; }
@@ -75,7 +91,10 @@ double World::Mjd() const { return mjd0_ + simt_ / 86400.0; }
 
 void World::Log(const std::string &line) {
   log_lines_.push_back(line);
-  if (log_file_.is_open()) log_file_ << line << std::endl;
+  if (log_file_) {
+    log_file_->Write(line);
+    log_file_->Write("\n");
+  }
   AddEvent("log", line);
 }
 
@@ -201,6 +220,20 @@ File *World::FindFile(FILEHANDLE h) const {
   return it == files_.end() ? nullptr : static_cast<File *>(const_cast<void *>(it->first));
 }
 
-void World::CloseFile(FILEHANDLE h) { files_.erase(h); }
+void World::CloseFile(FILEHANDLE h) {
+  auto it = files_.find(h);
+  if (it == files_.end()) return;
+  if (it->second) CommitFile(*it->second);
+  files_.erase(it);
+}
+
+void World::CommitFile(File &f) {
+  if (f.reading() || f.committed()) return;
+  try {
+    f.Commit();
+  } catch (const Error &e) {
+    Log(std::string("oapiCloseFile: ") + e.what());
+  }
+}
 
 }  // namespace sim

@@ -40,6 +40,7 @@ namespace sim {
 
 class Platform;
 class File;
+class SafeFile;
 
 class World;
 
@@ -89,6 +90,11 @@ class World final : public VesselHost, public ScriptHost {
   // One fixed step of Dt(): pre-step callbacks, thruster levels and forces, integration (sim/world/flight_engine.h),
   // post-step callbacks, docking capture and the landed test, end-of-frame work (redraw requests, deletions).
   void Step();
+
+  // What of a vessel's state stopped being a number in the last frame, and when ("the state of vessel KQ2-1 is
+  // no number at T+12.34 s (its position)"); empty while every state is finite. Every frame checks it, and
+  // the runner ends the flight there.
+  const std::string &NotFinite() const { return not_finite_; }
 
   double SimTime() const override { return simt_; }  // [s]
   double Dt() const override { return dt_; }         // [s]
@@ -153,6 +159,9 @@ class World final : public VesselHost, public ScriptHost {
   // --- Log and timeline --------------------------------------------------------------------------------
   const std::vector<Event> &Events() const { return events_; }
   const std::vector<std::string> &LogLines() const { return log_lines_; }  // also written to the log file
+  // Why the log file cannot be written ("cannot write ROOT/kq2sim.log: why"); empty when it can. The file is
+  // replaced once the World ends, through SafeFile.
+  const std::string &LogProblem() const { return log_problem_; }
   void Log(const std::string &line) override;                              // a simulator log line (and a "log" event)
   // The warning block of an obsolete SDK function, on its first call only.
   void LogObsolete(const std::string &function) override;
@@ -170,7 +179,7 @@ class World final : public VesselHost, public ScriptHost {
   FILEHANDLE AddFile(std::unique_ptr<File> f);
   void BorrowFile(File *f);
   File *FindFile(FILEHANDLE h) const override;
-  void CloseFile(FILEHANDLE h);
+  void CloseFile(FILEHANDLE h);  // one written by a module goes to its file now (a failure is logged)
   using StatusLists = sim::StatusLists;
   StatusLists &ListsOf(const void *status) override { return status_lists_[status]; }
   void ForgetLists(const void *status) { status_lists_.erase(status); }
@@ -197,6 +206,7 @@ class World final : public VesselHost, public ScriptHost {
   void Discard(::Vessel &v);
   void Destroy(::Vessel &v, bool teardown);
   void CheckNewName(const std::string &name) const;
+  void CommitFile(File &f);
   void SetStartDate(double mjd0);  // the date at simulation time 0 [days], and the planet's rotation from it
 
   void CallPreStep(const std::vector<::Vessel *> &vessels, double simt, double mjd);
@@ -205,13 +215,15 @@ class World final : public VesselHost, public ScriptHost {
   void ProcessRedrawRequests();
   void DrawFrameHud();
   void ExecuteDeletions();
+  void CheckFinite();
   void Snapshot(std::vector<::Vessel *> &out) const;  // the vessels not deleted, in creation order
   void Moving(std::vector<::Vessel *> &out) const;    // every vessel, in creation order
 
   WorldConfig config_;
   std::unique_ptr<Platform> platform_;
   ModuleLoader modules_;
-  std::ofstream log_file_;
+  std::unique_ptr<SafeFile> log_file_;  // written at the World's end
+  std::string log_problem_;             // why there is no log file
   std::vector<std::string> log_lines_;
   std::vector<Event> events_;
   std::unordered_set<std::string> obsolete_logged_;  // obsolete functions whose warning is in the log
@@ -220,6 +232,7 @@ class World final : public VesselHost, public ScriptHost {
   double dt_ = 0.02;  // [s]
   double mjd0_ = 0;   // [days] at simt 0
   long frames_ = 0;
+  std::string not_finite_;
 
   CelestialBody earth_;
   phys::PlanetRotation planet_;

@@ -1,4 +1,6 @@
 // The World's frame: one fixed step of every vessel, in the order the simulator runs it.
+#include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "sim/script/mission_script.h"
@@ -34,6 +36,29 @@ void World::Step() {
   DrawFrameHud();
   ExecuteDeletions();
   ++frames_;
+  CheckFinite();
+}
+
+// A sum of the state's numbers is finite only when each of them is: one addition per number, no branch.
+void World::CheckFinite() {
+  if (!not_finite_.empty()) return;
+  for (const auto &v : vessels_) {
+    const FlightState &s = v->State();
+    const double pos = s.rpos.x + s.rpos.y + s.rpos.z, vel = s.rvel.x + s.rvel.y + s.rvel.z;
+    const double turn = s.omega.x + s.omega.y + s.omega.z;
+    double rot = 0;
+    for (double r : s.R.data) rot += r;
+    if (std::isfinite(pos + vel + turn + rot)) continue;
+    const char *what = !std::isfinite(pos)    ? "its position"
+                       : !std::isfinite(vel)  ? "its velocity"
+                       : !std::isfinite(turn) ? "its turn rate"
+                                              : "its attitude";
+    char when[48];
+    std::snprintf(when, sizeof when, "%.2f", simt_);
+    not_finite_ = "the state of vessel " + v->Name() + " is no number at T+" + when + " s (" + what + ")";
+    Log("kq2sim: " + not_finite_);
+    return;
+  }
 }
 
 void World::Snapshot(std::vector<::Vessel *> &out) const {

@@ -30,6 +30,11 @@ struct WorldConfig {
   double density_scale = 1;                // factor on the atmosphere's density and pressure (a dispersed flight)
 };
 
+// The simulator log's file: WorldConfig::log_file, else <root>/kq2sim.log.
+inline std::filesystem::path LogPath(const WorldConfig &c) {
+  return c.log_file.empty() ? c.root / "kq2sim.log" : c.log_file;
+}
+
 // One entry of the timeline. Kinds: created, deleted, dock, undock, attach, detach, focus, inputbox, mesh, log,
 // and whatever the platform reports (sound ...).
 struct Event {

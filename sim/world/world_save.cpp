@@ -1,10 +1,11 @@
 // Saving the simulation as a scenario file in the layout the loader reads.
 #include <cmath>
-#include <system_error>
+#include <cstdio>
 
 #include "sim/files/files.h"
 #include "sim/files/scenario_format.h"
 #include "sim/script/mission_script.h"
+#include "sim/vessel/limits.h"
 #include "sim/vessel/vessel.h"
 #include "sim/world/world.h"
 
@@ -12,23 +13,37 @@ namespace sim {
 
 namespace {
 
-// What of the vessel's saved state is no number ("RVEL", "tank 2", ...); empty when all is. A file holding
-// "nan" or "inf" would be refused at its next load, so such a state is never written.
-std::string NotANumber(const ::Vessel &v) {
+// Why the loader would refuse the vessel's saved state ("the RVEL of vessel A is no number", "vessel A is out
+// of range: its VROT is 11459 deg/s, ..."); empty when all of it loads again. Such a state is never written:
+// a save must load.
+std::string NotLoadable(const ::Vessel &v) {
   VESSELSTATUS vs;
   v.GetStatus(vs);
   auto finite = [](const VECTOR3 &x) { return std::isfinite(x.x) && std::isfinite(x.y) && std::isfinite(x.z); };
-  if (!finite(vs.rpos)) return "RPOS";
-  if (!finite(vs.rvel)) return "RVEL";
-  if (!finite(vs.arot)) return "AROT";
-  if (!finite(vs.vrot)) return vs.status == 1 ? "ALT" : "VROT";
-  if (!finite(vs.vdata[0])) return "POS";
+  const auto nan = [&](const std::string &what) { return "the " + what + " of vessel " + v.Name() + " is no number"; };
+  if (!finite(vs.rpos)) return nan("RPOS");
+  if (!finite(vs.rvel)) return nan("RVEL");
+  if (!finite(vs.arot)) return nan("AROT");
+  if (!finite(vs.vrot)) return nan(vs.status == 1 ? "ALT" : "VROT");
+  if (!finite(vs.vdata[0])) return nan("POS");
   for (size_t i = 0; i < v.Tanks().Count(); ++i) {
-    if (!std::isfinite(v.Tanks().At(i)->mass)) return "PRPLEVEL of tank " + std::to_string(i);
+    if (!std::isfinite(v.Tanks().At(i)->mass)) return nan("PRPLEVEL of tank " + std::to_string(i));
   }
   for (size_t i = 0; i < v.Thrusters().Count(); ++i) {
-    if (!std::isfinite(v.Thrusters().At(i)->level_permanent)) return "THLEVEL of thruster " + std::to_string(i);
+    if (!std::isfinite(v.Thrusters().At(i)->level_permanent)) return nan("THLEVEL of thruster " + std::to_string(i));
   }
+  if (vs.status == 1) return "";
+  const std::string range = "vessel " + v.Name() + " is out of range: its ";
+  const auto g = [](double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", x);
+    return std::string(text);
+  };
+  if (!(length(vs.rpos) <= kMaxDistance))
+    return range + "RPOS is " + g(length(vs.rpos)) + " m from the planet, farther than the 1e13 m a scenario holds";
+  if (!(length(vs.rvel) < kSpeedOfLight)) return range + "RVEL is not below the speed of light";
+  if (!(length(vs.vrot) * DEG <= kMaxTurnRate))
+    return range + "VROT is " + g(length(vs.vrot) * DEG) + " deg/s, more than the 3600 deg/s a scenario holds";
   return "";
 }
 
@@ -38,18 +53,15 @@ void World::SaveScenario(const std::filesystem::path &file) {
   if (!std::isfinite(Mjd())) throw Error("cannot save scenario " + file.string() + ": the date is no number");
   for (const auto &v : vessels_) {
     if (!v->Alive()) continue;
-    const std::string bad = NotANumber(*v);
-    if (!bad.empty()) {
-      throw Error("cannot save scenario " + file.string() + ": the " + bad + " of vessel " + v->Name() +
-                  " is no number");
-    }
+    const std::string bad = NotLoadable(*v);
+    if (!bad.empty()) throw Error("cannot save scenario " + file.string() + ": " + bad);
   }
 
-  // Written beside the target and moved over it once complete, so that a failure never costs the old file.
-  const std::filesystem::path part = file.string() + ".part";
-  std::unique_ptr<File> f = File::Write(part, FILE_OUT);
-  std::ofstream *out = f->out();
-  if (!f->found() || !out) throw Error("cannot write scenario " + file.string());
+  // The text collects in memory and replaces the file whole, through SafeFile: a failure never costs the old
+  // file, and two runs saving to one file leave one of the two complete.
+  std::unique_ptr<File> f = File::Write(file, FILE_OUT);
+  std::ostream *out = f->out();
+  if (!out) throw Error("cannot write scenario " + file.string());
 
   if (!description_.empty()) {
     *out << "BEGIN_DESC\n";
@@ -75,16 +87,7 @@ void World::SaveScenario(const std::filesystem::path &file) {
   }
   CloseFile(f.get());
   *out << "END_SHIPS\n";
-  out->close();
-  const bool written = !out->fail();
-  f.reset();
-
-  std::error_code ec;
-  if (written) std::filesystem::rename(part, file, ec);
-  if (!written || ec) {
-    std::filesystem::remove(part, ec);
-    throw Error("cannot write scenario " + file.string());
-  }
+  f->Commit();
   Log("kq2sim: scenario saved to " + file.string());
 }
 

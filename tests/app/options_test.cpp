@@ -132,7 +132,11 @@ TEST(RunnerOptions, RefusesStepsAndTimesItCannotCountSayingWhatItWants) {
 
 TEST(RunnerOptions, CountsTheStepsOfAFlight) {
   EXPECT_EQ(runner::StepCount(600, 0.02), 30000);
-  EXPECT_EQ(runner::StepCount(0, 0.02), 0);
+  // A flight of no step, and a step after which the state is no number, are refused.
+  EXPECT_THROW(runner::StepCount(0, 0.02), UsageError);
+  EXPECT_THROW(runner::StepCount(1, 1e10), UsageError);
+  EXPECT_EQ(runner::StepCount(runner::kMaxFixedStep, runner::kMaxFixedStep), 1);
+  EXPECT_THROW(runner::StepCount(1e200, 1e200), UsageError);
   EXPECT_EQ(runner::StepCount(1, 0.3), 4);  // whole steps: the last ends past the time
   EXPECT_EQ(runner::StepCount(2e7, 0.02), 1000000000);
   EXPECT_THROW(runner::StepCount(2.1e7, 0.02), UsageError);

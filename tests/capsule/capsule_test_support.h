@@ -198,15 +198,18 @@ class ScratchRoot {
   }
 
  private:
-  // Everything but the logs, which tests running at the same time may be writing into the built root.
+  // Everything but the logs and the files being written (hidden, beside their target), which tests running at
+  // the same time may be writing into the built root: such a file may be gone by the time it is looked at, so
+  // nothing asks the file system about it.
   void CopyRoot() const {
     namespace fs = std::filesystem;
     const fs::path from = KQ2_ROOT_DIR;
     for (const fs::directory_entry &e : fs::recursive_directory_iterator(from)) {
-      const fs::path to = dir_ / fs::relative(e.path(), from);
+      if (e.path().filename().string().rfind('.', 0) == 0 || e.path().extension() == ".log") continue;
+      const fs::path to = dir_ / e.path().lexically_relative(from);
       if (e.is_directory()) {
         fs::create_directories(to);
-      } else if (e.path().extension() != ".log") {
+      } else {
         fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing);
       }
     }

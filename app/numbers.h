@@ -1,0 +1,53 @@
+// How the runner reads a number, in every option, every timed input and the mission block alike: a decimal
+// number as a person writes it ("0.02", "-3", "1.5e3"), finite. strtod alone would also take "nan", "inf",
+// hexadecimal floats ("0x10") and leading blanks, none of which anyone means as a time or a step.
+#pragma once
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace runner {
+
+inline std::optional<double> ParseDecimal(const std::string &text) {
+  size_t i = 0, n = text.size();
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    return i - from;
+  };
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t mantissa = digits();
+  if (i < n && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return std::nullopt;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != n) return std::nullopt;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(value) || (errno == ERANGE && value != 0)) return std::nullopt;
+  return value;
+}
+
+// A check for CLI11: a number of seconds, above 0 where `positive`, else 0 or more. (CLI11 puts the option's
+// name in front of what this returns.)
+inline std::function<std::string(const std::string &)> Seconds(bool positive) {
+  return [positive](const std::string &text) -> std::string {
+    const auto t = ParseDecimal(text);
+    if (t && (positive ? *t > 0 : *t >= 0)) return "";
+    return std::string("wanted ") + (positive ? "a number of seconds above 0" : "a number of seconds, 0 or more") +
+           ", not \"" + text + "\"";
+  };
+}
+
+}  // namespace runner
