@@ -4,9 +4,9 @@
 Meshes are MSHX1 text files (assets/Meshes/KQ2/*.msh): every group, material and
 texture the capsule addresses, each group shaped roughly like the part it stands
 for and placed where the animation rig moves it, so the real simulator shows a
-recognisable capsule. Textures are DDS images (assets/Textures/): DXT1 for the
-hull, cabin and chutes, uncompressed 32-bit RGBA for the exhaust and particle
-textures, which need a smooth alpha.
+recognisable capsule. The add-on's textures are drawn by tools/make_textures.py;
+this script writes only the two of the simulator's own that the stand-in needs
+(uncompressed 32-bit RGBA, for their smooth alpha).
 
 Run it again after changing the tables below (python3 tools/make_standin_assets.py);
 the output is committed, so a build needs no Python. It needs nothing beyond the
@@ -265,6 +265,7 @@ MFD_KEYS = [(-0.314, -0.248, 0.54, 0.56), (0.241, 0.313, 0.54, 0.56), (-0.042, 0
             (-0.522, -0.512, 0.58, 0.622), (-0.522, -0.512, 0.675, 0.717), (0.512, 0.522, 0.675, 0.717),
             (0.512, 0.522, 0.58, 0.622)]
 LABEL_GROUPS = {0: (67, T_LABELS_A), 1: (68, T_LABELS_B), 2: (69, T_LABELS_C)}
+LABEL_SHEET = (512, 1024)  # [px], as tools/make_textures.py draws the label sheets
 # Panel button covers 1..6: (lid group, frame group, cell of the cover strip).
 COVERS = [(54, 55, 0), (52, 53, 1), (56, 57, 2), (46, 47, 5), (50, 51, 6), (48, 49, 7)]
 # Docking-ring arms: (first segment, second segment groups, hinge x, y).
@@ -404,11 +405,12 @@ def capsule_groups():
         if d in LABEL_GROUPS:
             index, tex = LABEL_GROUPS[d]
             labels = new(index, f"display {d} button labels", "labels", tex)
-            # The labels are drawn at x 22..92 (left column) and 92..164 (right), y 0..472 of a 256x512 surface.
-            panel(labels, lift(tl, 0.002), lift(s0, 0.002), lift(bl, 0.002), TOWARDS_CREW, (22 / 256, 92 / 256),
-                  (0, 472 / 512))
+            # The labels are drawn at x 22..92 (left column) and 92..164 (right), y 0..472 of a 512x1024 surface.
+            w, h = LABEL_SHEET
+            panel(labels, lift(tl, 0.002), lift(s0, 0.002), lift(bl, 0.002), TOWARDS_CREW, (22 / w, 92 / w),
+                  (0, 472 / h))
             panel(labels, lift(s1, 0.002), lift(tr, 0.002), lift(add(s1, sub(bl, tl)), 0.002), TOWARDS_CREW,
-                  (92 / 256, 164 / 256), (0, 472 / 512))
+                  (92 / w, 164 / w), (0, 472 / h))
     keys = new(73, "display power, select and menu keys", "switch", T_PANEL)
     for x0, x1, y0, y1 in MFD_KEYS:
         for k in range(3):  # PWR, SEL, MNU from left to right or from top to bottom
@@ -607,35 +609,6 @@ def dds_header(width, height, pitch_or_size, flags, pf_flags, fourcc=b"\0\0\0\0"
     return b"DDS " + header + pixel_format + struct.pack("<IIII4x", DDSCAPS_TEXTURE, 0, 0, 0)
 
 
-def rgb565(c):
-    r, g, b = (max(0, min(255, int(round(v)))) for v in c[:3])
-    return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
-
-
-def from565(v):
-    return ((v >> 11 & 31) * 255 / 31, (v >> 5 & 63) * 255 / 63, (v & 31) * 255 / 31)
-
-
-def dxt1(width, height, pixel):
-    """DXT1 with each 4x4 block's darkest and brightest pixels as its end colours."""
-    blocks = bytearray()
-    for by in range(0, height, 4):
-        for bx in range(0, width, 4):
-            px = [pixel(bx + i % 4, by + i // 4) for i in range(16)]
-            lum = [0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2] for p in px]
-            c0, c1 = rgb565(px[lum.index(max(lum))]), rgb565(px[lum.index(min(lum))])
-            if c0 < c1:
-                c0, c1 = c1, c0
-            e0, e1 = from565(c0), from565(c1)
-            palette = [e0, e1] + ([lerp(e0, e1, 1 / 3), lerp(e0, e1, 2 / 3)] if c0 > c1 else [])
-            bits = 0
-            for i, p in enumerate(px):
-                best = min(range(len(palette)), key=lambda k: sum((p[j] - palette[k][j]) ** 2 for j in range(3)))
-                bits |= best << (2 * i)
-            blocks += struct.pack("<HHI", c0, c1, bits)
-    return dds_header(width, height, len(blocks), DDSD_LINEARSIZE, DDPF_FOURCC, b"DXT1") + bytes(blocks)
-
-
 def rgba32(width, height, pixel):
     data = bytearray()
     for y in range(height):
@@ -647,43 +620,6 @@ def rgba32(width, height, pixel):
         bytes(data)
 
 
-# Pictures, as functions of the pixel (x, y) of a w x h image, giving r, g, b (0..255).
-
-
-def plates(base, line, size, stripe=None):
-    """Hull plates: a base colour with darker seams every `size` pixels, an optional stripe (y0, y1, colour)."""
-    def pixel(x, y):
-        if stripe and stripe[0] <= y < stripe[1]:
-            return stripe[2]
-        return line if x % size == 0 or y % size == 0 else base
-    return pixel
-
-
-def streaks(base, dark, w, h, seed):
-    """Soot or charring: the base darkened in uneven streaks running along the image."""
-    def pixel(x, y):
-        k = 0.5 + 0.5 * math.sin(x * 0.37 + seed) * math.sin(x * 0.11 + y * 0.02 + seed)
-        t = min(1.0, max(0.0, k * (0.4 + 0.6 * y / h)))
-        return lerp(base, dark, t)
-    return pixel
-
-
-def tiles(base, line, w, h):
-    """Heat-shield tiles in rings around the centre."""
-    def pixel(x, y):
-        r = math.hypot(x - w / 2, y - h / 2)
-        a = math.degrees(math.atan2(y - h / 2, x - w / 2)) % 360
-        return line if r % 12 < 1 or a % 15 < 0.6 else base
-    return pixel
-
-
-def buttons(back, key, grid):
-    def pixel(x, y):
-        return key if (x % grid) > grid / 4 and (y % grid) > grid / 4 and (x % grid) < grid * 3 / 4 and \
-            (y % grid) < grid * 3 / 4 else back
-    return pixel
-
-
 def glow(core, edge, w, h, falloff):
     """A round puff or flame: core colour at the centre, fading to nothing at the edge."""
     def pixel(x, y):
@@ -693,37 +629,9 @@ def glow(core, edge, w, h, falloff):
     return pixel
 
 
-def stripes(a, b, w, h, count):
-    return lambda x, y: a if (x * count // w) % 2 == 0 else b
-
-
-WHITE_HULL, SEAM = (230, 230, 228), (150, 150, 155)
-SOOT, CHAR = (40, 38, 36), (25, 18, 12)
-
+# The simulator's own textures that the stand-in needs (not part of the add-on); the add-on's textures are drawn
+# by tools/make_textures.py.
 TEXTURES = {  # file: (width, height, picture, format)
-    "KQ2/Crewed_Aurelon2.dds": (128, 128, plates(WHITE_HULL, SEAM, 32, (56, 64, (30, 30, 35))), "DXT1"),
-    "KQ2/Crewed_Aurelon2_b.dds": (128, 128, plates(WHITE_HULL, SEAM, 16), "DXT1"),
-    "KQ2/Crewed_Aurelon2_char.dds": (128, 128, streaks((120, 100, 80), CHAR, 128, 128, 1.0), "DXT1"),
-    "KQ2/Crewed_Aurelon2_sd.dds": (128, 128, streaks(WHITE_HULL, SOOT, 128, 128, 2.0), "DXT1"),
-    "KQ2/Aurelon2_details.dds": (64, 64, plates((170, 170, 175), (90, 90, 95), 8), "DXT1"),
-    "KQ2/Aurelon2_windows.dds": (64, 64, plates((20, 30, 50), (60, 70, 90), 32), "DXT1"),
-    "KQ2/Aurelon2HS.dds": (128, 128, tiles((200, 190, 170), (120, 110, 95), 128, 128), "DXT1"),
-    "KQ2/Aurelon2HS_char.dds": (128, 128, tiles((60, 40, 25), (20, 12, 8), 128, 128), "DXT1"),
-    "KQ2/Aurelon2HS_sd.dds": (128, 128, tiles((110, 105, 95), (50, 48, 45), 128, 128), "DXT1"),
-    "KQ2/Aurelon2VC_d.dds": (128, 128, plates((205, 205, 200), (170, 170, 168), 16), "DXT1"),
-    "KQ2/Aurelon2VC_n.dds": (128, 128, plates((35, 38, 55), (25, 27, 40), 16), "DXT1"),
-    "KQ2/KQ_1panel_d.dds": (128, 128, buttons((70, 75, 85), (200, 200, 190), 16), "DXT1"),
-    "KQ2/KQ_1panel_n.dds": (128, 128, buttons((15, 17, 22), (120, 220, 140), 16), "DXT1"),
-    "KQ2/KQ2_MFD_labels_a.dds": (256, 512, lambda x, y: (12, 12, 14), "DXT1"),
-    "KQ2/KQ2_MFD_labels_b.dds": (256, 512, lambda x, y: (12, 12, 14), "DXT1"),
-    "KQ2/KQ2_MFD_labels_c.dds": (256, 512, lambda x, y: (12, 12, 14), "DXT1"),
-    "KQ2/KQ2_Chutes.dds": (64, 64, stripes((240, 110, 20), (245, 245, 240), 64, 64, 8), "DXT1"),
-    "KQ2/KQ2_Crew.dds": (64, 64, plates((235, 235, 235), (60, 70, 120), 16), "DXT1"),
-    "KQ2/aurelon2trunk.dds": (128, 128, plates(WHITE_HULL, (40, 40, 45), 64, (0, 24, (30, 30, 35))),
-                              "DXT1"),
-    "KQ2/aurelon2trunk_sd.dds": (128, 128, streaks(WHITE_HULL, SOOT, 128, 128, 3.0), "DXT1"),
-    "KQ2/Aurelon_atrcs.dds": (32, 32, glow((255, 255, 240), (120, 160, 255), 32, 32, 1.5), "RGBA32"),
-    "KQ2/reentry_contrail.dds": (64, 64, glow((255, 200, 120), (255, 80, 20), 64, 64, 2.0), "RGBA32"),
     "exhaust2.dds": (32, 32, glow((255, 255, 230), (255, 150, 60), 32, 32, 1.5), "RGBA32"),
     "Contrail1.dds": (64, 64, glow((255, 255, 255), (200, 200, 200), 64, 64, 2.0), "RGBA32"),
 }
@@ -732,14 +640,15 @@ TEXTURES = {  # file: (width, height, picture, format)
 def main():
     for name, (groups, materials, textures) in meshes().items():
         for file, _ in textures:
-            assert file in TEXTURES, f"{name} names a texture we do not make: {file}"
+            assert file in TEXTURES or (ASSETS / "Textures" / file).is_file(), \
+                f"{name} names a texture we do not make: {file}"
         path = ASSETS / "Meshes" / f"{name}.msh"
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(mesh_text(groups, materials, textures))
     for file, (w, h, picture, fmt) in TEXTURES.items():
         path = ASSETS / "Textures" / file
         path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(dxt1(w, h, picture) if fmt == "DXT1" else rgba32(w, h, picture))
+        path.write_bytes(rgba32(w, h, picture))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,15 +66,48 @@ TEST(ShippedAssets, EveryMeshLoadsWithAllItsTexturesThroughTheMeshReader) {
   }
 }
 
-TEST(ShippedAssets, EveryTextureIsADdsImage) {
+// Every texture is a DDS image the simulator reads as it is: the add-on's at least 512 pixels on a side with the
+// whole mipmap chain, block-compressed, but for the surfaces the capsule draws on (flag D in a mesh's texture
+// list), which a client must be able to lock as pixels and so are uncompressed.
+TEST(ShippedAssets, EveryTextureIsADdsImageTheSimulatorReadsAsItIs) {
+  std::set<std::string> drawn_on;
+  const fs::path meshes = fs::path(KQ2_SOURCE_DIR) / "assets/Meshes";
+  for (const auto &f : fs::recursive_directory_iterator(meshes)) {
+    if (!f.is_regular_file()) continue;
+    std::ifstream in(f.path());
+    std::string line;
+    bool in_list = false;
+    while (std::getline(in, line)) {
+      if (line.rfind("TEXTURES", 0) == 0) in_list = true;
+      else if (in_list && line.size() > 2 && line.compare(line.size() - 2, 2, " D") == 0)
+        drawn_on.insert(line.substr(0, line.size() - 2));
+    }
+  }
+  EXPECT_EQ(drawn_on, (std::set<std::string>{"KQ2/KQ2_MFD_labels_a.dds", "KQ2/KQ2_MFD_labels_b.dds",
+                                             "KQ2/KQ2_MFD_labels_c.dds"}));
   int count = 0;
-  for (const auto &f : fs::recursive_directory_iterator(fs::path(KQ2_SOURCE_DIR) / "assets/Textures")) {
+  const fs::path textures = fs::path(KQ2_SOURCE_DIR) / "assets/Textures";
+  for (const auto &f : fs::recursive_directory_iterator(textures)) {
     if (!f.is_regular_file()) continue;
     ++count;
+    const std::string name = fs::relative(f.path(), textures).generic_string();
+    SCOPED_TRACE(name);
     std::string why;
     const auto image = sim::ReadDdsHeader(f.path(), why);
-    ASSERT_TRUE(image) << f.path() << ": " << why;
-    EXPECT_TRUE(image->format == "DXT1" || image->format == "RGBA32") << f.path() << ": " << image->format;
+    ASSERT_TRUE(image) << why;
+    if (name.rfind("KQ2/", 0) != 0) {  // the simulator's own, for the stand-in
+      EXPECT_EQ(image->format, "RGBA32");
+      continue;
+    }
+    EXPECT_GE(std::min(image->width, image->height), 512u);
+    UINT levels = 1;
+    for (UINT edge = std::max(image->width, image->height); edge > 1; edge /= 2) ++levels;
+    EXPECT_EQ(image->mipmaps, levels);
+    if (drawn_on.count(name)) {
+      EXPECT_EQ(image->format, "RGBA32");
+    } else {
+      EXPECT_TRUE(image->format == "DXT1" || image->format == "DXT5") << image->format;
+    }
   }
   EXPECT_EQ(count, 24);
 }
