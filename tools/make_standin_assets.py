@@ -480,12 +480,21 @@ def cover_patch(label, z0, z1, a0, a1, offset):
     return [g.translate(offset)]
 
 
+TRUNK_WALL = 0.03  # [m]
+
+
 def trunk_groups():
     latch = Group("trunk release latch", "metal", 1)
     latch.box((-0.865, -1.629, 1.45), (0.06, 0.06, 0.15))
     body = Group("trunk", "hull", 1)
+    # A wall with its thickness, so that the released trunk shows its inside through the open end instead of
+    # the back faces a client culls.
+    wall_in = 1.85 - TRUNK_WALL
     body.revolve([(1.85, -1.5), (1.85, 0.2), (1.85, 1.8)], 0, 360, 24)
     body.disc((0, 0, -1.5), 1.85, (0, 0, -1), 24)
+    body.revolve([(wall_in, -1.5 + TRUNK_WALL), (wall_in, 0.2), (wall_in, 1.8)], 0, 360, 24, inward=True)
+    body.disc((0, 0, -1.5 + TRUNK_WALL), wall_in, (0, 0, 1), 24)
+    body.disc((0, 0, 1.8), 1.85, (0, 0, 1), 24, inner=wall_in)
     for a in (0, 120, 240):  # fins
         body.box(polar(2.05, a, -1.1), (0.2, 0.02, 0.35), (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1)))
     return [latch, body]
@@ -525,6 +534,7 @@ def docking_target_groups():
     body = cylinder_vessel("module", 2.0, -6, 5.4)
     port = Group("docking port", "hull")
     port.revolve([(0.64, 5.4), (0.64, 6.0)], 0, 360, 24)
+    port.revolve([(0.5, 5.4), (0.5, 6.0)], 0, 360, 24, inward=True)
     port.disc((0, 0, 6.0), 0.64, (0, 0, 1), 24, inner=0.5)
     return [body, port]
 

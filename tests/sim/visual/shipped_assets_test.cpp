@@ -260,3 +260,84 @@ TEST_F(ShippedCapsule, ScreensAndCoversLieUnderTheirClickAreas) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a ray from outside meets first: +1 a front face, -1 a back face (culled by the client, so the part
+// shows a hole there), 0 nothing. A triangle's front is where (b - a) x (c - a) points.
+int FirstFace(const sim::Mesh &mesh, const VECTOR3 &from, const VECTOR3 &dir) {
+  double nearest = 1e30;
+  int face = 0;
+  for (const sim::MeshGroup &g : *mesh.groups) {
+    for (size_t i = 0; i + 2 < g.indices.size(); i += 3) {
+      const sim::MeshVertex &a = g.vertices[g.indices[i]], &b = g.vertices[g.indices[i + 1]],
+                            &c = g.vertices[g.indices[i + 2]];
+      const VECTOR3 pa = _V(a.x, a.y, a.z), e1 = _V(b.x, b.y, b.z) - pa, e2 = _V(c.x, c.y, c.z) - pa;
+      const VECTOR3 p = crossp(dir, e2);
+      const double det = dotp(e1, p);
+      if (std::abs(det) < 1e-12) continue;
+      const VECTOR3 s = from - pa;
+      const double u = dotp(s, p) / det;
+      if (u < 0 || u > 1) continue;
+      const VECTOR3 q = crossp(s, e1);
+      const double v = dotp(dir, q) / det;
+      if (v < 0 || u + v > 1) continue;
+      const double t = dotp(e2, q) / det;
+      if (t <= 0 || t >= nearest) continue;
+      nearest = t;
+      face = dotp(crossp(e1, e2), dir) < 0 ? 1 : -1;
+    }
+  }
+  return face;
+}
+
+// Rays from 26 directions (the faces, edges and corners of a cube) in a grid across the mesh: the faces seen
+// first, counted by side.
+struct Sides {
+  int front = 0, back = 0;
+};
+Sides LookFromEverySide(const sim::Mesh &mesh, int rays) {
+  VECTOR3 lo = _V(1e30, 1e30, 1e30), hi = -lo;
+  for (const sim::MeshGroup &g : *mesh.groups)
+    for (const sim::MeshVertex &v : g.vertices) {
+      lo = _V(std::min(lo.x, double(v.x)), std::min(lo.y, double(v.y)), std::min(lo.z, double(v.z)));
+      hi = _V(std::max(hi.x, double(v.x)), std::max(hi.y, double(v.y)), std::max(hi.z, double(v.z)));
+    }
+  const VECTOR3 centre = (lo + hi) * 0.5;
+  const double radius = length(hi - lo) * 0.5 + 0.1;
+  Sides seen;
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dz = -1; dz <= 1; ++dz) {
+        if (!dx && !dy && !dz) continue;
+        const VECTOR3 dir = unit(_V(dx, dy, dz) + _V(0.013, 0.007, 0.011));  // off the mesh's own symmetry
+        const VECTOR3 side = unit(crossp(dir, std::abs(dir.z) < 0.9 ? _V(0, 0, 1) : _V(1, 0, 0)));
+        const VECTOR3 up = crossp(side, dir);
+        for (int i = 0; i < rays; ++i)
+          for (int j = 0; j < rays; ++j) {
+            const double a = radius * (2.0 * (i + 0.5) / rays - 1), b = radius * (2.0 * (j + 0.5) / rays - 1);
+            const int face = FirstFace(mesh, centre - dir * (2 * radius) + side * a + up * b, dir);
+            seen.front += face > 0;
+            seen.back += face < 0;
+          }
+      }
+  return seen;
+}
+
+// Wherever a part is seen from, it shows its outside or, through an opening, its inside: never the back of
+// a face, which the client does not draw.
+TEST(ShippedAssets, PartsShowAFrontFaceFromEverySide) {
+  std::vector<Event> events;
+  sim::Platform platform(KQ2_ROOT_DIR, false, false);
+  sim::SetCurrentPlatform(&platform);
+  for (const char *name : {"KQ2/KQ2_Trunk", "KQ2/KQ2_Trunk_sd", "KQ2/Launcher", "KQ2/Docking_Target"}) {
+    SCOPED_TRACE(name);
+    const auto *mesh = static_cast<const sim::Mesh *>(oapiLoadMesh(name));
+    ASSERT_NE(mesh, nullptr);
+    const Sides seen = LookFromEverySide(*mesh, 24);
+    EXPECT_GT(seen.front, 26 * 24 * 24 / 20);
+    EXPECT_EQ(seen.back, 0);
+  }
+}
+
+}  // namespace
