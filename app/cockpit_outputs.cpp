@@ -77,6 +77,35 @@ void CockpitCommandLine::Add(CLI::App &app) {
   app.add_option("--hud-at", hud_at_, "simulation time [s] at which the HUD is taken; default: the end of the flight")
       ->check(CLI::NonNegativeNumber)
       ->type_name("SECONDS");
+  app.add_option("--view-png", view_png_,
+                 "draw the focus vessel and the vessels near it, posed by their animations, into this PNG picture")
+      ->type_name("FILE.png");
+  app.add_option("--view-at", view_at_, "simulation time [s] at which the picture is taken; default: the end")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("SECONDS");
+  app.add_option("--view-from", view_from_,
+                 "direction from the focus vessel to the camera, in the vessel's frame (+z forward, +y up)")
+      ->capture_default_str()
+      ->type_name("X,Y,Z");
+  app.add_option("--view-target", view_target_, "the point the camera looks at, in the focus vessel's frame [m]")
+      ->capture_default_str()
+      ->type_name("X,Y,Z");
+  app.add_option("--view-up", view_up_, "the direction, in the focus vessel's frame, that is up in the picture")
+      ->capture_default_str()
+      ->type_name("X,Y,Z");
+  app.add_option("--view-distance", view_distance_, "camera's distance from the point it looks at [m]")
+      ->capture_default_str()
+      ->check(CLI::Range(0.1, 1e5))
+      ->type_name("METRES");
+  app.add_option("--view-size", view_size_, "WxH of the picture [px]")->capture_default_str()->type_name("WxH");
+  app.add_option("--view-fov", view_fov_, "vertical field of view [deg]")
+      ->capture_default_str()
+      ->check(CLI::Range(5.0, 120.0))
+      ->type_name("DEGREES");
+  app.add_option("--view-sun", view_sun_,
+                 "direction towards the Sun in the focus vessel's frame (the stand-in has no Sun); default: from "
+                 "above and behind the camera")
+      ->type_name("X,Y,Z");
 }
 
 void CockpitCommandLine::Finish(CockpitOptions &o) const {
@@ -93,6 +122,31 @@ void CockpitCommandLine::Finish(CockpitOptions &o) const {
   o.hud_text = hud_text_;
   o.hud_png = hud_png_;
   o.hud_at = hud_at_;
+  o.view.png = view_png_;
+  o.view.at = view_at_;
+  o.view.distance = view_distance_;
+  o.view.fov = view_fov_;
+  auto direction = [](const std::string &option, const std::string &text) {
+    const std::vector<std::string> p = Split(text, ',');
+    VECTOR3 d{};
+    if (p.size() != 3 || !ParseNumber(p[0], d.x) || !ParseNumber(p[1], d.y) || !ParseNumber(p[2], d.z) ||
+        length(d) < 1e-9)
+      throw UsageError(option + " \"" + text + "\" is not a direction X,Y,Z");
+    return d;
+  };
+  o.view.from = direction("--view-from", view_from_);
+  o.view.up = direction("--view-up", view_up_);
+  {
+    const std::vector<std::string> p = Split(view_target_, ',');
+    if (p.size() != 3 || !ParseNumber(p[0], o.view.target.x) || !ParseNumber(p[1], o.view.target.y) ||
+        !ParseNumber(p[2], o.view.target.z))
+      throw UsageError("--view-target \"" + view_target_ + "\" is not a point X,Y,Z");
+  }
+  if (!view_sun_.empty()) o.view.sun = direction("--view-sun", view_sun_);
+  const std::vector<std::string> vwh = Split(view_size_, 'x');
+  if (vwh.size() != 2 || !ParseWhole(vwh[0], o.view.width) || !ParseWhole(vwh[1], o.view.height) ||
+      o.view.width < 1 || o.view.height < 1 || o.view.width > 8192 || o.view.height > 8192)
+    throw UsageError("--view-size \"" + view_size_ + "\" is not WxH in pixels (1 to 8192 each)");
 }
 
 void WriteHudText(const sim::HudFrame &frame, const std::filesystem::path &file) {
@@ -144,6 +198,7 @@ void ConfigureCockpit(const CockpitOptions &options, sim::WorldConfig &config) {
 void CockpitSession::Start(sim::World &world) {
   world.EnterCockpit(options_.mode);
   if (options_.hud_at && *options_.hud_at <= world.SimTime() + 1e-9) TakeHud(world);
+  if (options_.view.at && *options_.view.at <= world.SimTime() + 1e-9) TakeView(world);
 }
 
 void CockpitSession::BeforeStep(sim::World &world) {
@@ -159,10 +214,12 @@ void CockpitSession::BeforeStep(sim::World &world) {
 
 void CockpitSession::AfterStep(sim::World &world) {
   if (!hud_taken_ && options_.hud_at && *options_.hud_at <= world.SimTime() + 1e-9) TakeHud(world);
+  if (!view_taken_ && options_.view.at && *options_.view.at <= world.SimTime() + 1e-9) TakeView(world);
 }
 
 void CockpitSession::Finish(sim::World &world) {
   if (!hud_taken_) TakeHud(world);
+  if (!view_taken_) TakeView(world);
   for (size_t i = next_click_; i < options_.clicks.size(); ++i) {
     out_ << "Click on area " << options_.clicks[i].area << " at " << options_.clicks[i].t
          << " s was not made: the flight ended first.\n";
@@ -181,6 +238,19 @@ void CockpitSession::TakeHud(sim::World &world) {
     WriteHudPicture(frame, options_.hud_png);
     out_ << Stamp(world.SimTime()) << "HUD picture written to " << options_.hud_png.string() << "\n";
   }
+}
+
+}  // namespace runner
+
+namespace runner {
+
+void CockpitSession::TakeView(sim::World &world) {
+  view_taken_ = true;
+  if (options_.view.png.empty()) return;
+  std::string why;
+  if (!WritePicture(DrawView(world, options_.view), options_.view.png, why))
+    throw UsageError("--view-png: cannot write " + options_.view.png.string() + ": " + why);
+  out_ << Stamp(world.SimTime()) << "picture written to " << options_.view.png.string() << "\n";
 }
 
 }  // namespace runner

@@ -1,0 +1,55 @@
+// The runner's picture of the vessels (--view-png): the focus vessel and the vessels near it as they stand, each
+// mesh posed by its animations, shaded from a Sun direction and textured where the texture loads. A small
+// z-buffer rasteriser on the CPU, reading the stand-in's inspection side (the vessels' mesh copies, their
+// animations' group transforms, their poses); cairo writes the PNG.
+#pragma once
+
+#include <OrbiterAPI.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/world/world.h"
+
+namespace runner {
+
+struct ViewOptions {
+  std::filesystem::path png;                 // empty: no picture
+  std::optional<double> at;                  // [s] when it is taken; none: at the end of the flight
+  VECTOR3 from = {{0.55, 0.35, 0.75}};       // direction from the focus vessel to the camera, its own frame
+  VECTOR3 target = {{0, 0, 0}};              // [m] the point looked at, focus frame
+  VECTOR3 up = {{0, 1, 0}};                  // what is up in the picture, focus frame
+  double distance = 12;                      // [m] from the target
+  int width = 1024, height = 768;            // [px]
+  std::optional<VECTOR3> sun;                // direction towards the Sun, focus frame; none: over the camera
+  double fov = 40;                           // [deg] vertical field of view
+};
+
+// An image, row by row from the top, 0xAARRGGBB (cairo's ARGB32 without premultiplication for alpha 255).
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// Draws the vessels near the focus vessel. The textures are read from `root` (the files the mesh copies name).
+Picture DrawView(const sim::World &world, const ViewOptions &options);
+
+// One texture decoded: level 0 and its mipmaps, 0xAARRGGBB. Empty for a file it cannot read.
+struct DecodedTexture {
+  struct Level {
+    int width = 0, height = 0;
+    std::vector<uint32_t> texels;
+  };
+  std::vector<Level> levels;
+};
+// DXT1, DXT3, DXT5 and uncompressed 32- and 24-bit DDS images; `why` says what else it met.
+DecodedTexture DecodeDds(const std::filesystem::path &file, std::string &why);
+
+// Writes the picture as a PNG; false (with `why`) when it cannot.
+bool WritePicture(const Picture &picture, const std::filesystem::path &file, std::string &why);
+
+}  // namespace runner

@@ -1,0 +1,34 @@
+#!/bin/sh
+# Draws the capsule in its phases with kq2sim --view-png into docs/pictures/ (the README and the pilot's guide
+# show them). Run it after changing a mesh, a texture or the picture's drawing, and commit the result:
+#   tools/make_pictures.sh [BUILD]      BUILD: a build folder with app/kq2sim (default build/release)
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+sim=$build/app/kq2sim
+[ -x "$sim" ] || { echo "make_pictures.sh: no $sim; build it first (cmake --preset release && cmake --build build/release)" >&2; exit 1; }
+out=docs/pictures
+mkdir -p "$out"
+
+picture() {  # name, then kq2sim's arguments
+  name=$1
+  shift
+  "$sim" "$@" --view-size 960x600 --view-png "$out/$name.png" >/dev/null || {
+    echo "make_pictures.sh: kq2sim failed for $name" >&2
+    exit 1
+  }
+  echo "$out/$name.png"
+}
+
+picture trunk-on --scenario Scenarios/KQ2/Orbit.scn --maxsimtime 1 \
+  --view-from 0.9,0.45,0.55 --view-target 0,0,0.4 --view-distance 13
+picture pad-abort --scenario Scenarios/KQ2/PadAbort.scn --key 1:A --maxsimtime 1.7 \
+  --view-from 1,0.35,-0.05 --view-up 0,0,1 --view-target 0,0,-14 --view-distance 55
+picture nose-open-ring-out --scenario Scenarios/KQ2/Docking.scn --key 1:B --key 1.02:V --maxsimtime 20 \
+  --view-from 1,0.55,0.35 --view-target 0,0,3 --view-distance 8
+picture drogue --mission Descent --view-at 730 \
+  --view-from 1,0.35,0.1 --view-up 0,0,1 --view-target 0,0,6 --view-distance 26
+picture mains --mission Descent --view-at 900 \
+  --view-from 1,0.3,0.15 --view-up 0,0,1 --view-target 0,0,14 --view-distance 52
+picture docked --scenario Scenarios/KQ2/Docking.scn --key 1:B --key 1.02:V --key 40:V --maxsimtime 60 \
+  --view-from 1,0.6,0.25 --view-target 0,0,4 --view-distance 17
