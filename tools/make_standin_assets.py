@@ -103,30 +103,71 @@ class Group:
         half_len = math.sqrt(dot(axis, axis)) / 2
         self.box(mul(add(a, b), 0.5), (half_len, thickness / 2, thickness / 2), (axis, side, up))
 
-    def revolve(self, profile, a0, a1, steps, inward=False, centre=(0.0, 0.0)):
+    def revolve(self, profile, a0, a1, steps, inward=False, centre=(0.0, 0.0), crease=35.0):
         """Surface of revolution about the z axis (through `centre` in x, y) of a
-        profile [(r, z), ...] ordered from aft to forward, from angle a0 to a1 (degrees)."""
+        profile [(r, z), ...] ordered from aft to forward, from angle a0 to a1 (degrees).
+        Normals are smooth round the axis and along the profile, but for a bend of
+        more than `crease` degrees, which stays a hard edge. Seen from its front, u
+        runs left to right and v from the forward end (0) to the aft end (1)."""
         lengths = [0.0]
         for (r0, z0), (r1, z1) in zip(profile, profile[1:]):
             lengths.append(lengths[-1] + math.hypot(r1 - r0, z1 - z0))
         total = lengths[-1] or 1.0
         sign = -1 if inward else 1
+        seg = []  # (nr, nz) of each profile segment, away from the axis for an outer surface
+        for (r0, z0), (r1, z1) in zip(profile, profile[1:]):
+            n = math.hypot(z1 - z0, r1 - r0) or 1.0
+            seg.append(((z1 - z0) * sign / n, -(r1 - r0) * sign / n))
+
+        def normal_at(k, end):
+            """Normal (nr, nz) of segment k at its end 0 (aft) or 1 (forward), smoothed with its neighbour."""
+            own = seg[k]
+            other_k = k - 1 if end == 0 else k + 1
+            if 0 <= other_k < len(seg):
+                other = seg[other_k]
+                cosang = own[0] * other[0] + own[1] * other[1]
+                if cosang > math.cos(math.radians(crease)):
+                    return (own[0] + other[0], own[1] + other[1])
+            return own
+
         for k in range(len(profile) - 1):
             (r0, z0), (r1, z1) = profile[k], profile[k + 1]
-            nr, nz = (z1 - z0) * sign, -(r1 - r0) * sign  # away from the axis for an outer surface
+            if r0 < 1e-9 and r1 < 1e-9:
+                continue
+            ends = {0: normal_at(k, 0), 1: normal_at(k, 1)}
             for s in range(steps):
                 ang = [a0 + (a1 - a0) * (s + t) / steps for t in (0, 1)]
                 corners, normals, uvs = [], [], []
-                for t, (r, z, frac) in ((0, (r0, z0, lengths[k])), (0, (r1, z1, lengths[k + 1])),
-                                        (1, (r1, z1, lengths[k + 1])), (1, (r0, z0, lengths[k]))):
+                for t, end, (r, z, frac) in ((0, 0, (r0, z0, lengths[k])), (0, 1, (r1, z1, lengths[k + 1])),
+                                             (1, 1, (r1, z1, lengths[k + 1])), (1, 0, (r0, z0, lengths[k]))):
                     p = polar(r, ang[t], z)
                     corners.append((p[0] + centre[0], p[1] + centre[1], p[2]))
                     radial = polar(1, ang[t], 0)
+                    nr, nz = ends[end]
                     normals.append((radial[0] * nr, radial[1] * nr, nz))
-                    uvs.append(((ang[t] - a0) / (a1 - a0), 1 - frac / total))
+                    # Angles grow anticlockwise seen from +z, which on an outer surface runs right to left
+                    # in the simulator's left-handed frame: u counts the other way, so pictures read true.
+                    u = (ang[t] - a0) / (a1 - a0)
+                    uvs.append((u if inward else 1 - u, 1 - frac / total))
                 mid = polar(1, (ang[0] + ang[1]) / 2, 0)
+                nr, nz = seg[k]
                 facing = (mid[0] * nr, mid[1] * nr, nz)
                 self.quad(corners, facing, uvs, normals)
+
+    def oriented(self, build, origin, axis, roll=(1.0, 0.0, 0.0)):
+        """What `build(self)` adds about the z axis, turned so that +z lies along `axis` (x towards `roll`) and
+        moved to `origin`. A proper rotation, so the faces keep their fronts."""
+        first = len(self.vertices)
+        build(self)
+        ez = unit(axis)
+        ex = sub(roll, mul(ez, dot(roll, ez)))
+        if dot(ex, ex) < 1e-9:
+            ex = sub((0.0, 1.0, 0.0), mul(ez, ez[1]))
+        ex = unit(ex)
+        ey = cross(ez, ex)
+        turn = lambda a: add(add(mul(ex, a[0]), mul(ey, a[1])), mul(ez, a[2]))
+        self.vertices[first:] = [(add(turn(p), origin), turn(n), uv) for p, n, uv in self.vertices[first:]]
+        return self
 
     def disc(self, centre, radius, facing, steps=16, inner=0.0):
         """A flat disc (or ring, with `inner`) facing one way."""
@@ -233,9 +274,18 @@ def wall_radius(z):
     return 1.9 - 0.7 * (z + 0.1) / 2.7
 
 
-HEAT_SHIELD = [(0.0, -0.45), (0.6, -0.43), (1.2, -0.37), (1.6, -0.31), (1.85, -0.25)]
-SHOULDER = [(1.2, 2.6), (1.12, 2.72), (0.95, 2.8), (0.9, 2.85)]
-NOSE_CONE = [(0.95, 2.82), (0.85, 3.05), (0.65, 3.25), (0.35, 3.38), (0.0, 3.42)]
+def arc(centre, radius, a0, a1, n, squash=1.0):
+    """Points (r, z) on an arc about `centre` from angle a0 to a1 [deg] (0 along +r, 90 along +z)."""
+    return [(centre[0] + radius * math.cos(math.radians(a0 + (a1 - a0) * k / n)),
+             centre[1] + squash * radius * math.sin(math.radians(a0 + (a1 - a0) * k / n))) for k in range(n + 1)]
+
+
+# A spherical cap of 8.66 m radius: 0.2 m deep over the shield's 1.85 m.
+HEAT_SHIELD = [(1.85 * k / 12, -0.45 + 8.656 - math.sqrt(8.656 ** 2 - (1.85 * k / 12) ** 2)) for k in range(13)]
+SHIELD_RIM = arc((1.82, -0.18), 0.08, -60, 0, 5)[:-1] + [(1.9, -0.1)]
+SHOULDER = [(1.2, 2.6)] + arc((0.95, 2.62), 0.25, 0, 90, 6)[1:] + [(0.9, 2.87)]
+NOSE_CONE = [(0.95, 2.82)] + arc((0.0, 2.82), 0.95, 8, 90, 10, squash=0.63)[1:]
+ROUND = 64  # segments round the axis of the capsule's large surfaces
 PANEL_SLOPE = 0.125  # dz/dy of the instrument panel [m/m]
 TOWARDS_CREW = unit((0, PANEL_SLOPE, -1))
 
@@ -276,6 +326,20 @@ WINDOW_ANGLES = [150, 30, 200, 340]
 GROUP_COUNT = 126
 
 
+POD = [(0.0, -0.07)] + arc((0.0, -0.03), 0.07, -90, 0, 3)[1:] + arc((0.0, 0.03), 0.07, 0, 90, 3)
+FAIRING = [(0.0, 0.0)] + arc((0.0, 0.06), 0.065, -90, 0, 3)[1:] + arc((0.0, 0.5), 0.065, 0, 90, 4, squash=2.0)
+
+
+def nozzle(group, throat, exit_r, length, wall_t):
+    """A bell along +z from its throat (at z = 0) to its exit (z = length), outside and inside: open at its
+    exit, so both faces are drawn."""
+    bell = [(throat + (exit_r - throat) * (k / 6) ** 0.6, length * k / 6) for k in range(7)]
+    group.revolve([(r + wall_t, z) for r, z in bell], 0, 360, 16)
+    group.revolve(bell, 0, 360, 16, inward=True)
+    group.disc((0, 0, length), exit_r + wall_t, (0, 0, 1), 16, inner=exit_r)
+    group.disc((0, 0, 0), throat + wall_t, (0, 0, -1), 16)
+
+
 def lerp(a, b, t):
     return add(a, mul(sub(b, a), t))
 
@@ -289,27 +353,30 @@ def capsule_groups():
         return g[index]
 
     # Heat shield and the hull.
-    new(3, "heat shield", "heat_shield", T_HS).revolve(HEAT_SHIELD, 0, 360, 24)
-    new(4, "heat shield rim", "heat_shield", T_HS).revolve([(1.85, -0.25), (1.88, -0.18), (1.9, -0.1)], 0, 360, 24)
+    new(3, "heat shield", "heat_shield", T_HS).revolve(HEAT_SHIELD, 0, 360, ROUND)
+    new(4, "heat shield rim", "heat_shield", T_HS).revolve(SHIELD_RIM, 0, 360, ROUND, crease=50)
     for s in range(8):
-        new(91 + s, f"lower hull {s + 1}", "hull", T_HULL_B).revolve(wall(-0.1, 1.2), 45 * s, 45 * (s + 1), 3)
-        new(99 + s, f"upper hull {s + 1}", "hull", T_HULL).revolve(wall(1.2, 2.6), 45 * s, 45 * (s + 1), 3)
-    new(107, "shoulder", "hull", T_HULL).revolve(SHOULDER, 0, 360, 24)
-    new(28, "forward bulkhead", "details", T_DETAILS).disc((0, 0, 2.85), 0.9, (0, 0, 1), 24, inner=0.62)
-    new(113, "trunk interface ring", "dark_metal", T_DETAILS).revolve([(1.84, -0.3), (1.84, -0.2)], 0, 360, 24,
+        new(91 + s, f"lower hull {s + 1}", "hull", T_HULL_B).revolve(wall(-0.1, 1.2), 45 * s, 45 * (s + 1), ROUND // 8)
+        new(99 + s, f"upper hull {s + 1}", "hull", T_HULL).revolve(wall(1.2, 2.6), 45 * s, 45 * (s + 1), ROUND // 8)
+    new(107, "shoulder", "hull", T_HULL).revolve(SHOULDER, 0, 360, ROUND, crease=40)
+    new(28, "forward bulkhead", "details", T_DETAILS).disc((0, 0, 2.87), 0.9, (0, 0, 1), 48, inner=0.62)
+    new(113, "trunk interface ring", "dark_metal", T_DETAILS).revolve([(1.84, -0.3), (1.84, -0.2)], 0, 360, ROUND,
                                                                          inward=True)
 
     # Docking tunnel, ring and its six arms.
-    new(27, "docking tunnel", "tunnel", T_DETAILS).revolve([(0.62, 2.6), (0.62, 2.95)], 0, 360, 24)
-    new(45, "docking tunnel inside", "cabin", T_VC).revolve([(0.6, 2.6), (0.6, 2.95)], 0, 360, 24, inward=True)
+    new(27, "docking tunnel", "tunnel", T_DETAILS).revolve([(0.62, 2.6), (0.62, 2.95)], 0, 360, 48)
+    new(45, "docking tunnel inside", "cabin", T_VC).revolve([(0.6, 2.6), (0.6, 2.95)], 0, 360, 48, inward=True)
     ring = new(29, "docking ring", "ring", T_DETAILS)
-    ring.revolve([(0.64, 3.124), (0.64, 3.2)], 0, 360, 24)
-    ring.revolve([(0.5, 3.124), (0.5, 3.2)], 0, 360, 24, inward=True)
-    ring.disc((0, 0, 3.124), 0.64, (0, 0, -1), 24, inner=0.5)
+    ring.revolve([(0.64, 3.124), (0.64, 3.185), (0.625, 3.2)], 0, 360, 48)
+    ring.revolve([(0.5, 3.124), (0.5, 3.2)], 0, 360, 48, inward=True)
+    ring.disc((0, 0, 3.124), 0.64, (0, 0, -1), 48, inner=0.5)
+    for a in range(0, 360, 120):  # guide petals
+        ring.oriented(lambda g: g.box((0, 0, 0.045), (0.012, 0.07, 0.045)), polar(0.56, a, 3.2),
+                      unit(add(polar(-0.35, a, 0), (0, 0, 1))), polar(1, a + 90, 0))
     latches = new(30, "docking ring latches", "metal", T_DETAILS)
     for a in range(0, 360, 120):
         latches.box(polar(0.57, a + 60, 3.214), (0.04, 0.04, 0.014), (polar(1, a + 150, 0), polar(1, a + 60, 0), (0, 0, 1)))
-    new(31, "docking ring seal", "seal").disc((0, 0, 3.2), 0.64, (0, 0, 1), 24, inner=0.5)
+    new(31, "docking ring seal", "seal").disc((0, 0, 3.2), 0.625, (0, 0, 1), 48, inner=0.5)
     for first, second, x, y in ARMS:
         base, joint, top = (x, y, 2.943), (x * 1.02, y * 1.02, 3.03), (x, y, 3.124)
         new(first, "ring arm upper", "arm", T_DETAILS).strut(joint, top, 0.04)
@@ -319,8 +386,9 @@ def capsule_groups():
     # Nose cone on its two-link hinge at +y.
     new(5, "nose cone hinge link 1", "metal").strut((0, 0.821, 2.849), (0, 0.818, 3.124), 0.05)
     new(6, "nose cone hinge link 2", "metal").strut((0, 0.818, 3.124), (0, 1.008, 2.85), 0.05)
-    new(7, "nose cone", "hull", T_HULL).revolve(NOSE_CONE, 0, 360, 24)
-    new(8, "nose cone inside", "dark_metal").revolve([(r - 0.03, z) for r, z in NOSE_CONE], 0, 360, 24, inward=True)
+    new(7, "nose cone", "hull", T_HULL).revolve(NOSE_CONE, 0, 360, ROUND)
+    new(8, "nose cone inside", "dark_metal").revolve([(r - 0.03, z - 0.02) for r, z in NOSE_CONE], 0, 360, ROUND,
+                                                     inward=True)
 
     # Nose hatch in the tunnel: door, hinges, latch bar, mechanism, handle wheel and levers.
     new(32, "nose hatch", "hatch", T_DETAILS).box((0, 0, 2.64), (0.36, 0.36, 0.015))
@@ -341,11 +409,11 @@ def capsule_groups():
     new(44, "nose hatch seal", "seal").disc((0, 0, 2.656), 0.38, (0, 0, 1), 24, inner=0.33)
 
     # Side hatch on the -y side: door, its hinge link, the folding lower flap.
-    new(0, "side hatch", "hatch", T_HULL).shell(wall(1.4, 1.9, out=0.02), 255, 285, 4, 0.04)
+    new(0, "side hatch", "hatch", T_HULL).shell(wall(1.4, 1.9, out=0.02), 255, 285, 6, 0.04)
     new(1, "side hatch hinge link", "metal").strut((0.339, -1.183, 2.057), (0.339, -1.30, 1.9), 0.04)
-    new(2, "side hatch flap", "hatch", T_HULL).revolve(wall(1.25, 1.4, out=0.02), 255, 285, 4)
+    new(2, "side hatch flap", "hatch", T_HULL).revolve(wall(1.25, 1.4, out=0.02), 255, 285, 6)
     new(121, "side hatch flap inside", "cabin", T_VC).revolve(wall(1.25, 1.4, out=-0.02), 255, 285,
-                                                             4, inward=True)
+                                                             6, inward=True)
     new(116, "side hatch frame", "details", T_DETAILS).revolve(wall(1.2, 1.95, out=0.01), 250, 255, 1)
     new(117, "side hatch inside", "cabin", T_VC).revolve(wall(1.4, 1.9, out=-0.1), 255, 285, 4,
                                                         inward=True)
@@ -353,7 +421,7 @@ def capsule_groups():
     # Windows.
     for i, a in enumerate(WINDOW_ANGLES):
         new(83 + i, f"window {i + 1}", "glass", T_WINDOWS).revolve(wall(1.9, 2.25, out=0.015),
-                                                                    a - 8, a + 8, 2)
+                                                                    a - 8, a + 8, 6)
         frame = new(87 + i, f"window frame {i + 1}", "window_frame", T_DETAILS)
         for z0, z1, a0, a1 in ((1.85, 1.9, a - 10, a + 10), (2.25, 2.3, a - 10, a + 10),
                                (1.9, 2.25, a - 10, a - 8), (1.9, 2.25, a + 8, a + 10)):
@@ -362,12 +430,24 @@ def capsule_groups():
     # Outside fittings: RCS pods, abort-engine fairings, beacons, lights, parachute bays.
     rcs = new(108, "RCS pods", "rcs", T_DETAILS)
     for a in (45, 135, 225, 315):
-        rcs.box(polar(1.14, a, 2.62), (0.08, 0.08, 0.05), (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1)))
+        # A rounded pod on the shoulder with its four nozzles: forward, aft and to either side.
+        centre = polar(1.16, a, 2.6)
+        rcs.revolve(POD, 0, 360, 16, centre=centre[:2], crease=50)
+        out = polar(1, a, 0)
+        for axis, at in (((0, 0, 1), (0, 0, 0.07)), ((0, 0, -1), (0, 0, -0.065)), (polar(1, a + 90, 0), None),
+                         (polar(1, a - 90, 0), None)):
+            base = add(centre, at if at else mul(axis, 0.075))
+            rcs.oriented(lambda g: nozzle(g, 0.012, 0.02, 0.03, 0.003), add(base, mul(out, 0.02)), axis)
     fairings = new(109, "abort engine fairings", "rcs", T_DETAILS)
     for a in range(0, 360, 90):
         for d in (-12, 12):
-            fairings.box(polar(wall_radius(0.8) + 0.04, a + 45 + d, 0.8), (0.05, 0.12, 0.35),
-                         (polar(1, a + 45 + d, 0), polar(1, a + 135 + d, 0), (0, 0, 1)))
+            ang = a + 45 + d
+            # A fairing faired into the wall, its engine's bell canted out and aft.
+            fairings.oriented(lambda g: g.revolve(FAIRING, 0, 360, 16, crease=50),
+                              polar(wall_radius(0.8) - 0.02, ang, 0.45), (0, 0, 1), polar(1, ang, 0))
+            exit_at = polar(wall_radius(0.45) + 0.05, ang, 0.42)
+            fairings.oriented(lambda g: nozzle(g, 0.04, 0.09, 0.16, 0.008), exit_at,
+                              unit(add(polar(0.45, ang, 0), (0, 0, -0.9))))
     beacons = new(114, "beacons", "beacon", T_DETAILS)
     for p in ((-1.113, -0.155, 2.723), (1.116, -0.003, 2.746), (-0.015, 0.018, 2.685)):
         beacons.box(p, (0.03, 0.03, 0.02))
@@ -459,24 +539,33 @@ CHUTE_MATERIAL = [("canopy", material(GREY(1), GREY(1), GREY(0.1), 5)),
 
 
 def chutes(count, radius, height, spread):
+    """Canopies of sixteen gores above the mesh origin (the riser attachment), each on sixteen suspension lines
+    that meet at a confluence on a riser of its own."""
     canopy, lines = Group("canopies", "canopy", 1), Group("suspension lines", "lines", 1)
+    # The inflated shape: a flattened dome from the skirt to the vent, the skirt drawn in a little.
+    dome = [(radius * 0.94, height - radius * 0.06)] + \
+        arc((0.0, height), radius, 0, 86, 9, squash=0.62)
     for k in range(count):
         a = 90 + 360 * k / count
         cx, cy, _ = polar(spread, a, 0) if count > 1 else (0, 0, 0)
-        dome = [(radius, height), (radius * 0.8, height + radius * 0.45), (radius * 0.4, height + radius * 0.7),
-                (0.05 * radius, height + radius * 0.75)]
-        canopy.revolve(dome, 0, 360, 16, centre=(cx, cy))
-        canopy.revolve([(r - 0.02 * radius, z) for r, z in dome], 0, 360, 16, inward=True, centre=(cx, cy))
-        for s in range(0, 360, 45):
-            rim = polar(radius, s, height)
-            lines.strut((0, 0, 0.2), (rim[0] + cx, rim[1] + cy, height), 0.03)
+        canopy.revolve(dome, 0, 360, 32, centre=(cx, cy), crease=40)
+        canopy.revolve([(r - 0.012 * radius, z) for r, z in dome], 0, 360, 32, inward=True, centre=(cx, cy),
+                       crease=40)
+        canopy.revolve([(dome[-1][0], dome[-1][1]), (dome[-1][0] - 0.012 * radius, dome[-1][1])], 0, 360, 32,
+                       centre=(cx, cy))  # the vent's edge
+        skirt = dome[0]
+        confluence = (cx * 0.55, cy * 0.55, height * 0.35)
+        for g in range(16):
+            rim = polar(skirt[0], 360 * g / 16, skirt[1])
+            lines.strut(confluence, (rim[0] + cx, rim[1] + cy, rim[2]), 0.015 + 0.002 * radius)
+        lines.strut((0, 0, 0.2), confluence, 0.05)
     return [canopy, lines]
 
 
 def cover_patch(label, z0, z1, a0, a1, offset):
     """A part of the hull, in the frame of a mesh added at `offset`."""
     g = Group(label, "hull", 1)
-    g.shell(wall(z0, z1, out=0.015), a0, a1, 3, 0.03)
+    g.shell(wall(z0, z1, out=0.015), a0, a1, 8, 0.03)
     return [g.translate(offset)]
 
 
@@ -486,17 +575,25 @@ TRUNK_WALL = 0.03  # [m]
 def trunk_groups():
     latch = Group("trunk release latch", "metal", 1)
     latch.box((-0.865, -1.629, 1.45), (0.06, 0.06, 0.15))
+    latch.box((-0.865, -1.629, 1.62), (0.035, 0.035, 0.03))
     body = Group("trunk", "hull", 1)
     # A wall with its thickness, so that the released trunk shows its inside through the open end instead of
     # the back faces a client culls.
     wall_in = 1.85 - TRUNK_WALL
-    body.revolve([(1.85, -1.5), (1.85, 0.2), (1.85, 1.8)], 0, 360, 24)
-    body.disc((0, 0, -1.5), 1.85, (0, 0, -1), 24)
-    body.revolve([(wall_in, -1.5 + TRUNK_WALL), (wall_in, 0.2), (wall_in, 1.8)], 0, 360, 24, inward=True)
-    body.disc((0, 0, -1.5 + TRUNK_WALL), wall_in, (0, 0, 1), 24)
-    body.disc((0, 0, 1.8), 1.85, (0, 0, 1), 24, inner=wall_in)
+    body.revolve([(1.85, -1.5), (1.85, 0.2), (1.85, 1.8)], 0, 360, 64)
+    body.revolve([(1.7, -1.5), (1.85, -1.5)], 0, 360, 64)  # the aft bulkhead's outer ring
+    body.revolve([(wall_in, -1.5 + TRUNK_WALL), (wall_in, 0.2), (wall_in, 1.8)], 0, 360, 64, inward=True)
+    body.disc((0, 0, -1.5 + TRUNK_WALL), wall_in, (0, 0, 1), 64)
+    body.disc((0, 0, 1.8), 1.85, (0, 0, 1), 64, inner=wall_in)
+    # The aft bulkhead, dished, with the engine-side fittings.
+    body.revolve([(1.7 * k / 6, -1.5 - 0.25 * (1 - (k / 6) ** 2)) for k in range(7)], 0, 360, 64)
     for a in (0, 120, 240):  # fins
         body.box(polar(2.05, a, -1.1), (0.2, 0.02, 0.35), (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1)))
+    for z in (-1.4, 1.7):  # the separation ring and the aft ring, proud of the skin
+        body.revolve([(1.85, z - 0.04), (1.885, z - 0.03), (1.885, z + 0.03), (1.85, z + 0.04)], 0, 360, 64,
+                     crease=30)
+    for a in (60, 180, 300):  # umbilical and fluid disconnect boxes
+        body.box(polar(1.9, a, 1.3), (0.05, 0.14, 0.2), (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1)))
     return [latch, body]
 
 
@@ -515,27 +612,48 @@ def crew_groups():
     return [suit, helmet, visor, limbs]
 
 
-def cylinder_vessel(label, radius, z0, z1, mat="hull", tex=0):
+def cylinder_vessel(label, radius, z0, z1, mat="hull", tex=0, steps=48):
     g = Group(label, mat, tex)
-    g.revolve([(radius, z0), (radius, z1)], 0, 360, 24)
-    g.disc((0, 0, z0), radius, (0, 0, -1), 24)
-    g.disc((0, 0, z1), radius, (0, 0, 1), 24)
+    g.revolve([(radius, z0), (radius, z1)], 0, 360, steps)
+    g.disc((0, 0, z0), radius, (0, 0, -1), steps)
+    g.disc((0, 0, z1), radius, (0, 0, 1), steps)
     return g
 
 
 def launcher_groups():
-    stage = cylinder_vessel("launcher stage", 1.85, -20, 19.2)
+    stage = Group("launcher stage", "hull")
+    profile = [(1.85, -20.0), (1.85, -6.0), (1.87, -5.9), (1.87, -5.6), (1.85, -5.5), (1.85, 19.2)]
+    stage.revolve(profile, 0, 360, 48, crease=30)
+    stage.disc((0, 0, -20), 1.85, (0, 0, -1), 48)
+    stage.disc((0, 0, 19.2), 1.85, (0, 0, 1), 48)
+    for a in (45, 135, 225, 315):  # engines and fins
+        stage.oriented(lambda g: nozzle(g, 0.2, 0.45, 1.1, 0.03), polar(0.95, a, -20.0), (0, 0, -1))
+        stage.box(polar(2.2, a, -18.5), (0.4, 0.03, 1.4), (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1)))
+    for a in (10, 190):  # the cable tunnels
+        stage.box(polar(1.9, a, 0), (0.06, 0.1, 18.5), (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1)))
     adapter = Group("payload adapter", "hull")
-    adapter.revolve([(1.85, 19.2), (1.6, 20.0)], 0, 360, 24)
+    adapter.revolve([(1.85, 19.2), (1.6, 20.0)], 0, 360, 48)
+    adapter.disc((0, 0, 20.0), 1.6, (0, 0, 1), 48)
     return [stage, adapter]
 
 
 def docking_target_groups():
-    body = cylinder_vessel("module", 2.0, -6, 5.4)
+    body = Group("module", "hull")
+    body.revolve([(0.0, -6.6)] + arc((0.0, -5.6), 2.0, -90, 0, 6, squash=0.5)[1:] + [(2.0, 5.0)] +
+                 arc((0.0, 5.0), 2.0, 0, 90, 6, squash=0.2)[1:-1] + [(0.9, 5.4)], 0, 360, 48, crease=30)
+    body.disc((0, 0, 5.4), 0.9, (0, 0, 1), 48)
+    for side in (-1, 1):  # solar arrays on their booms
+        body.strut((side * 2.0, 0, -3.0), (side * 3.0, 0, -3.0), 0.12)
+        for k in range(3):
+            x0 = side * (3.0 + 2.2 * k)
+            body.box((x0 + side * 1.1, 0, -3.0), (1.05, 0.015, 1.4))
     port = Group("docking port", "hull")
-    port.revolve([(0.64, 5.4), (0.64, 6.0)], 0, 360, 24)
-    port.revolve([(0.5, 5.4), (0.5, 6.0)], 0, 360, 24, inward=True)
-    port.disc((0, 0, 6.0), 0.64, (0, 0, 1), 24, inner=0.5)
+    port.revolve([(0.64, 5.4), (0.64, 5.96), (0.62, 6.0)], 0, 360, 48)
+    port.revolve([(0.5, 5.4), (0.5, 6.0)], 0, 360, 48, inward=True)
+    port.disc((0, 0, 6.0), 0.62, (0, 0, 1), 48, inner=0.5)
+    for a in range(0, 360, 120):  # guide petals, as the capsule's ring has
+        port.oriented(lambda g: g.box((0, 0, 0.045), (0.012, 0.07, 0.045)), polar(0.56, a + 60, 6.0),
+                      unit(add(polar(-0.35, a + 60, 0), (0, 0, 1))), polar(1, a + 150, 0))
     return [body, port]
 
 
@@ -588,11 +706,18 @@ def mesh_text(groups, materials, textures):
     out = ["MSHX1", f"GROUPS {len(groups)}"]
     for g in groups:
         assert g.triangles, g.label
-        assert len(g.vertices) <= 65536, g.label
+        # Corners that are the same vertex as written (position, normal and texture coordinates) are shared.
+        lines, index_of, remap = [], {}, []
+        for p, n, uv in g.vertices:
+            line = " ".join(number(c) for c in (*p, *n, *uv))
+            remap.append(index_of.setdefault(line, len(lines)))
+            if remap[-1] == len(lines):
+                lines.append(line)
+        assert len(lines) <= 65536, g.label
         out += [f"LABEL {g.label}", f"MATERIAL {names.index(g.material) + 1}", f"TEXTURE {g.texture}",
-                f"GEOM {len(g.vertices)} {len(g.triangles)}"]
-        out += [" ".join(number(c) for c in (*p, *n, *uv)) for p, n, uv in g.vertices]
-        out += [f"{a} {b} {c}" for a, b, c in g.triangles]
+                f"GEOM {len(lines)} {len(g.triangles)}"]
+        out += lines
+        out += [f"{remap[a]} {remap[b]} {remap[c]}" for a, b, c in g.triangles]
     out.append(f"MATERIALS {len(materials)}")
     out += names
     for name, (diffuse, ambient, specular, power, emissive) in materials:
