@@ -195,6 +195,7 @@ class Rasteriser {
     Picture out;
     out.width = w_ / factor, out.height = h_ / factor;
     out.pixels.resize(size_t(out.width) * out.height);
+    out.coverage.resize(out.pixels.size());
     for (int y = 0; y < out.height; ++y)
       for (int x = 0; x < out.width; ++x) {
         Rgb sum;
@@ -205,6 +206,10 @@ class Rasteriser {
           }
         const float k = 1.f / (factor * factor);
         out.pixels[size_t(y) * out.width + x] = Pack(sum.r * k, sum.g * k, sum.b * k);
+        int covered = 0;
+        for (int j = 0; j < factor; ++j)
+          for (int i = 0; i < factor; ++i) covered += depth_[size_t(y * factor + j) * w_ + x * factor + i] < 1e30f;
+        out.coverage[size_t(y) * out.width + x] = covered * k;
       }
     return out;
   }
@@ -291,6 +296,32 @@ VECTOR3 Unit(const VECTOR3 &v) {
 
 }  // namespace
 
+ViewCamera MakeViewCamera(const sim::World &world, const ViewOptions &o) {
+  ViewCamera c;
+  c.width = o.width, c.height = o.height;
+  c.focal = (o.height / 2.0) / std::tan(o.fov * PI / 360);
+  ::Vessel *focus = world.Find(world.Focus());
+  c.focus_rot = focus ? focus->Pose().R : MATRIX3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  // The camera looks at the target from `from`, with `up` up in the picture as far as it can be.
+  const VECTOR3 from = Unit(mul(c.focus_rot, o.from));
+  c.eye = mul(c.focus_rot, o.target) + from * o.distance;
+  c.ahead = -from;
+  VECTOR3 up0 = Unit(mul(c.focus_rot, o.up));
+  if (std::abs(dotp(up0, c.ahead)) > 0.95) up0 = Unit(crossp(c.ahead, mul(c.focus_rot, _V(1, 0, 0))));
+  c.right = Unit(crossp(up0, c.ahead));
+  c.up = crossp(c.ahead, c.right);
+  return c;
+}
+
+bool ViewCamera::Project(const VECTOR3 &focus_point, double &x, double &y) const {
+  const VECTOR3 p = mul(focus_rot, focus_point) - eye;
+  const double z = dotp(p, ahead);
+  if (z <= kNear) return false;
+  x = width / 2.0 + focal * dotp(p, right) / z;
+  y = height / 2.0 - focal * dotp(p, up) / z;
+  return true;
+}
+
 Picture DrawView(const sim::World &world, const ViewOptions &o) {
   ::Vessel *focus = world.Find(world.Focus());
   Rasteriser r(o.width * kSupersample, o.height * kSupersample, o.fov);
@@ -299,6 +330,9 @@ Picture DrawView(const sim::World &world, const ViewOptions &o) {
     return r.Result(kSupersample);
   }
   const sim::FlightState &fs = focus->Pose();
+  const ViewCamera camera = MakeViewCamera(world, o);
+  const VECTOR3 eye = camera.eye, right = camera.right, up = camera.up, ahead = camera.ahead;
+  const VECTOR3 from = -ahead;
   // Space above the air, the sky's blue within it.
   const double radius = world.EarthBody().radius, altitude = length(fs.rpos) - radius;
   const float air = static_cast<float>(std::clamp(1 - altitude / 60e3, 0.0, 1.0));
@@ -306,13 +340,6 @@ Picture DrawView(const sim::World &world, const ViewOptions &o) {
     return Rgb{space.r + (day.r - space.r) * air, space.g + (day.g - space.g) * air, space.b + (day.b - space.b) * air};
   };
   r.Background(sky({0.02f, 0.03f, 0.07f}, {0.32f, 0.5f, 0.78f}), sky({0.09f, 0.11f, 0.18f}, {0.66f, 0.78f, 0.9f}));
-  // The camera looks at the target from `from`, with `up` up in the picture as far as it can be.
-  const VECTOR3 from = Unit(mul(fs.R, o.from));
-  const VECTOR3 eye = mul(fs.R, o.target) + from * o.distance;
-  const VECTOR3 ahead = -from;
-  VECTOR3 up0 = Unit(mul(fs.R, o.up));
-  if (std::abs(dotp(up0, ahead)) > 0.95) up0 = Unit(crossp(ahead, mul(fs.R, _V(1, 0, 0))));
-  const VECTOR3 right = Unit(crossp(up0, ahead)), up = crossp(ahead, right);
   const VECTOR3 sun = o.sun ? Unit(mul(fs.R, *o.sun)) : Unit(from + up * 0.9 + right * -0.6);
   const VECTOR3 half = Unit(sun + from);
 

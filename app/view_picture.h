@@ -32,8 +32,22 @@ struct ViewOptions {
 struct Picture {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
+  std::vector<float> coverage;  // of each pixel, the part drawn on (0 background .. 1 wholly)
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  float Covered(int x, int y) const { return coverage[static_cast<size_t>(y) * width + x]; }
 };
+
+// The camera of a picture: where a point of the focus vessel's frame lands in it.
+struct ViewCamera {
+  VECTOR3 eye, right, up, ahead;  // global axes, relative to the focus vessel's position
+  MATRIX3 focus_rot;              // focus vessel -> global
+  double focal = 1;               // [px]
+  int width = 0, height = 0;      // [px]
+  // Picture coordinates (x right, y down, pixels) of a point in the focus vessel's frame; false behind the
+  // camera.
+  bool Project(const VECTOR3 &focus_point, double &x, double &y) const;
+};
+ViewCamera MakeViewCamera(const sim::World &world, const ViewOptions &options);
 
 // Draws the vessels near the focus vessel. The textures are read from `root` (the files the mesh copies name).
 Picture DrawView(const sim::World &world, const ViewOptions &options);

@@ -75,7 +75,10 @@ class Group:
 
     def triangle(self, a, b, c, facing):
         pa, pb, pc = (self.vertices[i][0] for i in (a, b, c))
-        if dot(cross(sub(pb, pa), sub(pc, pa)), facing) < 0:
+        area = cross(sub(pb, pa), sub(pc, pa))
+        if dot(area, area) < 1e-18:  # two corners on the axis of a surface of revolution: nothing to draw
+            return
+        if dot(area, facing) < 0:
             b, c = c, b
         self.triangles.append((a, b, c))
 
@@ -187,9 +190,17 @@ class Group:
                       [uv(ring[0], inner), uv(ring[0], radius), uv(ring[1], radius), uv(ring[1], inner)])
 
     def shell(self, profile, a0, a1, steps, thickness):
-        """A thin shell: the outer surface, the inner one and nothing between (doors, covers)."""
+        """A thin shell, closed: the outer surface, the inner one and the four edges between (doors, covers)."""
+        inner = [(r - thickness, z) for r, z in profile]
         self.revolve(profile, a0, a1, steps)
-        self.revolve([(r - thickness, z) for r, z in profile], a0, a1, steps, inward=True)
+        self.revolve(inner, a0, a1, steps, inward=True)
+        self.revolve([inner[0], profile[0]], a0, a1, steps)  # the aft edge
+        self.revolve([profile[-1], inner[-1]], a0, a1, steps)  # the forward edge
+        for a, side in ((a0, -90), (a1, 90)):
+            facing = polar(1, a + side, 0)
+            for k in range(len(profile) - 1):
+                corners = [polar(r, a, z) for r, z in (profile[k], profile[k + 1], inner[k + 1], inner[k])]
+                self.quad(corners, facing)
 
     def stand_up(self, shift):
         """Turns z into +y (a quarter turn about x, so the faces keep their fronts), then moves by `shift`."""
@@ -282,7 +293,7 @@ def arc(centre, radius, a0, a1, n, squash=1.0):
 
 # A spherical cap of 8.66 m radius: 0.2 m deep over the shield's 1.85 m.
 HEAT_SHIELD = [(1.85 * k / 12, -0.45 + 8.656 - math.sqrt(8.656 ** 2 - (1.85 * k / 12) ** 2)) for k in range(13)]
-SHIELD_RIM = arc((1.82, -0.18), 0.08, -60, 0, 5)[:-1] + [(1.9, -0.1)]
+SHIELD_RIM = [HEAT_SHIELD[-1]] + arc((1.82, -0.18), 0.08, -60, 0, 5)[1:] + [(1.9, -0.1)]  # no crack at the shield
 SHOULDER = [(1.2, 2.6)] + arc((0.95, 2.62), 0.25, 0, 90, 6)[1:] + [(0.9, 2.87)]
 NOSE_CONE = [(0.95, 2.82)] + arc((0.0, 2.82), 0.95, 8, 90, 10, squash=0.63)[1:]
 ROUND = 64  # segments round the axis of the capsule's large surfaces
@@ -360,8 +371,10 @@ def capsule_groups():
         new(99 + s, f"upper hull {s + 1}", "hull", T_HULL).revolve(wall(1.2, 2.6), 45 * s, 45 * (s + 1), ROUND // 8)
     new(107, "shoulder", "hull", T_HULL).revolve(SHOULDER, 0, 360, ROUND, crease=40)
     new(28, "forward bulkhead", "details", T_DETAILS).disc((0, 0, 2.87), 0.9, (0, 0, 1), 48, inner=0.62)
-    new(113, "trunk interface ring", "dark_metal", T_DETAILS).revolve([(1.84, -0.3), (1.84, -0.2)], 0, 360, ROUND,
-                                                                         inward=True)
+    interface = new(113, "trunk interface ring", "dark_metal", T_DETAILS)
+    interface.revolve([(1.84, -0.3), (1.84, -0.2)], 0, 360, ROUND, inward=True)
+    interface.revolve([(1.865, -0.3), (1.865, -0.22)], 0, 360, ROUND)  # its outside, standing aft of the shield
+    interface.revolve([(1.84, -0.3), (1.865, -0.3)], 0, 360, ROUND)
 
     # Docking tunnel, ring and its six arms.
     new(27, "docking tunnel", "tunnel", T_DETAILS).revolve([(0.62, 2.6), (0.62, 2.95)], 0, 360, 48)
@@ -553,6 +566,8 @@ def chutes(count, radius, height, spread):
                        crease=40)
         canopy.revolve([(dome[-1][0], dome[-1][1]), (dome[-1][0] - 0.012 * radius, dome[-1][1])], 0, 360, 32,
                        centre=(cx, cy))  # the vent's edge
+        canopy.revolve([(dome[0][0] - 0.012 * radius, dome[0][1]), dome[0]], 0, 360, 32,
+                       centre=(cx, cy))  # the skirt's edge
         skirt = dome[0]
         confluence = (cx * 0.55, cy * 0.55, height * 0.35)
         for g in range(16):

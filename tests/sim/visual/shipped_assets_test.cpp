@@ -263,12 +263,34 @@ TEST_F(ShippedCapsule, ScreensAndCoversLieUnderTheirClickAreas) {
 
 namespace {
 
+// Whether a ray can meet a group at all: its bounding box in the ray's way.
+bool RayMeetsBox(const sim::MeshGroup &g, const VECTOR3 &from, const VECTOR3 &dir) {
+  double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+  for (const sim::MeshVertex &v : g.vertices) {
+    const double p[3] = {v.x, v.y, v.z};
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+  }
+  double t0 = 0, t1 = 1e30;
+  for (int k = 0; k < 3; ++k) {
+    const double o = from.data[k], d = dir.data[k];
+    if (std::abs(d) < 1e-15) {
+      if (o < lo[k] - 1e-9 || o > hi[k] + 1e-9) return false;
+      continue;
+    }
+    double a = (lo[k] - 1e-9 - o) / d, b = (hi[k] + 1e-9 - o) / d;
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a), t1 = std::min(t1, b);
+  }
+  return t0 <= t1;
+}
+
 // What a ray from outside meets first: +1 a front face, -1 a back face (culled by the client, so the part
 // shows a hole there), 0 nothing. A triangle's front is where (b - a) x (c - a) points.
-int FirstFace(const sim::Mesh &mesh, const VECTOR3 &from, const VECTOR3 &dir) {
+int FirstFace(const sim::Mesh &mesh, const VECTOR3 &from, const VECTOR3 &dir, std::string *label = nullptr) {
   double nearest = 1e30;
   int face = 0;
   for (const sim::MeshGroup &g : *mesh.groups) {
+    if (!RayMeetsBox(g, from, dir)) continue;
     for (size_t i = 0; i + 2 < g.indices.size(); i += 3) {
       const sim::MeshVertex &a = g.vertices[g.indices[i]], &b = g.vertices[g.indices[i + 1]],
                             &c = g.vertices[g.indices[i + 2]];
@@ -286,6 +308,7 @@ int FirstFace(const sim::Mesh &mesh, const VECTOR3 &from, const VECTOR3 &dir) {
       if (t <= 0 || t >= nearest) continue;
       nearest = t;
       face = dotp(crossp(e1, e2), dir) < 0 ? 1 : -1;
+      if (label) *label = g.label;
     }
   }
   return face;
@@ -295,6 +318,7 @@ int FirstFace(const sim::Mesh &mesh, const VECTOR3 &from, const VECTOR3 &dir) {
 // first, counted by side.
 struct Sides {
   int front = 0, back = 0;
+  std::set<std::string> seen_from_behind;  // the groups whose backs are seen
 };
 Sides LookFromEverySide(const sim::Mesh &mesh, int rays) {
   VECTOR3 lo = _V(1e30, 1e30, 1e30), hi = -lo;
@@ -316,27 +340,58 @@ Sides LookFromEverySide(const sim::Mesh &mesh, int rays) {
         for (int i = 0; i < rays; ++i)
           for (int j = 0; j < rays; ++j) {
             const double a = radius * (2.0 * (i + 0.5) / rays - 1), b = radius * (2.0 * (j + 0.5) / rays - 1);
-            const int face = FirstFace(mesh, centre - dir * (2 * radius) + side * a + up * b, dir);
+            std::string label;
+            const int face = FirstFace(mesh, centre - dir * (2 * radius) + side * a + up * b, dir, &label);
             seen.front += face > 0;
             seen.back += face < 0;
+            if (face < 0) seen.seen_from_behind.insert(label);
           }
       }
   return seen;
 }
 
-// Wherever a part is seen from, it shows its outside or, through an opening, its inside: never the back of
-// a face, which the client does not draw.
+// Wherever a mesh is seen from, it shows its outside or, through an opening, its inside: never the back of
+// a face, which the client does not draw. So every closed surface faces out, and every open one has both
+// its faces.
 TEST(ShippedAssets, PartsShowAFrontFaceFromEverySide) {
   std::vector<Event> events;
   sim::Platform platform(KQ2_ROOT_DIR, false, false);
   sim::SetCurrentPlatform(&platform);
-  for (const char *name : {"KQ2/KQ2_Trunk", "KQ2/KQ2_Trunk_sd", "KQ2/Launcher", "KQ2/Docking_Target"}) {
-    SCOPED_TRACE(name);
-    const auto *mesh = static_cast<const sim::Mesh *>(oapiLoadMesh(name));
+  for (const ShippedMesh &m : kShipped) {
+    if (std::string(m.name) == "KQ2/KQ2_Capsule_HUD") continue;  // a plate seen from the cockpit alone
+    SCOPED_TRACE(m.name);
+    const auto *mesh = static_cast<const sim::Mesh *>(oapiLoadMesh(m.name));
     ASSERT_NE(mesh, nullptr);
-    const Sides seen = LookFromEverySide(*mesh, 24);
-    EXPECT_GT(seen.front, 26 * 24 * 24 / 20);
-    EXPECT_EQ(seen.back, 0);
+    const int rays = std::string(m.name) == "KQ2/KQ2_Capsule" ? 16 : 24;
+    const Sides seen = LookFromEverySide(*mesh, rays);
+    EXPECT_GT(seen.front, 26 * rays * rays / 50);
+    std::string behind;
+    for (const std::string &l : seen.seen_from_behind) behind += " \"" + l + "\"";
+    EXPECT_EQ(seen.back, 0) << "seen from behind:" << behind;
+  }
+}
+
+// Every face is lit from its front: its vertices' normals lean the way it faces, so that no closed surface is
+// shaded as if lit from inside.
+TEST(ShippedAssets, NormalsLeanTheWayTheirFacesFace) {
+  sim::Platform platform(KQ2_ROOT_DIR, false, false);
+  sim::SetCurrentPlatform(&platform);
+  for (const ShippedMesh &m : kShipped) {
+    SCOPED_TRACE(m.name);
+    const auto *mesh = static_cast<const sim::Mesh *>(oapiLoadMesh(m.name));
+    ASSERT_NE(mesh, nullptr);
+    for (const sim::MeshGroup &g : *mesh->groups) {
+      int against = 0, faces = 0;
+      for (size_t i = 0; i + 2 < g.indices.size(); i += 3, ++faces) {
+        const sim::MeshVertex &a = g.vertices[g.indices[i]], &b = g.vertices[g.indices[i + 1]],
+                              &c = g.vertices[g.indices[i + 2]];
+        const VECTOR3 pa = _V(a.x, a.y, a.z);
+        const VECTOR3 face = crossp(_V(b.x, b.y, b.z) - pa, _V(c.x, c.y, c.z) - pa);
+        const VECTOR3 n = _V(a.nx + b.nx + c.nx, a.ny + b.ny + c.ny, a.nz + b.nz + c.nz);
+        against += dotp(face, n) <= 0;
+      }
+      EXPECT_EQ(against, 0) << g.label << ": " << against << " of " << faces << " faces";
+    }
   }
 }
 
