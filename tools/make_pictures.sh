@@ -13,7 +13,7 @@ mkdir -p "$out"
 picture() {  # name, then kq2sim's arguments
   name=$1
   shift
-  "$sim" "$@" --view-size 960x600 --view-png "$out/$name.png" >/dev/null || {
+  "$sim" "$@" --visual --view-size 960x600 --view-png "$out/$name.png" >/dev/null || {
     echo "make_pictures.sh: kq2sim failed for $name" >&2
     exit 1
   }
@@ -23,7 +23,7 @@ picture() {  # name, then kq2sim's arguments
 picture trunk-on --scenario Scenarios/KQ2/Orbit.scn --maxsimtime 1 \
   --view-from 0.9,0.45,0.55 --view-target 0,0,0.4 --view-distance 13
 picture pad-abort --scenario Scenarios/KQ2/PadAbort.scn --key 1:A --maxsimtime 1.7 \
-  --view-from 1,0.35,-0.05 --view-up 0,0,1 --view-target 0,0,-14 --view-distance 55
+  --view-from 1,0.35,0.05 --view-up 0,0,1 --view-target 0,0,-30 --view-distance 100
 picture nose-open-ring-out --scenario Scenarios/KQ2/Docking.scn --key 1:B --key 1.02:V --maxsimtime 20 \
   --view-from 1,0.55,0.35 --view-target 0,0,3 --view-distance 8
 picture drogue --mission Descent --view-at 730 \
