@@ -153,6 +153,11 @@ TEST_F(MechanismPictures, EachMechanismMovesItsOwnPartsWhereTheRigSays) {
       {"docking ring", {29, 30, 31, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26},
        _V(1, 0.2, 0.15), _V(0, 0, 3.2), 5, true},
       {"side hatch", {0, 1, 2, 121}, _V(1, -0.05, 0.1), _V(0, -1.3, 1.8), 4, true},
+      // Inside: the nose hatch seen from the cabin below it, the covers and the switch from the crew's seats.
+      {"nose hatch", {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 124, 125}, _V(0.1, -0.2, -1), _V(0, 0, 2.64),
+       1.1, false},
+      {"panel covers and switch", {46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 122}, _V(0, 0.35, -1),
+       _V(0, 0.45, 2.27), 0.75, false},
   };
   for (const MechanismCase &mc : cases) {
     SCOPED_TRACE(mc.name);
