@@ -106,12 +106,14 @@ class Group:
         half_len = math.sqrt(dot(axis, axis)) / 2
         self.box(mul(add(a, b), 0.5), (half_len, thickness / 2, thickness / 2), (axis, side, up))
 
-    def revolve(self, profile, a0, a1, steps, inward=False, centre=(0.0, 0.0), crease=35.0):
+    def revolve(self, profile, a0, a1, steps, inward=False, centre=(0.0, 0.0), crease=35.0, uv=None):
         """Surface of revolution about the z axis (through `centre` in x, y) of a
         profile [(r, z), ...] ordered from aft to forward, from angle a0 to a1 (degrees).
         Normals are smooth round the axis and along the profile, but for a bend of
         more than `crease` degrees, which stays a hard edge. Seen from its front, u
-        runs left to right and v from the forward end (0) to the aft end (1)."""
+        runs left to right and v from the forward end (0) to the aft end (1); `uv`, a
+        function of (angle, z), gives other texture coordinates (a part cut out of a
+        surface keeps the surface's)."""
         lengths = [0.0]
         for (r0, z0), (r1, z1) in zip(profile, profile[1:]):
             lengths.append(lengths[-1] + math.hypot(r1 - r0, z1 - z0))
@@ -151,7 +153,7 @@ class Group:
                     # Angles grow anticlockwise seen from +z, which on an outer surface runs right to left
                     # in the simulator's left-handed frame: u counts the other way, so pictures read true.
                     u = (ang[t] - a0) / (a1 - a0)
-                    uvs.append((u if inward else 1 - u, 1 - frac / total))
+                    uvs.append(uv(ang[t], z) if uv else (u if inward else 1 - u, 1 - frac / total))
                 mid = polar(1, (ang[0] + ang[1]) / 2, 0)
                 nr, nz = seg[k]
                 facing = (mid[0] * nr, mid[1] * nr, nz)
@@ -189,10 +191,10 @@ class Group:
             self.quad([inner_pts[0], outer[0], outer[1], inner_pts[1]], n,
                       [uv(ring[0], inner), uv(ring[0], radius), uv(ring[1], radius), uv(ring[1], inner)])
 
-    def shell(self, profile, a0, a1, steps, thickness):
+    def shell(self, profile, a0, a1, steps, thickness, uv=None):
         """A thin shell, closed: the outer surface, the inner one and the four edges between (doors, covers)."""
         inner = [(r - thickness, z) for r, z in profile]
-        self.revolve(profile, a0, a1, steps)
+        self.revolve(profile, a0, a1, steps, uv=uv)
         self.revolve(inner, a0, a1, steps, inward=True)
         self.revolve([inner[0], profile[0]], a0, a1, steps)  # the aft edge
         self.revolve([profile[-1], inner[-1]], a0, a1, steps)  # the forward edge
@@ -304,6 +306,15 @@ TOWARDS_CREW = unit((0, PANEL_SLOPE, -1))
 def panel_z(y, lift=0.0):
     """z [m] of the instrument panel's face at height y; lift moves towards the crew."""
     return 2.288 + (y - 0.594) * PANEL_SLOPE - lift
+
+
+def hull_uv(z0, z1, a0, v_range=(0.0, 1.0)):
+    """The texture coordinates of the hull sectors (45 degrees each, z0 aft to z1 forward) at (angle, z), for a
+    part cut out of the hull from angle a0 on, so that it continues the hull's panels. Past the sector's edge u
+    runs on below 0, which the client's wrapping takes into the next sector's texture."""
+    first = 45 * math.floor(a0 / 45)
+    return lambda ang, z: (1 - (ang - first) / 45,
+                           v_range[0] + (v_range[1] - v_range[0]) * (1 - (z - z0) / (z1 - z0)))
 
 
 def wall(z0, z1, out=0.0):
@@ -421,13 +432,16 @@ def capsule_groups():
     new(43, "nose hatch frame", "details", T_DETAILS).disc((0, 0, 2.6), 0.6, (0, 0, -1), 24, inner=0.4)
     new(44, "nose hatch seal", "seal").disc((0, 0, 2.656), 0.38, (0, 0, 1), 24, inner=0.33)
 
-    # Side hatch on the -y side: door, its hinge link, the folding lower flap.
-    new(0, "side hatch", "hatch", T_HULL).shell(wall(1.4, 1.9, out=0.02), 255, 285, 6, 0.04)
+    # Side hatch on the -y side: door, its hinge link, the folding lower flap, in the upper hull's panels.
+    hatch_uv = hull_uv(1.2, 2.6, 255)
+    new(0, "side hatch", "hatch", T_HULL).shell(wall(1.4, 1.9, out=0.02), 255, 285, 6, 0.04, uv=hatch_uv)
     new(1, "side hatch hinge link", "metal").strut((0.339, -1.183, 2.057), (0.339, -1.30, 1.9), 0.04)
-    new(2, "side hatch flap", "hatch", T_HULL).revolve(wall(1.25, 1.4, out=0.02), 255, 285, 6)
+    new(2, "side hatch flap", "hatch", T_HULL).revolve(wall(1.25, 1.4, out=0.02), 255, 285, 6, uv=hatch_uv)
     new(121, "side hatch flap inside", "cabin", T_VC).revolve(wall(1.25, 1.4, out=-0.02), 255, 285,
                                                              6, inward=True)
-    new(116, "side hatch frame", "details", T_DETAILS).revolve(wall(1.2, 1.95, out=0.01), 250, 255, 1)
+    frame = new(116, "side hatch frame", "details", T_DETAILS)
+    for z0, z1, a0, a1 in ((1.2, 1.95, 250, 255), (1.2, 1.95, 285, 290), (1.9, 1.95, 255, 285), (1.2, 1.25, 255, 285)):
+        frame.revolve(wall(z0, z1, out=0.01), a0, a1, max(1, (a1 - a0) // 5))
     new(117, "side hatch inside", "cabin", T_VC).revolve(wall(1.4, 1.9, out=-0.1), 255, 285, 4,
                                                         inward=True)
 
@@ -577,10 +591,11 @@ def chutes(count, radius, height, spread):
     return [canopy, lines]
 
 
-def cover_patch(label, z0, z1, a0, a1, offset):
-    """A part of the hull, in the frame of a mesh added at `offset`."""
+def cover_patch(label, z0, z1, a0, a1, offset, v_range):
+    """A part of the hull, in the frame of a mesh added at `offset`, on the plain panels (`v_range`) of the
+    upper hull's texture."""
     g = Group(label, "hull", 1)
-    g.shell(wall(z0, z1, out=0.015), a0, a1, 8, 0.03)
+    g.shell(wall(z0, z1, out=0.015), a0, a1, 8, 0.03, uv=hull_uv(z0, z1, a0, v_range))
     return [g.translate(offset)]
 
 
@@ -699,9 +714,10 @@ def meshes():
         "KQ2/KQ2_Main_Canopies": (chutes(3, 5.5, 22, 5.0), CHUTE_MATERIAL, CHUTES_DDS),
         "KQ2/KQ2_Drogue": (chutes(1, 1.6, 12, 0), CHUTE_MATERIAL, CHUTES_DDS),
         "KQ2/KQ2_Drogue_Canopy": (chutes(1, 1.6, 12, 0), CHUTE_MATERIAL, CHUTES_DDS),
-        "KQ2/KQ2_Mains_Cover": (cover_patch("main chute cover", 0.3, 0.8, 250, 290, MAINS_COVER_OFFSET), PLAIN,
+        "KQ2/KQ2_Mains_Cover": (cover_patch("main chute cover", 0.3, 0.8, 250, 290, MAINS_COVER_OFFSET, (0.05, 0.33)), PLAIN,
                                 [("KQ2/Crewed_Aurelon2.dds", "")]),
-        "KQ2/KQ2_Drogue_Cover": (cover_patch("drogue cover", 2.45, 2.6, 255, 285, DROGUE_COVER_OFFSET), PLAIN,
+        "KQ2/KQ2_Drogue_Cover": (cover_patch("drogue cover", 2.45, 2.6, 255, 285, DROGUE_COVER_OFFSET,
+                                                (0.0, 0.107)), PLAIN,
                                  [("KQ2/Crewed_Aurelon2.dds", "")]),
         "KQ2/KQ2_Trunk": (trunk_groups(), METAL_AND_HULL, [("KQ2/aurelon2trunk.dds", "")]),
         "KQ2/KQ2_Trunk_sd": (trunk_groups(), METAL_AND_HULL, [("KQ2/aurelon2trunk_sd.dds", "")]),
