@@ -145,13 +145,14 @@ struct MechanismCase {
   VECTOR3 target;
   double distance;
   bool swings_out;  // the part leaves the hull's outline when open
+  std::vector<UINT> open_before = {};  // groups whose mechanisms are open in both pictures
 };
 
 TEST_F(MechanismPictures, EachMechanismMovesItsOwnPartsWhereTheRigSays) {
   const MechanismCase cases[] = {
       {"nose cone", {5, 6, 7, 8}, _V(1, 0.3, 0.25), _V(0, 0.5, 3.0), 7, true},
       {"docking ring", {29, 30, 31, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26},
-       _V(1, 0.2, 0.15), _V(0, 0, 3.2), 5, true},
+       _V(1, 0.2, 0.15), _V(0, 0, 3.2), 5, true, {7}},  // the nose cone open, as the crew would have it
       {"side hatch", {0, 1, 2, 121}, _V(1, -0.05, 0.1), _V(0, -1.3, 1.8), 4, true},
       // Inside: the nose hatch seen from the cabin below it, the covers and the switch from the crew's seats.
       {"nose hatch", {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 124, 125}, _V(0.1, -0.2, -1), _V(0, 0, 2.64),
@@ -163,11 +164,10 @@ TEST_F(MechanismPictures, EachMechanismMovesItsOwnPartsWhereTheRigSays) {
     SCOPED_TRACE(mc.name);
     std::set<UINT> anims;
     for (UINT g : mc.groups) anims.insert(v_->Animations().Component(ComponentOf(g)).anim);
-    // The nose cone opens first where the ring moves, as the crew would have it.
-    if (std::string(mc.name) == "docking ring") anims.insert(v_->Animations().Component(ComponentOf(7)).anim);
+    std::set<UINT> before;
+    for (UINT g : mc.open_before) before.insert(v_->Animations().Component(ComponentOf(g)).anim);
     for (UINT a : anims) ASSERT_TRUE(v_->Interface()->SetAnimation(a, 0.0));
-    if (std::string(mc.name) == "docking ring")
-      ASSERT_TRUE(v_->Interface()->SetAnimation(v_->Animations().Component(ComponentOf(7)).anim, 1.0));
+    for (UINT a : before) ASSERT_TRUE(v_->Interface()->SetAnimation(a, 1.0));
 
     runner::ViewOptions o;
     o.from = mc.from, o.target = mc.target, o.distance = mc.distance;
@@ -198,8 +198,11 @@ TEST_F(MechanismPictures, EachMechanismMovesItsOwnPartsWhereTheRigSays) {
     // Where the rig puts them, they are drawn.
     ASSERT_GT(end_pixels, 0);
     EXPECT_GT(drawn_at_end, 0.97 * end_pixels);
-    if (mc.swings_out) EXPECT_GT(new_outline, 20) << "the part does not leave the hull's outline";
+    if (mc.swings_out) {
+      EXPECT_GT(new_outline, 20) << "the part does not leave the hull's outline";
+    }
     for (UINT a : anims) ASSERT_TRUE(v_->Interface()->SetAnimation(a, 0.0));
+    for (UINT a : before) ASSERT_TRUE(v_->Interface()->SetAnimation(a, 0.0));
   }
 }
 
