@@ -46,6 +46,8 @@ std::vector<std::string> Split(const std::string &s, char sep) {
 
 // The largest HUD a picture is made of; beyond it the size is surely a typing error.
 const int kMaxHudEdge = 16384;  // [px]
+// The largest picture of the vessels; with a colour and a depth a pixel it takes 256 MiB at this size.
+const int kMaxViewEdge = 4096;  // [px]
 
 }  // namespace
 
@@ -145,8 +147,8 @@ void CockpitCommandLine::Finish(CockpitOptions &o) const {
   if (!view_sun_.empty()) o.view.sun = direction("--view-sun", view_sun_);
   const std::vector<std::string> vwh = Split(view_size_, 'x');
   if (vwh.size() != 2 || !ParseWhole(vwh[0], o.view.width) || !ParseWhole(vwh[1], o.view.height) ||
-      o.view.width < 1 || o.view.height < 1 || o.view.width > 8192 || o.view.height > 8192)
-    throw UsageError("--view-size \"" + view_size_ + "\" is not WxH in pixels (1 to 8192 each)");
+      o.view.width < 1 || o.view.height < 1 || o.view.width > kMaxViewEdge || o.view.height > kMaxViewEdge)
+    throw UsageError("--view-size \"" + view_size_ + "\" is not WxH in pixels (1 to 4096 each)");
 }
 
 void WriteHudText(const sim::HudFrame &frame, const std::filesystem::path &file) {

@@ -19,7 +19,9 @@ namespace {
 // Vessels farther than this from the focus vessel are not drawn: the picture is of what stands around it.
 const double kNearby = 2000;  // [m]
 const double kNear = 0.05;    // [m] the camera's near plane
-const int kSupersample = 2;   // drawn at twice the size and averaged down: smooth edges
+// Drawn at twice the size and averaged down, for smooth edges; a picture beyond 2048 x 2048 pixels is drawn at
+// its size, which keeps the buffers within 256 MiB.
+int Supersample(const ViewOptions &o) { return static_cast<long>(o.width) * o.height <= 2048L * 2048 ? 2 : 1; }
 
 struct Rgb {
   float r = 0, g = 0, b = 0;
@@ -324,6 +326,7 @@ bool ViewCamera::Project(const VECTOR3 &focus_point, double &x, double &y) const
 
 Picture DrawView(const sim::World &world, const ViewOptions &o) {
   ::Vessel *focus = world.Find(world.Focus());
+  const int kSupersample = Supersample(o);
   Rasteriser r(o.width * kSupersample, o.height * kSupersample, o.fov);
   if (!focus) {
     r.Background({0.02f, 0.03f, 0.07f}, {0.09f, 0.11f, 0.18f});

@@ -42,7 +42,7 @@ TEST(ViewOptions, AreReadOrRefused) {
   EXPECT_FALSE(Parse({}).cockpit.view.sun) << "over the camera unless given";
   const std::vector<std::vector<const char *>> bad = {
       {"--view-from", "0,0,0"},   {"--view-from", "1,2"},    {"--view-up", "x,0,1"}, {"--view-target", "1,2,3,4"},
-      {"--view-size", "0x100"},   {"--view-size", "100"},    {"--view-distance", "0"}, {"--view-at", "-1"},
+      {"--view-size", "0x100"},   {"--view-size", "100"},    {"--view-size", "5000x100"},    {"--view-distance", "0"}, {"--view-at", "-1"},
       {"--view-sun", "0,0,0"},    {"--view-fov", "180"},
   };
   for (const auto &args : bad) EXPECT_THROW(Parse(args), runner::UsageError) << args[0] << " " << args[1];
