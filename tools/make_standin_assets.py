@@ -88,15 +88,18 @@ class Group:
         self.triangle(idx[0], idx[1], idx[2], facing)
         self.triangle(idx[0], idx[2], idx[3], facing)
 
-    def box(self, centre, half, axes=((1, 0, 0), (0, 1, 0), (0, 0, 1))):
-        """A box with half-extents `half` along the three (unit) axes."""
+    def box(self, centre, half, axes=((1, 0, 0), (0, 1, 0), (0, 0, 1)), uv_rect=(0, 0, 1, 1)):
+        """A box with half-extents `half` along the three (unit) axes; each face shows the texture's rectangle
+        `uv_rect` (u0, v0, u1, v1)."""
         ex = [mul(unit(axes[i]), half[i]) for i in range(3)]
+        u0, v0, u1, v1 = uv_rect
+        uvs = ((u0, v0), (u1, v0), (u1, v1), (u0, v1))
         for k in range(3):
             i, j = (k + 1) % 3, (k + 2) % 3
             for s in (1, -1):
                 c = add(centre, mul(ex[k], s))
                 corners = [add(add(c, mul(ex[i], a)), mul(ex[j], b)) for a, b in ((-1, -1), (1, -1), (1, 1), (-1, 1))]
-                self.quad(corners, mul(ex[k], s))
+                self.quad(corners, mul(ex[k], s), uvs)
 
     def strut(self, a, b, thickness):
         """A square bar from point a to point b."""
@@ -650,34 +653,52 @@ def cylinder_vessel(label, radius, z0, z1, mat="hull", tex=0, steps=48):
     return g
 
 
+def painted(group, build, uv):
+    """What `build(group)` adds, all of one spot `uv` of the texture (a plain strip of it)."""
+    first = len(group.vertices)
+    build(group)
+    group.vertices[first:] = [(p, n, uv) for p, n, _ in group.vertices[first:]]
+
+
 def launcher_groups():
-    stage = Group("launcher stage", "hull")
+    """The stage's texture: its skin on the left three quarters (u round it, v from the top at 0 to the base at
+    1), plain metal on the strip at the right for the bulkheads, fins, tunnels and engines."""
+    stage = Group("launcher stage", "hull", 1)
+    skin = lambda ang, z: ((360 - ang) / 360 * 0.75, (20.0 - z) / 40.0)
+    plain, dark = (0.85, 0.02), (0.95, 0.02)
     profile = [(1.85, -20.0), (1.85, -6.0), (1.87, -5.9), (1.87, -5.6), (1.85, -5.5), (1.85, 19.2)]
-    stage.revolve(profile, 0, 360, 48, crease=30)
-    stage.disc((0, 0, -20), 1.85, (0, 0, -1), 48)
-    stage.disc((0, 0, 19.2), 1.85, (0, 0, 1), 48)
+    stage.revolve(profile, 0, 360, 48, crease=30, uv=skin)
+    painted(stage, lambda g: g.disc((0, 0, -20), 1.85, (0, 0, -1), 48), dark)
+    painted(stage, lambda g: g.disc((0, 0, 19.2), 1.85, (0, 0, 1), 48), plain)
     for a in (45, 135, 225, 315):  # engines and fins
-        stage.oriented(lambda g: nozzle(g, 0.2, 0.45, 1.1, 0.03), polar(0.95, a, -20.0), (0, 0, -1))
-        stage.box(polar(2.2, a, -18.5), (0.4, 0.03, 1.4), (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1)))
+        painted(stage, lambda g: g.oriented(lambda h: nozzle(h, 0.2, 0.45, 1.1, 0.03), polar(0.95, a, -20.0),
+                                            (0, 0, -1)), dark)
+        painted(stage, lambda g: g.box(polar(2.2, a, -18.5), (0.4, 0.03, 1.4),
+                                       (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1))), plain)
     for a in (10, 190):  # the cable tunnels
-        stage.box(polar(1.9, a, 0), (0.06, 0.1, 18.5), (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1)))
-    adapter = Group("payload adapter", "hull")
-    adapter.revolve([(1.85, 19.2), (1.6, 20.0)], 0, 360, 48)
-    adapter.disc((0, 0, 20.0), 1.6, (0, 0, 1), 48)
+        painted(stage, lambda g: g.box(polar(1.9, a, 0), (0.06, 0.1, 18.5),
+                                       (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1))), plain)
+    adapter = Group("payload adapter", "hull", 1)
+    adapter.revolve([(1.85, 19.2), (1.6, 20.0)], 0, 360, 48, uv=lambda ang, z: ((360 - ang) / 360 * 0.75, 0.005))
+    painted(adapter, lambda g: g.disc((0, 0, 20.0), 1.6, (0, 0, 1), 48), plain)
     return [stage, adapter]
 
 
 def docking_target_groups():
-    body = Group("module", "hull")
+    """The module's texture: its skin on the left three quarters (u round it, v along it), the solar cells and
+    plain metal on the strips at the right."""
+    body = Group("module", "hull", 1)
+    cells, plain = (0.76, 0.0, 1.0, 0.5), (0.88, 0.8)
     body.revolve([(0.0, -6.6)] + arc((0.0, -5.6), 2.0, -90, 0, 6, squash=0.5)[1:] + [(2.0, 5.0)] +
-                 arc((0.0, 5.0), 2.0, 0, 90, 6, squash=0.2)[1:-1] + [(0.9, 5.4)], 0, 360, 48, crease=30)
-    body.disc((0, 0, 5.4), 0.9, (0, 0, 1), 48)
+                 arc((0.0, 5.0), 2.0, 0, 90, 6, squash=0.2)[1:-1] + [(0.9, 5.4)], 0, 360, 48, crease=30,
+                 uv=lambda ang, z: ((360 - ang) / 360 * 0.74, (5.4 - z) / 12.0))
+    painted(body, lambda g: g.disc((0, 0, 5.4), 0.9, (0, 0, 1), 48), plain)
     for side in (-1, 1):  # solar arrays on their booms
-        body.strut((side * 2.0, 0, -3.0), (side * 3.0, 0, -3.0), 0.12)
+        painted(body, lambda g: g.strut((side * 2.0, 0, -3.0), (side * 3.0, 0, -3.0), 0.12), plain)
         for k in range(3):
             x0 = side * (3.0 + 2.2 * k)
-            body.box((x0 + side * 1.1, 0, -3.0), (1.05, 0.015, 1.4))
-    port = Group("docking port", "hull")
+            body.box((x0 + side * 1.1, 0, -3.0), (1.05, 0.015, 1.4), uv_rect=cells)
+    port = Group("docking port", "hull")  # plain metal, untextured
     port.revolve([(0.64, 5.4), (0.64, 5.96), (0.62, 6.0)], 0, 360, 48)
     port.revolve([(0.5, 5.4), (0.5, 6.0)], 0, 360, 48, inward=True)
     port.disc((0, 0, 6.0), 0.62, (0, 0, 1), 48, inner=0.5)
@@ -722,8 +743,8 @@ def meshes():
         "KQ2/KQ2_Trunk": (trunk_groups(), METAL_AND_HULL, [("KQ2/aurelon2trunk.dds", "")]),
         "KQ2/KQ2_Trunk_sd": (trunk_groups(), METAL_AND_HULL, [("KQ2/aurelon2trunk_sd.dds", "")]),
         "KQ2/KQ2_Capsule_HUD": (hud_groups(), [("hud", material((0, 0, 0, 0.1), GREY(0, 0.1), GREY(0), 0))], []),
-        "KQ2/Launcher": (launcher_groups(), PLAIN, []),
-        "KQ2/Docking_Target": (docking_target_groups(), PLAIN, []),
+        "KQ2/Launcher": (launcher_groups(), PLAIN, [("KQ2/KQ2_Launcher.dds", "")]),
+        "KQ2/Docking_Target": (docking_target_groups(), PLAIN, [("KQ2/KQ2_Docking_Target.dds", "")]),
     }
 
 

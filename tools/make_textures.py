@@ -488,6 +488,47 @@ def trunk(w, h, seed):
     return img
 
 
+def launch_stage(w, h):
+    """The launch stage: its skin on the left three quarters (u round it, v from the top to the base), a black
+    and white roll pattern at the top, the intertank band, the engine section dark; plain metal at the right."""
+    x, y = grid(w, h)
+    X, Y = x * w, y * h
+    skin_w = 0.75 * w
+    img = fill(w, h, (232, 232, 228))
+    shade(img, grime(w, h, 95, 0.06))
+    blend(img, 0.5 * (line_mask(Y, h / 20, 2) * (X < skin_w)), SEAM)
+    quarter = ((X / (skin_w / 4)).astype(int) % 2 == 0) & (Y < 0.06 * h) & (X < skin_w)
+    blend(img, quarter.astype(float), (25, 25, 28))
+    blend(img, rect_mask(X, Y, 0, 0.64 * h, skin_w, 0.67 * h), (90, 92, 98))  # intertank
+    blend(img, rect_mask(X, Y, 0, 0.93 * h, skin_w, h), (40, 40, 44))  # engine section
+    px = w / 120
+    text(img, "KQ2", 0.3 * skin_w, 0.2 * h, px, (30, 32, 40), vertical=True)
+    blend(img, rect_mask(X, Y, skin_w, 0, 0.9 * w, h), (190, 192, 198))
+    blend(img, rect_mask(X, Y, 0.9 * w, 0, w, h), (50, 50, 54))
+    return img
+
+
+def module_skin(w, h):
+    """The docking target: its skin of insulation blankets on the left three quarters, solar cells and plain
+    metal on the strip at the right."""
+    x, y = grid(w, h)
+    X, Y = x * w, y * h
+    skin_w = 0.74 * w
+    img = fill(w, h, (222, 220, 210))
+    q = w / 24
+    pad = np.sin(np.pi * (X % q) / q) * np.sin(np.pi * (Y % q) / q)
+    shade(img, 0.9 + 0.12 * pad)
+    blend(img, 0.6 * np.maximum(line_mask(X, skin_w / 8, 2), line_mask(Y, h / 6, 3)) * (X < skin_w),
+          (150, 150, 145))
+    blend(img, rect_mask(X, Y, 0, 0.45 * h, skin_w, 0.47 * h), (220, 190, 40))  # hand rail line
+    strip = X >= 0.75 * w
+    blend(img, (strip & (Y < 0.52 * h)).astype(float), (20, 28, 70))
+    blend(img, (strip & (Y < 0.52 * h)).astype(float) * np.maximum(line_mask(X, w / 64, 1.5), line_mask(Y, h / 64, 1.5)),
+          (140, 150, 170))
+    blend(img, (strip & (Y >= 0.52 * h)).astype(float), (185, 187, 192))
+    return img
+
+
 def suit(w, h):
     x, y = grid(w, h)
     X, Y = x * w, y * h
@@ -535,6 +576,8 @@ def main():
         "KQ2/KQ2_Crew.dds": (suit(512, 512), "DXT1"),
         "KQ2/aurelon2trunk.dds": (trunk(1024, 1024, 91), "DXT1"),
         "KQ2/aurelon2trunk_sd.dds": (sooted(trunk(1024, 1024, 91), 92), "DXT1"),
+        "KQ2/KQ2_Launcher.dds": (launch_stage(1024, 2048), "DXT1"),
+        "KQ2/KQ2_Docking_Target.dds": (module_skin(1024, 1024), "DXT1"),
         "KQ2/Aurelon_atrcs.dds": (puff(512, 512, (255, 255, 240), (120, 160, 255), 1.5), "DXT5"),
         "KQ2/reentry_contrail.dds": (puff(512, 512, (255, 200, 120), (255, 80, 20), 2.0), "DXT5"),
     }

@@ -32,8 +32,8 @@ const ShippedMesh kShipped[] = {
     {"KQ2/KQ2_Capsule", 126, 24, 10},   {"KQ2/KQ2_Crew", 4, 2, 1},         {"KQ2/KQ2_Chutes", 2, 2, 1},
     {"KQ2/KQ2_Main_Canopies", 2, 2, 1}, {"KQ2/KQ2_Drogue", 2, 2, 1},       {"KQ2/KQ2_Drogue_Canopy", 2, 2, 1},
     {"KQ2/KQ2_Mains_Cover", 1, 1, 1},   {"KQ2/KQ2_Drogue_Cover", 1, 1, 1}, {"KQ2/KQ2_Trunk", 2, 2, 1},
-    {"KQ2/KQ2_Trunk_sd", 2, 2, 1},      {"KQ2/KQ2_Capsule_HUD", 1, 1, 0},  {"KQ2/Launcher", 2, 1, 0},
-    {"KQ2/Docking_Target", 2, 1, 0},
+    {"KQ2/KQ2_Trunk_sd", 2, 2, 1},      {"KQ2/KQ2_Capsule_HUD", 1, 1, 0},  {"KQ2/Launcher", 2, 1, 1},
+    {"KQ2/Docking_Target", 2, 1, 1},
 };
 
 TEST(ShippedAssets, EveryMeshLoadsWithAllItsTexturesThroughTheMeshReader) {
@@ -109,7 +109,7 @@ TEST(ShippedAssets, EveryTextureIsADdsImageTheSimulatorReadsAsItIs) {
       EXPECT_TRUE(image->format == "DXT1" || image->format == "DXT5") << image->format;
     }
   }
-  EXPECT_EQ(count, 24);
+  EXPECT_EQ(count, 26);
 }
 
 // A capsule with four crew: every mesh it has, at the index the rig and the cockpit use.
