@@ -13,6 +13,7 @@
 #include "options.h"
 #include "outputs.h"
 #include "sim/files/safe_file.h"
+#include "text.h"
 
 namespace runner {
 
@@ -37,6 +38,15 @@ bool ParseWhole(const std::string &s, int &value) {
   return true;
 }
 
+// A check for CLI11: a decimal number from `lo` to `hi`.
+std::function<std::string(const std::string &)> Within(double lo, double hi) {
+  return [lo, hi](const std::string &text) -> std::string {
+    const auto v = ParseDecimal(text);
+    if (v && *v >= lo && *v <= hi) return "";
+    return "wanted a number from " + Format("%g", lo) + " to " + Format("%g", hi) + ", not \"" + text + "\"";
+  };
+}
+
 std::vector<std::string> Split(const std::string &s, char sep) {
   std::vector<std::string> parts;
   size_t from = 0;
@@ -48,6 +58,8 @@ std::vector<std::string> Split(const std::string &s, char sep) {
 
 // The largest HUD a picture is made of; beyond it the size is surely a typing error.
 const int kMaxHudEdge = 16384;  // [px]
+// The largest picture of the vessels; with a colour and a depth a pixel it takes 256 MiB at this size.
+const int kMaxViewEdge = 4096;  // [px]
 
 }  // namespace
 
@@ -79,6 +91,35 @@ void CockpitCommandLine::Add(CLI::App &app) {
   app.add_option("--hud-at", hud_at_, "simulation time [s] at which the HUD is taken; default: the end of the flight")
       ->check(Seconds(false))
       ->type_name("SECONDS");
+  app.add_option("--view-png", view_png_,
+                 "draw the focus vessel and the vessels near it, posed by their animations, into this PNG picture")
+      ->type_name("FILE.png");
+  app.add_option("--view-at", view_at_, "simulation time [s] at which the picture is taken; default: the end")
+      ->check(Seconds(false))
+      ->type_name("SECONDS");
+  app.add_option("--view-from", view_from_,
+                 "direction from the focus vessel to the camera, in the vessel's frame (+z forward, +y up)")
+      ->capture_default_str()
+      ->type_name("X,Y,Z");
+  app.add_option("--view-target", view_target_, "the point the camera looks at, in the focus vessel's frame [m]")
+      ->capture_default_str()
+      ->type_name("X,Y,Z");
+  app.add_option("--view-up", view_up_, "the direction, in the focus vessel's frame, that is up in the picture")
+      ->capture_default_str()
+      ->type_name("X,Y,Z");
+  app.add_option("--view-distance", view_distance_, "camera's distance from the point it looks at [m]")
+      ->capture_default_str()
+      ->check(Within(0.1, 1e5))
+      ->type_name("METRES");
+  app.add_option("--view-size", view_size_, "WxH of the picture [px]")->capture_default_str()->type_name("WxH");
+  app.add_option("--view-fov", view_fov_, "vertical field of view [deg]")
+      ->capture_default_str()
+      ->check(Within(5.0, 120.0))
+      ->type_name("DEGREES");
+  app.add_option("--view-sun", view_sun_,
+                 "direction towards the Sun in the focus vessel's frame (the stand-in has no Sun); default: from "
+                 "above and behind the camera")
+      ->type_name("X,Y,Z");
 }
 
 void CockpitCommandLine::Finish(CockpitOptions &o) const {
@@ -95,6 +136,31 @@ void CockpitCommandLine::Finish(CockpitOptions &o) const {
   o.hud_text = hud_text_;
   o.hud_png = hud_png_;
   if (!hud_at_.empty()) o.hud_at = ParseDecimal(hud_at_);
+  o.view.png = view_png_;
+  if (!view_at_.empty()) o.view.at = ParseDecimal(view_at_);
+  o.view.distance = ParseDecimal(view_distance_).value_or(12);
+  o.view.fov = ParseDecimal(view_fov_).value_or(40);
+  auto direction = [](const std::string &option, const std::string &text) {
+    const std::vector<std::string> p = Split(text, ',');
+    VECTOR3 d{};
+    if (p.size() != 3 || !ParseNumber(p[0], d.x) || !ParseNumber(p[1], d.y) || !ParseNumber(p[2], d.z) ||
+        length(d) < 1e-9)
+      throw UsageError(option + " \"" + text + "\" is not a direction X,Y,Z");
+    return d;
+  };
+  o.view.from = direction("--view-from", view_from_);
+  o.view.up = direction("--view-up", view_up_);
+  {
+    const std::vector<std::string> p = Split(view_target_, ',');
+    if (p.size() != 3 || !ParseNumber(p[0], o.view.target.x) || !ParseNumber(p[1], o.view.target.y) ||
+        !ParseNumber(p[2], o.view.target.z))
+      throw UsageError("--view-target \"" + view_target_ + "\" is not a point X,Y,Z");
+  }
+  if (!view_sun_.empty()) o.view.sun = direction("--view-sun", view_sun_);
+  const std::vector<std::string> vwh = Split(view_size_, 'x');
+  if (vwh.size() != 2 || !ParseWhole(vwh[0], o.view.width) || !ParseWhole(vwh[1], o.view.height) ||
+      o.view.width < 1 || o.view.height < 1 || o.view.width > kMaxViewEdge || o.view.height > kMaxViewEdge)
+    throw UsageError("--view-size \"" + view_size_ + "\" is not WxH in pixels (1 to 4096 each)");
 }
 
 void WriteHudText(const sim::HudFrame &frame, const std::filesystem::path &file) {
@@ -149,6 +215,7 @@ void ConfigureCockpit(const CockpitOptions &options, sim::WorldConfig &config) {
 void CockpitSession::Start(sim::World &world) {
   world.EnterCockpit(options_.mode);
   if (options_.hud_at && *options_.hud_at <= world.SimTime() + 1e-9) TakeHud(world);
+  if (options_.view.at && *options_.view.at <= world.SimTime() + 1e-9) TakeView(world);
 }
 
 void CockpitSession::BeforeStep(sim::World &world) {
@@ -164,10 +231,12 @@ void CockpitSession::BeforeStep(sim::World &world) {
 
 void CockpitSession::AfterStep(sim::World &world) {
   if (!hud_taken_ && options_.hud_at && *options_.hud_at <= world.SimTime() + 1e-9) TakeHud(world);
+  if (!view_taken_ && options_.view.at && *options_.view.at <= world.SimTime() + 1e-9) TakeView(world);
 }
 
 void CockpitSession::Finish(sim::World &world) {
   if (!hud_taken_) TakeHud(world);
+  if (!view_taken_) TakeView(world);
   for (size_t i = next_click_; i < options_.clicks.size(); ++i) {
     out_ << "Click on area " << options_.clicks[i].area << " at " << options_.clicks[i].t
          << " s was not made: the flight ended first.\n";
@@ -194,6 +263,22 @@ void CockpitSession::TakeHud(sim::World &world) {
     } catch (const sim::Error &e) {
       failures_.push_back(std::string("--hud-png: ") + e.what());
     }
+  }
+}
+
+}  // namespace runner
+
+namespace runner {
+
+void CockpitSession::TakeView(sim::World &world) {
+  view_taken_ = true;
+  if (options_.view.png.empty()) return;
+  // As the HUD's files: one that cannot be written is told at the end, with the rest.
+  try {
+    WritePicture(DrawView(world, options_.view), options_.view.png);
+    out_ << Stamp(world.SimTime()) << "picture written to " << options_.view.png.string() << "\n";
+  } catch (const sim::Error &e) {
+    failures_.push_back(std::string("--view-png: ") + e.what());
   }
 }
 

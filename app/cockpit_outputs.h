@@ -1,5 +1,6 @@
 // The runner's cockpit: the cockpit mode to fly in, timed clicks in the virtual cockpit, a visual for every
-// vessel, and the HUD taken at the end of the flight or at a given time, as text and as a picture.
+// vessel, the HUD taken at the end of the flight or at a given time, as text and as a picture, and a picture
+// of the vessels from outside (--view-png).
 #pragma once
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "sim/world/world.h"
+#include "view_picture.h"
 
 namespace CLI {
 class App;
@@ -33,6 +35,7 @@ struct CockpitOptions {
   std::filesystem::path hud_text;  // one line per HUD text; empty: none
   std::filesystem::path hud_png;   // the HUD as a picture; empty: none
   std::optional<double> hud_at;    // [s] when the HUD is taken; none: at the end of the flight
+  ViewOptions view;                // --view-png and its camera
 };
 
 // "T:AREA:U:V" with AREA a whole number and U, V within 0..1.
@@ -47,6 +50,8 @@ class CockpitCommandLine {
 
  private:
   std::string mode_ = "generic", hud_size_ = "1024x768", hud_text_, hud_png_;
+  std::string view_png_, view_size_ = "1024x768", view_from_ = "0.55,0.35,0.75", view_sun_, view_target_ = "0,0,0", view_up_ = "0,1,0";
+  std::string view_at_, view_distance_ = "12", view_fov_ = "40";
   std::vector<std::string> clicks_;
   bool visual_ = false;
   std::string hud_at_;
@@ -79,12 +84,14 @@ class CockpitSession {
 
  private:
   void TakeHud(sim::World &world);
+  void TakeView(sim::World &world);
 
   const CockpitOptions &options_;
   std::ostream &out_;
   size_t next_click_ = 0;
   bool hud_taken_ = false;
   std::vector<std::string> failures_;
+  bool view_taken_ = false;
 };
 
 }  // namespace runner

@@ -8,7 +8,8 @@ namespace runner {
 std::vector<Output> OutputsOf(const Options &o) {
   std::vector<Output> all;
   for (const Output &out : {Output{"--save", o.save}, Output{"--telemetry", o.telemetry}, Output{"--plot", o.plot},
-                            Output{"--hud-text", o.cockpit.hud_text}, Output{"--hud-png", o.cockpit.hud_png}}) {
+                            Output{"--hud-text", o.cockpit.hud_text}, Output{"--hud-png", o.cockpit.hud_png},
+                            Output{"--view-png", o.cockpit.view.png}}) {
     if (!out.file.empty()) all.push_back(out);
   }
   return all;

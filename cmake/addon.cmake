@@ -7,7 +7,7 @@
 #             every file of assets/ inside a KQ2 folder; the files of assets/ outside one (Orbiter.cfg,
 #             Orbiter_NG.cfg, the simulator's own textures, the sound add-on's Sound/Vessel/) belong to the
 #             simulator or the sound add-on and are there for the stand-in
-# Doc/KQ2/    the pilot's guide
+# Doc/KQ2/    the pilot's guide and its pictures
 #
 # Anything else that is installed (the stand-in simulator) is in a component of its own, left out of a plain
 # install and of the archive.
@@ -30,6 +30,9 @@ foreach(file IN LISTS KQ2_ASSET_FILES)
 endforeach()
 
 install(FILES docs/pilots-guide.md DESTINATION Doc/KQ2 COMPONENT addon)
+# The guide's pictures of the capsule (tools/make_pictures.sh draws them), beside it as it links them.
+file(GLOB KQ2_GUIDE_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/pictures/*.png)
+install(FILES ${KQ2_GUIDE_PICTURES} DESTINATION Doc/KQ2/pictures COMPONENT addon)
 
 set(CPACK_PACKAGE_NAME KQ2)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "KQ2 crewed capsule for the simulator")

@@ -4,9 +4,9 @@
 Meshes are MSHX1 text files (assets/Meshes/KQ2/*.msh): every group, material and
 texture the capsule addresses, each group shaped roughly like the part it stands
 for and placed where the animation rig moves it, so the real simulator shows a
-recognisable capsule. Textures are DDS images (assets/Textures/): DXT1 for the
-hull, cabin and chutes, uncompressed 32-bit RGBA for the exhaust and particle
-textures, which need a smooth alpha.
+recognisable capsule. The add-on's textures are drawn by tools/make_textures.py;
+this script writes only the two of the simulator's own that the stand-in needs
+(uncompressed 32-bit RGBA, for their smooth alpha).
 
 Run it again after changing the tables below (python3 tools/make_standin_assets.py);
 the output is committed, so a build needs no Python. It needs nothing beyond the
@@ -75,7 +75,10 @@ class Group:
 
     def triangle(self, a, b, c, facing):
         pa, pb, pc = (self.vertices[i][0] for i in (a, b, c))
-        if dot(cross(sub(pb, pa), sub(pc, pa)), facing) < 0:
+        area = cross(sub(pb, pa), sub(pc, pa))
+        if dot(area, area) < 1e-18:  # two corners on the axis of a surface of revolution: nothing to draw
+            return
+        if dot(area, facing) < 0:
             b, c = c, b
         self.triangles.append((a, b, c))
 
@@ -85,15 +88,18 @@ class Group:
         self.triangle(idx[0], idx[1], idx[2], facing)
         self.triangle(idx[0], idx[2], idx[3], facing)
 
-    def box(self, centre, half, axes=((1, 0, 0), (0, 1, 0), (0, 0, 1))):
-        """A box with half-extents `half` along the three (unit) axes."""
+    def box(self, centre, half, axes=((1, 0, 0), (0, 1, 0), (0, 0, 1)), uv_rect=(0, 0, 1, 1)):
+        """A box with half-extents `half` along the three (unit) axes; each face shows the texture's rectangle
+        `uv_rect` (u0, v0, u1, v1)."""
         ex = [mul(unit(axes[i]), half[i]) for i in range(3)]
+        u0, v0, u1, v1 = uv_rect
+        uvs = ((u0, v0), (u1, v0), (u1, v1), (u0, v1))
         for k in range(3):
             i, j = (k + 1) % 3, (k + 2) % 3
             for s in (1, -1):
                 c = add(centre, mul(ex[k], s))
                 corners = [add(add(c, mul(ex[i], a)), mul(ex[j], b)) for a, b in ((-1, -1), (1, -1), (1, 1), (-1, 1))]
-                self.quad(corners, mul(ex[k], s))
+                self.quad(corners, mul(ex[k], s), uvs)
 
     def strut(self, a, b, thickness):
         """A square bar from point a to point b."""
@@ -103,30 +109,73 @@ class Group:
         half_len = math.sqrt(dot(axis, axis)) / 2
         self.box(mul(add(a, b), 0.5), (half_len, thickness / 2, thickness / 2), (axis, side, up))
 
-    def revolve(self, profile, a0, a1, steps, inward=False, centre=(0.0, 0.0)):
+    def revolve(self, profile, a0, a1, steps, inward=False, centre=(0.0, 0.0), crease=35.0, uv=None):
         """Surface of revolution about the z axis (through `centre` in x, y) of a
-        profile [(r, z), ...] ordered from aft to forward, from angle a0 to a1 (degrees)."""
+        profile [(r, z), ...] ordered from aft to forward, from angle a0 to a1 (degrees).
+        Normals are smooth round the axis and along the profile, but for a bend of
+        more than `crease` degrees, which stays a hard edge. Seen from its front, u
+        runs left to right and v from the forward end (0) to the aft end (1); `uv`, a
+        function of (angle, z), gives other texture coordinates (a part cut out of a
+        surface keeps the surface's)."""
         lengths = [0.0]
         for (r0, z0), (r1, z1) in zip(profile, profile[1:]):
             lengths.append(lengths[-1] + math.hypot(r1 - r0, z1 - z0))
         total = lengths[-1] or 1.0
         sign = -1 if inward else 1
+        seg = []  # (nr, nz) of each profile segment, away from the axis for an outer surface
+        for (r0, z0), (r1, z1) in zip(profile, profile[1:]):
+            n = math.hypot(z1 - z0, r1 - r0) or 1.0
+            seg.append(((z1 - z0) * sign / n, -(r1 - r0) * sign / n))
+
+        def normal_at(k, end):
+            """Normal (nr, nz) of segment k at its end 0 (aft) or 1 (forward), smoothed with its neighbour."""
+            own = seg[k]
+            other_k = k - 1 if end == 0 else k + 1
+            if 0 <= other_k < len(seg):
+                other = seg[other_k]
+                cosang = own[0] * other[0] + own[1] * other[1]
+                if cosang > math.cos(math.radians(crease)):
+                    return (own[0] + other[0], own[1] + other[1])
+            return own
+
         for k in range(len(profile) - 1):
             (r0, z0), (r1, z1) = profile[k], profile[k + 1]
-            nr, nz = (z1 - z0) * sign, -(r1 - r0) * sign  # away from the axis for an outer surface
+            if r0 < 1e-9 and r1 < 1e-9:
+                continue
+            ends = {0: normal_at(k, 0), 1: normal_at(k, 1)}
             for s in range(steps):
                 ang = [a0 + (a1 - a0) * (s + t) / steps for t in (0, 1)]
                 corners, normals, uvs = [], [], []
-                for t, (r, z, frac) in ((0, (r0, z0, lengths[k])), (0, (r1, z1, lengths[k + 1])),
-                                        (1, (r1, z1, lengths[k + 1])), (1, (r0, z0, lengths[k]))):
+                for t, end, (r, z, frac) in ((0, 0, (r0, z0, lengths[k])), (0, 1, (r1, z1, lengths[k + 1])),
+                                             (1, 1, (r1, z1, lengths[k + 1])), (1, 0, (r0, z0, lengths[k]))):
                     p = polar(r, ang[t], z)
                     corners.append((p[0] + centre[0], p[1] + centre[1], p[2]))
                     radial = polar(1, ang[t], 0)
+                    nr, nz = ends[end]
                     normals.append((radial[0] * nr, radial[1] * nr, nz))
-                    uvs.append(((ang[t] - a0) / (a1 - a0), 1 - frac / total))
+                    # Angles grow anticlockwise seen from +z, which on an outer surface runs right to left
+                    # in the simulator's left-handed frame: u counts the other way, so pictures read true.
+                    u = (ang[t] - a0) / (a1 - a0)
+                    uvs.append(uv(ang[t], z) if uv else (u if inward else 1 - u, 1 - frac / total))
                 mid = polar(1, (ang[0] + ang[1]) / 2, 0)
+                nr, nz = seg[k]
                 facing = (mid[0] * nr, mid[1] * nr, nz)
                 self.quad(corners, facing, uvs, normals)
+
+    def oriented(self, build, origin, axis, roll=(1.0, 0.0, 0.0)):
+        """What `build(self)` adds about the z axis, turned so that +z lies along `axis` (x towards `roll`) and
+        moved to `origin`. A proper rotation, so the faces keep their fronts."""
+        first = len(self.vertices)
+        build(self)
+        ez = unit(axis)
+        ex = sub(roll, mul(ez, dot(roll, ez)))
+        if dot(ex, ex) < 1e-9:
+            ex = sub((0.0, 1.0, 0.0), mul(ez, ez[1]))
+        ex = unit(ex)
+        ey = cross(ez, ex)
+        turn = lambda a: add(add(mul(ex, a[0]), mul(ey, a[1])), mul(ez, a[2]))
+        self.vertices[first:] = [(add(turn(p), origin), turn(n), uv) for p, n, uv in self.vertices[first:]]
+        return self
 
     def disc(self, centre, radius, facing, steps=16, inner=0.0):
         """A flat disc (or ring, with `inner`) facing one way."""
@@ -145,10 +194,18 @@ class Group:
             self.quad([inner_pts[0], outer[0], outer[1], inner_pts[1]], n,
                       [uv(ring[0], inner), uv(ring[0], radius), uv(ring[1], radius), uv(ring[1], inner)])
 
-    def shell(self, profile, a0, a1, steps, thickness):
-        """A thin shell: the outer surface, the inner one and nothing between (doors, covers)."""
-        self.revolve(profile, a0, a1, steps)
-        self.revolve([(r - thickness, z) for r, z in profile], a0, a1, steps, inward=True)
+    def shell(self, profile, a0, a1, steps, thickness, uv=None):
+        """A thin shell, closed: the outer surface, the inner one and the four edges between (doors, covers)."""
+        inner = [(r - thickness, z) for r, z in profile]
+        self.revolve(profile, a0, a1, steps, uv=uv)
+        self.revolve(inner, a0, a1, steps, inward=True)
+        self.revolve([inner[0], profile[0]], a0, a1, steps)  # the aft edge
+        self.revolve([profile[-1], inner[-1]], a0, a1, steps)  # the forward edge
+        for a, side in ((a0, -90), (a1, 90)):
+            facing = polar(1, a + side, 0)
+            for k in range(len(profile) - 1):
+                corners = [polar(r, a, z) for r, z in (profile[k], profile[k + 1], inner[k + 1], inner[k])]
+                self.quad(corners, facing)
 
     def stand_up(self, shift):
         """Turns z into +y (a quarter turn about x, so the faces keep their fronts), then moves by `shift`."""
@@ -233,9 +290,18 @@ def wall_radius(z):
     return 1.9 - 0.7 * (z + 0.1) / 2.7
 
 
-HEAT_SHIELD = [(0.0, -0.45), (0.6, -0.43), (1.2, -0.37), (1.6, -0.31), (1.85, -0.25)]
-SHOULDER = [(1.2, 2.6), (1.12, 2.72), (0.95, 2.8), (0.9, 2.85)]
-NOSE_CONE = [(0.95, 2.82), (0.85, 3.05), (0.65, 3.25), (0.35, 3.38), (0.0, 3.42)]
+def arc(centre, radius, a0, a1, n, squash=1.0):
+    """Points (r, z) on an arc about `centre` from angle a0 to a1 [deg] (0 along +r, 90 along +z)."""
+    return [(centre[0] + radius * math.cos(math.radians(a0 + (a1 - a0) * k / n)),
+             centre[1] + squash * radius * math.sin(math.radians(a0 + (a1 - a0) * k / n))) for k in range(n + 1)]
+
+
+# A spherical cap of 8.66 m radius: 0.2 m deep over the shield's 1.85 m.
+HEAT_SHIELD = [(1.85 * k / 12, -0.45 + 8.656 - math.sqrt(8.656 ** 2 - (1.85 * k / 12) ** 2)) for k in range(13)]
+SHIELD_RIM = [HEAT_SHIELD[-1]] + arc((1.82, -0.18), 0.08, -60, 0, 5)[1:] + [(1.9, -0.1)]  # no crack at the shield
+SHOULDER = [(1.2, 2.6)] + arc((0.95, 2.62), 0.25, 0, 90, 6)[1:] + [(0.9, 2.87)]
+NOSE_CONE = [(0.95, 2.82)] + arc((0.0, 2.82), 0.95, 8, 90, 10, squash=0.63)[1:]
+ROUND = 64  # segments round the axis of the capsule's large surfaces
 PANEL_SLOPE = 0.125  # dz/dy of the instrument panel [m/m]
 TOWARDS_CREW = unit((0, PANEL_SLOPE, -1))
 
@@ -243,6 +309,15 @@ TOWARDS_CREW = unit((0, PANEL_SLOPE, -1))
 def panel_z(y, lift=0.0):
     """z [m] of the instrument panel's face at height y; lift moves towards the crew."""
     return 2.288 + (y - 0.594) * PANEL_SLOPE - lift
+
+
+def hull_uv(z0, z1, a0, v_range=(0.0, 1.0)):
+    """The texture coordinates of the hull sectors (45 degrees each, z0 aft to z1 forward) at (angle, z), for a
+    part cut out of the hull from angle a0 on, so that it continues the hull's panels. Past the sector's edge u
+    runs on below 0, which the client's wrapping takes into the next sector's texture."""
+    first = 45 * math.floor(a0 / 45)
+    return lambda ang, z: (1 - (ang - first) / 45,
+                           v_range[0] + (v_range[1] - v_range[0]) * (1 - (z - z0) / (z1 - z0)))
 
 
 def wall(z0, z1, out=0.0):
@@ -265,6 +340,7 @@ MFD_KEYS = [(-0.314, -0.248, 0.54, 0.56), (0.241, 0.313, 0.54, 0.56), (-0.042, 0
             (-0.522, -0.512, 0.58, 0.622), (-0.522, -0.512, 0.675, 0.717), (0.512, 0.522, 0.675, 0.717),
             (0.512, 0.522, 0.58, 0.622)]
 LABEL_GROUPS = {0: (67, T_LABELS_A), 1: (68, T_LABELS_B), 2: (69, T_LABELS_C)}
+LABEL_SHEET = (512, 1024)  # [px], as tools/make_textures.py draws the label sheets
 # Panel button covers 1..6: (lid group, frame group, cell of the cover strip).
 COVERS = [(54, 55, 0), (52, 53, 1), (56, 57, 2), (46, 47, 5), (50, 51, 6), (48, 49, 7)]
 # Docking-ring arms: (first segment, second segment groups, hinge x, y).
@@ -273,6 +349,20 @@ ARMS = [(9, (10, 11), -0.525, 0.105), (12, (13, 14), -0.582, -0.137), (15, (16, 
 SEATS = [(-0.324, 0.23, 1.619), (0.324, 0.23, 1.619), (-0.879, -0.024, 1.416), (0.929, -0.024, 1.416)]
 WINDOW_ANGLES = [150, 30, 200, 340]
 GROUP_COUNT = 126
+
+
+POD = [(0.0, -0.07)] + arc((0.0, -0.03), 0.07, -90, 0, 3)[1:] + arc((0.0, 0.03), 0.07, 0, 90, 3)
+FAIRING = [(0.0, 0.0)] + arc((0.0, 0.06), 0.065, -90, 0, 3)[1:] + arc((0.0, 0.5), 0.065, 0, 90, 4, squash=2.0)
+
+
+def nozzle(group, throat, exit_r, length, wall_t):
+    """A bell along +z from its throat (at z = 0) to its exit (z = length), outside and inside: open at its
+    exit, so both faces are drawn."""
+    bell = [(throat + (exit_r - throat) * (k / 6) ** 0.6, length * k / 6) for k in range(7)]
+    group.revolve([(r + wall_t, z) for r, z in bell], 0, 360, 16)
+    group.revolve(bell, 0, 360, 16, inward=True)
+    group.disc((0, 0, length), exit_r + wall_t, (0, 0, 1), 16, inner=exit_r)
+    group.disc((0, 0, 0), throat + wall_t, (0, 0, -1), 16)
 
 
 def lerp(a, b, t):
@@ -288,27 +378,32 @@ def capsule_groups():
         return g[index]
 
     # Heat shield and the hull.
-    new(3, "heat shield", "heat_shield", T_HS).revolve(HEAT_SHIELD, 0, 360, 24)
-    new(4, "heat shield rim", "heat_shield", T_HS).revolve([(1.85, -0.25), (1.88, -0.18), (1.9, -0.1)], 0, 360, 24)
+    new(3, "heat shield", "heat_shield", T_HS).revolve(HEAT_SHIELD, 0, 360, ROUND)
+    new(4, "heat shield rim", "heat_shield", T_HS).revolve(SHIELD_RIM, 0, 360, ROUND, crease=50)
     for s in range(8):
-        new(91 + s, f"lower hull {s + 1}", "hull", T_HULL_B).revolve(wall(-0.1, 1.2), 45 * s, 45 * (s + 1), 3)
-        new(99 + s, f"upper hull {s + 1}", "hull", T_HULL).revolve(wall(1.2, 2.6), 45 * s, 45 * (s + 1), 3)
-    new(107, "shoulder", "hull", T_HULL).revolve(SHOULDER, 0, 360, 24)
-    new(28, "forward bulkhead", "details", T_DETAILS).disc((0, 0, 2.85), 0.9, (0, 0, 1), 24, inner=0.62)
-    new(113, "trunk interface ring", "dark_metal", T_DETAILS).revolve([(1.84, -0.3), (1.84, -0.2)], 0, 360, 24,
-                                                                         inward=True)
+        new(91 + s, f"lower hull {s + 1}", "hull", T_HULL_B).revolve(wall(-0.1, 1.2), 45 * s, 45 * (s + 1), ROUND // 8)
+        new(99 + s, f"upper hull {s + 1}", "hull", T_HULL).revolve(wall(1.2, 2.6), 45 * s, 45 * (s + 1), ROUND // 8)
+    new(107, "shoulder", "hull", T_HULL).revolve(SHOULDER, 0, 360, ROUND, crease=40)
+    new(28, "forward bulkhead", "details", T_DETAILS).disc((0, 0, 2.87), 0.9, (0, 0, 1), 48, inner=0.62)
+    interface = new(113, "trunk interface ring", "dark_metal", T_DETAILS)
+    interface.revolve([(1.84, -0.3), (1.84, -0.2)], 0, 360, ROUND, inward=True)
+    interface.revolve([(1.865, -0.3), (1.865, -0.22)], 0, 360, ROUND)  # its outside, standing aft of the shield
+    interface.revolve([(1.84, -0.3), (1.865, -0.3)], 0, 360, ROUND)
 
     # Docking tunnel, ring and its six arms.
-    new(27, "docking tunnel", "tunnel", T_DETAILS).revolve([(0.62, 2.6), (0.62, 2.95)], 0, 360, 24)
-    new(45, "docking tunnel inside", "cabin", T_VC).revolve([(0.6, 2.6), (0.6, 2.95)], 0, 360, 24, inward=True)
+    new(27, "docking tunnel", "tunnel", T_DETAILS).revolve([(0.62, 2.6), (0.62, 2.95)], 0, 360, 48)
+    new(45, "docking tunnel inside", "cabin", T_VC).revolve([(0.6, 2.6), (0.6, 2.95)], 0, 360, 48, inward=True)
     ring = new(29, "docking ring", "ring", T_DETAILS)
-    ring.revolve([(0.64, 3.124), (0.64, 3.2)], 0, 360, 24)
-    ring.revolve([(0.5, 3.124), (0.5, 3.2)], 0, 360, 24, inward=True)
-    ring.disc((0, 0, 3.124), 0.64, (0, 0, -1), 24, inner=0.5)
+    ring.revolve([(0.64, 3.124), (0.64, 3.185), (0.625, 3.2)], 0, 360, 48)
+    ring.revolve([(0.5, 3.124), (0.5, 3.2)], 0, 360, 48, inward=True)
+    ring.disc((0, 0, 3.124), 0.64, (0, 0, -1), 48, inner=0.5)
+    for a in range(0, 360, 120):  # guide petals
+        ring.oriented(lambda g: g.box((0, 0, 0.045), (0.012, 0.07, 0.045)), polar(0.56, a, 3.2),
+                      unit(add(polar(-0.35, a, 0), (0, 0, 1))), polar(1, a + 90, 0))
     latches = new(30, "docking ring latches", "metal", T_DETAILS)
     for a in range(0, 360, 120):
         latches.box(polar(0.57, a + 60, 3.214), (0.04, 0.04, 0.014), (polar(1, a + 150, 0), polar(1, a + 60, 0), (0, 0, 1)))
-    new(31, "docking ring seal", "seal").disc((0, 0, 3.2), 0.64, (0, 0, 1), 24, inner=0.5)
+    new(31, "docking ring seal", "seal").disc((0, 0, 3.2), 0.625, (0, 0, 1), 48, inner=0.5)
     for first, second, x, y in ARMS:
         base, joint, top = (x, y, 2.943), (x * 1.02, y * 1.02, 3.03), (x, y, 3.124)
         new(first, "ring arm upper", "arm", T_DETAILS).strut(joint, top, 0.04)
@@ -318,8 +413,9 @@ def capsule_groups():
     # Nose cone on its two-link hinge at +y.
     new(5, "nose cone hinge link 1", "metal").strut((0, 0.821, 2.849), (0, 0.818, 3.124), 0.05)
     new(6, "nose cone hinge link 2", "metal").strut((0, 0.818, 3.124), (0, 1.008, 2.85), 0.05)
-    new(7, "nose cone", "hull", T_HULL).revolve(NOSE_CONE, 0, 360, 24)
-    new(8, "nose cone inside", "dark_metal").revolve([(r - 0.03, z) for r, z in NOSE_CONE], 0, 360, 24, inward=True)
+    new(7, "nose cone", "hull", T_HULL).revolve(NOSE_CONE, 0, 360, ROUND)
+    new(8, "nose cone inside", "dark_metal").revolve([(r - 0.03, z - 0.02) for r, z in NOSE_CONE], 0, 360, ROUND,
+                                                     inward=True)
 
     # Nose hatch in the tunnel: door, hinges, latch bar, mechanism, handle wheel and levers.
     new(32, "nose hatch", "hatch", T_DETAILS).box((0, 0, 2.64), (0.36, 0.36, 0.015))
@@ -339,20 +435,23 @@ def capsule_groups():
     new(43, "nose hatch frame", "details", T_DETAILS).disc((0, 0, 2.6), 0.6, (0, 0, -1), 24, inner=0.4)
     new(44, "nose hatch seal", "seal").disc((0, 0, 2.656), 0.38, (0, 0, 1), 24, inner=0.33)
 
-    # Side hatch on the -y side: door, its hinge link, the folding lower flap.
-    new(0, "side hatch", "hatch", T_HULL).shell(wall(1.4, 1.9, out=0.02), 255, 285, 4, 0.04)
+    # Side hatch on the -y side: door, its hinge link, the folding lower flap, in the upper hull's panels.
+    hatch_uv = hull_uv(1.2, 2.6, 255)
+    new(0, "side hatch", "hatch", T_HULL).shell(wall(1.4, 1.9, out=0.02), 255, 285, 6, 0.04, uv=hatch_uv)
     new(1, "side hatch hinge link", "metal").strut((0.339, -1.183, 2.057), (0.339, -1.30, 1.9), 0.04)
-    new(2, "side hatch flap", "hatch", T_HULL).revolve(wall(1.25, 1.4, out=0.02), 255, 285, 4)
+    new(2, "side hatch flap", "hatch", T_HULL).revolve(wall(1.25, 1.4, out=0.02), 255, 285, 6, uv=hatch_uv)
     new(121, "side hatch flap inside", "cabin", T_VC).revolve(wall(1.25, 1.4, out=-0.02), 255, 285,
-                                                             4, inward=True)
-    new(116, "side hatch frame", "details", T_DETAILS).revolve(wall(1.2, 1.95, out=0.01), 250, 255, 1)
+                                                             6, inward=True)
+    frame = new(116, "side hatch frame", "details", T_DETAILS)
+    for z0, z1, a0, a1 in ((1.2, 1.95, 250, 255), (1.2, 1.95, 285, 290), (1.9, 1.95, 255, 285), (1.2, 1.25, 255, 285)):
+        frame.revolve(wall(z0, z1, out=0.01), a0, a1, max(1, (a1 - a0) // 5))
     new(117, "side hatch inside", "cabin", T_VC).revolve(wall(1.4, 1.9, out=-0.1), 255, 285, 4,
                                                         inward=True)
 
     # Windows.
     for i, a in enumerate(WINDOW_ANGLES):
         new(83 + i, f"window {i + 1}", "glass", T_WINDOWS).revolve(wall(1.9, 2.25, out=0.015),
-                                                                    a - 8, a + 8, 2)
+                                                                    a - 8, a + 8, 6)
         frame = new(87 + i, f"window frame {i + 1}", "window_frame", T_DETAILS)
         for z0, z1, a0, a1 in ((1.85, 1.9, a - 10, a + 10), (2.25, 2.3, a - 10, a + 10),
                                (1.9, 2.25, a - 10, a - 8), (1.9, 2.25, a + 8, a + 10)):
@@ -361,12 +460,24 @@ def capsule_groups():
     # Outside fittings: RCS pods, abort-engine fairings, beacons, lights, parachute bays.
     rcs = new(108, "RCS pods", "rcs", T_DETAILS)
     for a in (45, 135, 225, 315):
-        rcs.box(polar(1.14, a, 2.62), (0.08, 0.08, 0.05), (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1)))
+        # A rounded pod on the shoulder with its four nozzles: forward, aft and to either side.
+        centre = polar(1.16, a, 2.6)
+        rcs.revolve(POD, 0, 360, 16, centre=centre[:2], crease=50)
+        out = polar(1, a, 0)
+        for axis, at in (((0, 0, 1), (0, 0, 0.07)), ((0, 0, -1), (0, 0, -0.065)), (polar(1, a + 90, 0), None),
+                         (polar(1, a - 90, 0), None)):
+            base = add(centre, at if at else mul(axis, 0.075))
+            rcs.oriented(lambda g: nozzle(g, 0.012, 0.02, 0.03, 0.003), add(base, mul(out, 0.02)), axis)
     fairings = new(109, "abort engine fairings", "rcs", T_DETAILS)
     for a in range(0, 360, 90):
         for d in (-12, 12):
-            fairings.box(polar(wall_radius(0.8) + 0.04, a + 45 + d, 0.8), (0.05, 0.12, 0.35),
-                         (polar(1, a + 45 + d, 0), polar(1, a + 135 + d, 0), (0, 0, 1)))
+            ang = a + 45 + d
+            # A fairing faired into the wall, its engine's bell canted out and aft.
+            fairings.oriented(lambda g: g.revolve(FAIRING, 0, 360, 16, crease=50),
+                              polar(wall_radius(0.8) - 0.02, ang, 0.45), (0, 0, 1), polar(1, ang, 0))
+            exit_at = polar(wall_radius(0.45) + 0.05, ang, 0.42)
+            fairings.oriented(lambda g: nozzle(g, 0.04, 0.09, 0.16, 0.008), exit_at,
+                              unit(add(polar(0.45, ang, 0), (0, 0, -0.9))))
     beacons = new(114, "beacons", "beacon", T_DETAILS)
     for p in ((-1.113, -0.155, 2.723), (1.116, -0.003, 2.746), (-0.015, 0.018, 2.685)):
         beacons.box(p, (0.03, 0.03, 0.02))
@@ -404,11 +515,12 @@ def capsule_groups():
         if d in LABEL_GROUPS:
             index, tex = LABEL_GROUPS[d]
             labels = new(index, f"display {d} button labels", "labels", tex)
-            # The labels are drawn at x 22..92 (left column) and 92..164 (right), y 0..472 of a 256x512 surface.
-            panel(labels, lift(tl, 0.002), lift(s0, 0.002), lift(bl, 0.002), TOWARDS_CREW, (22 / 256, 92 / 256),
-                  (0, 472 / 512))
+            # The labels are drawn at x 22..92 (left column) and 92..164 (right), y 0..472 of a 512x1024 surface.
+            w, h = LABEL_SHEET
+            panel(labels, lift(tl, 0.002), lift(s0, 0.002), lift(bl, 0.002), TOWARDS_CREW, (22 / w, 92 / w),
+                  (0, 472 / h))
             panel(labels, lift(s1, 0.002), lift(tr, 0.002), lift(add(s1, sub(bl, tl)), 0.002), TOWARDS_CREW,
-                  (92 / 256, 164 / 256), (0, 472 / 512))
+                  (92 / w, 164 / w), (0, 472 / h))
     keys = new(73, "display power, select and menu keys", "switch", T_PANEL)
     for x0, x1, y0, y1 in MFD_KEYS:
         for k in range(3):  # PWR, SEL, MNU from left to right or from top to bottom
@@ -457,35 +569,64 @@ CHUTE_MATERIAL = [("canopy", material(GREY(1), GREY(1), GREY(0.1), 5)),
 
 
 def chutes(count, radius, height, spread):
+    """Canopies of sixteen gores above the mesh origin (the riser attachment), each on sixteen suspension lines
+    that meet at a confluence on a riser of its own."""
     canopy, lines = Group("canopies", "canopy", 1), Group("suspension lines", "lines", 1)
+    # The inflated shape: a flattened dome from the skirt to the vent, the skirt drawn in a little.
+    dome = [(radius * 0.94, height - radius * 0.06)] + \
+        arc((0.0, height), radius, 0, 86, 9, squash=0.62)
     for k in range(count):
         a = 90 + 360 * k / count
         cx, cy, _ = polar(spread, a, 0) if count > 1 else (0, 0, 0)
-        dome = [(radius, height), (radius * 0.8, height + radius * 0.45), (radius * 0.4, height + radius * 0.7),
-                (0.05 * radius, height + radius * 0.75)]
-        canopy.revolve(dome, 0, 360, 16, centre=(cx, cy))
-        canopy.revolve([(r - 0.02 * radius, z) for r, z in dome], 0, 360, 16, inward=True, centre=(cx, cy))
-        for s in range(0, 360, 45):
-            rim = polar(radius, s, height)
-            lines.strut((0, 0, 0.2), (rim[0] + cx, rim[1] + cy, height), 0.03)
+        canopy.revolve(dome, 0, 360, 32, centre=(cx, cy), crease=40)
+        canopy.revolve([(r - 0.012 * radius, z) for r, z in dome], 0, 360, 32, inward=True, centre=(cx, cy),
+                       crease=40)
+        canopy.revolve([(dome[-1][0], dome[-1][1]), (dome[-1][0] - 0.012 * radius, dome[-1][1])], 0, 360, 32,
+                       centre=(cx, cy))  # the vent's edge
+        canopy.revolve([(dome[0][0] - 0.012 * radius, dome[0][1]), dome[0]], 0, 360, 32,
+                       centre=(cx, cy))  # the skirt's edge
+        skirt = dome[0]
+        confluence = (cx * 0.55, cy * 0.55, height * 0.35)
+        for g in range(16):
+            rim = polar(skirt[0], 360 * g / 16, skirt[1])
+            lines.strut(confluence, (rim[0] + cx, rim[1] + cy, rim[2]), 0.015 + 0.002 * radius)
+        lines.strut((0, 0, 0.2), confluence, 0.05)
     return [canopy, lines]
 
 
-def cover_patch(label, z0, z1, a0, a1, offset):
-    """A part of the hull, in the frame of a mesh added at `offset`."""
+def cover_patch(label, z0, z1, a0, a1, offset, v_range):
+    """A part of the hull, in the frame of a mesh added at `offset`, on the plain panels (`v_range`) of the
+    upper hull's texture."""
     g = Group(label, "hull", 1)
-    g.shell(wall(z0, z1, out=0.015), a0, a1, 3, 0.03)
+    g.shell(wall(z0, z1, out=0.015), a0, a1, 8, 0.03, uv=hull_uv(z0, z1, a0, v_range))
     return [g.translate(offset)]
+
+
+TRUNK_WALL = 0.03  # [m]
 
 
 def trunk_groups():
     latch = Group("trunk release latch", "metal", 1)
     latch.box((-0.865, -1.629, 1.45), (0.06, 0.06, 0.15))
+    latch.box((-0.865, -1.629, 1.62), (0.035, 0.035, 0.03))
     body = Group("trunk", "hull", 1)
-    body.revolve([(1.85, -1.5), (1.85, 0.2), (1.85, 1.8)], 0, 360, 24)
-    body.disc((0, 0, -1.5), 1.85, (0, 0, -1), 24)
+    # A wall with its thickness, so that the released trunk shows its inside through the open end instead of
+    # the back faces a client culls.
+    wall_in = 1.85 - TRUNK_WALL
+    body.revolve([(1.85, -1.5), (1.85, 0.2), (1.85, 1.8)], 0, 360, 64)
+    body.revolve([(1.7, -1.5), (1.85, -1.5)], 0, 360, 64)  # the aft bulkhead's outer ring
+    body.revolve([(wall_in, -1.5 + TRUNK_WALL), (wall_in, 0.2), (wall_in, 1.8)], 0, 360, 64, inward=True)
+    body.disc((0, 0, -1.5 + TRUNK_WALL), wall_in, (0, 0, 1), 64)
+    body.disc((0, 0, 1.8), 1.85, (0, 0, 1), 64, inner=wall_in)
+    # The aft bulkhead, dished, with the engine-side fittings.
+    body.revolve([(1.7 * k / 6, -1.5 - 0.25 * (1 - (k / 6) ** 2)) for k in range(7)], 0, 360, 64)
     for a in (0, 120, 240):  # fins
         body.box(polar(2.05, a, -1.1), (0.2, 0.02, 0.35), (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1)))
+    for z in (-1.4, 1.7):  # the separation ring and the aft ring, proud of the skin
+        body.revolve([(1.85, z - 0.04), (1.885, z - 0.03), (1.885, z + 0.03), (1.85, z + 0.04)], 0, 360, 64,
+                     crease=30)
+    for a in (60, 180, 300):  # umbilical and fluid disconnect boxes
+        body.box(polar(1.9, a, 1.3), (0.05, 0.14, 0.2), (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1)))
     return [latch, body]
 
 
@@ -504,26 +645,66 @@ def crew_groups():
     return [suit, helmet, visor, limbs]
 
 
-def cylinder_vessel(label, radius, z0, z1, mat="hull", tex=0):
+def cylinder_vessel(label, radius, z0, z1, mat="hull", tex=0, steps=48):
     g = Group(label, mat, tex)
-    g.revolve([(radius, z0), (radius, z1)], 0, 360, 24)
-    g.disc((0, 0, z0), radius, (0, 0, -1), 24)
-    g.disc((0, 0, z1), radius, (0, 0, 1), 24)
+    g.revolve([(radius, z0), (radius, z1)], 0, 360, steps)
+    g.disc((0, 0, z0), radius, (0, 0, -1), steps)
+    g.disc((0, 0, z1), radius, (0, 0, 1), steps)
     return g
 
 
+def painted(group, build, uv):
+    """What `build(group)` adds, all of one spot `uv` of the texture (a plain strip of it)."""
+    first = len(group.vertices)
+    build(group)
+    group.vertices[first:] = [(p, n, uv) for p, n, _ in group.vertices[first:]]
+
+
 def launcher_groups():
-    stage = cylinder_vessel("launcher stage", 1.85, -20, 19.2)
-    adapter = Group("payload adapter", "hull")
-    adapter.revolve([(1.85, 19.2), (1.6, 20.0)], 0, 360, 24)
+    """The stage's texture: its skin on the left three quarters (u round it, v from the top at 0 to the base at
+    1), plain metal on the strip at the right for the bulkheads, fins, tunnels and engines."""
+    stage = Group("launcher stage", "hull", 1)
+    skin = lambda ang, z: ((360 - ang) / 360 * 0.75, (20.0 - z) / 40.0)
+    plain, dark = (0.85, 0.02), (0.95, 0.02)
+    profile = [(1.85, -20.0), (1.85, -6.0), (1.87, -5.9), (1.87, -5.6), (1.85, -5.5), (1.85, 19.2)]
+    stage.revolve(profile, 0, 360, 48, crease=30, uv=skin)
+    painted(stage, lambda g: g.disc((0, 0, -20), 1.85, (0, 0, -1), 48), dark)
+    painted(stage, lambda g: g.disc((0, 0, 19.2), 1.85, (0, 0, 1), 48), plain)
+    for a in (45, 135, 225, 315):  # engines and fins
+        painted(stage, lambda g: g.oriented(lambda h: nozzle(h, 0.2, 0.45, 1.1, 0.03), polar(0.95, a, -20.0),
+                                            (0, 0, -1)), dark)
+        painted(stage, lambda g: g.box(polar(2.2, a, -18.5), (0.4, 0.03, 1.4),
+                                       (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1))), plain)
+    for a in (10, 190):  # the cable tunnels
+        painted(stage, lambda g: g.box(polar(1.9, a, 0), (0.06, 0.1, 18.5),
+                                       (polar(1, a, 0), polar(1, a + 90, 0), (0, 0, 1))), plain)
+    adapter = Group("payload adapter", "hull", 1)
+    adapter.revolve([(1.85, 19.2), (1.6, 20.0)], 0, 360, 48, uv=lambda ang, z: ((360 - ang) / 360 * 0.75, 0.005))
+    painted(adapter, lambda g: g.disc((0, 0, 20.0), 1.6, (0, 0, 1), 48), plain)
     return [stage, adapter]
 
 
 def docking_target_groups():
-    body = cylinder_vessel("module", 2.0, -6, 5.4)
-    port = Group("docking port", "hull")
-    port.revolve([(0.64, 5.4), (0.64, 6.0)], 0, 360, 24)
-    port.disc((0, 0, 6.0), 0.64, (0, 0, 1), 24, inner=0.5)
+    """The module's texture: its skin on the left three quarters (u round it, v along it), the solar cells and
+    plain metal on the strips at the right."""
+    body = Group("module", "hull", 1)
+    cells, plain = (0.76, 0.0, 1.0, 0.5), (0.88, 0.8)
+    body.revolve([(0.0, -6.6)] + arc((0.0, -5.6), 2.0, -90, 0, 6, squash=0.5)[1:] + [(2.0, 5.0)] +
+                 arc((0.0, 5.0), 2.0, 0, 90, 6, squash=0.2)[1:-1] + [(0.9, 5.4)], 0, 360, 48, crease=30,
+                 uv=lambda ang, z: ((360 - ang) / 360 * 0.74, (5.4 - z) / 12.0))
+    painted(body, lambda g: g.disc((0, 0, 5.4), 0.9, (0, 0, 1), 48), plain)
+    for side in (-1, 1):  # solar arrays on their booms
+        painted(body, lambda g: g.strut((side * 2.0, 0, -3.0), (side * 3.0, 0, -3.0), 0.12), plain)
+        for k in range(3):
+            x0 = side * (3.0 + 2.2 * k)
+            body.box((x0 + side * 1.1, 0, -3.0), (1.05, 0.015, 1.4), uv_rect=cells)
+    port = Group("docking port", "hull")  # plain metal, untextured
+    port.revolve([(0.64, 5.4), (0.64, 5.96), (0.62, 6.0)], 0, 360, 48)
+    port.revolve([(0.5, 5.4), (0.5, 6.0)], 0, 360, 48, inward=True)
+    port.disc((0, 0, 6.0), 0.62, (0, 0, 1), 48, inner=0.5)
+    for a in range(0, 360, 120):  # guide petals, as the capsule's ring has
+        port.oriented(lambda g: g.box((0, 0, 0.045), (0.012, 0.07, 0.045)), polar(0.56, a + 60, 6.0),
+                      unit(add(polar(-0.35, a + 60, 0), (0, 0, 1))), polar(1, a + 150, 0))
     return [body, port]
 
 
@@ -554,15 +735,16 @@ def meshes():
         "KQ2/KQ2_Main_Canopies": (chutes(3, 5.5, 22, 5.0), CHUTE_MATERIAL, CHUTES_DDS),
         "KQ2/KQ2_Drogue": (chutes(1, 1.6, 12, 0), CHUTE_MATERIAL, CHUTES_DDS),
         "KQ2/KQ2_Drogue_Canopy": (chutes(1, 1.6, 12, 0), CHUTE_MATERIAL, CHUTES_DDS),
-        "KQ2/KQ2_Mains_Cover": (cover_patch("main chute cover", 0.3, 0.8, 250, 290, MAINS_COVER_OFFSET), PLAIN,
+        "KQ2/KQ2_Mains_Cover": (cover_patch("main chute cover", 0.3, 0.8, 250, 290, MAINS_COVER_OFFSET, (0.05, 0.33)), PLAIN,
                                 [("KQ2/Crewed_Aurelon2.dds", "")]),
-        "KQ2/KQ2_Drogue_Cover": (cover_patch("drogue cover", 2.45, 2.6, 255, 285, DROGUE_COVER_OFFSET), PLAIN,
+        "KQ2/KQ2_Drogue_Cover": (cover_patch("drogue cover", 2.45, 2.6, 255, 285, DROGUE_COVER_OFFSET,
+                                                (0.0, 0.107)), PLAIN,
                                  [("KQ2/Crewed_Aurelon2.dds", "")]),
         "KQ2/KQ2_Trunk": (trunk_groups(), METAL_AND_HULL, [("KQ2/aurelon2trunk.dds", "")]),
         "KQ2/KQ2_Trunk_sd": (trunk_groups(), METAL_AND_HULL, [("KQ2/aurelon2trunk_sd.dds", "")]),
         "KQ2/KQ2_Capsule_HUD": (hud_groups(), [("hud", material((0, 0, 0, 0.1), GREY(0, 0.1), GREY(0), 0))], []),
-        "KQ2/Launcher": (launcher_groups(), PLAIN, []),
-        "KQ2/Docking_Target": (docking_target_groups(), PLAIN, []),
+        "KQ2/Launcher": (launcher_groups(), PLAIN, [("KQ2/KQ2_Launcher.dds", "")]),
+        "KQ2/Docking_Target": (docking_target_groups(), PLAIN, [("KQ2/KQ2_Docking_Target.dds", "")]),
     }
 
 
@@ -576,11 +758,18 @@ def mesh_text(groups, materials, textures):
     out = ["MSHX1", f"GROUPS {len(groups)}"]
     for g in groups:
         assert g.triangles, g.label
-        assert len(g.vertices) <= 65536, g.label
+        # Corners that are the same vertex as written (position, normal and texture coordinates) are shared.
+        lines, index_of, remap = [], {}, []
+        for p, n, uv in g.vertices:
+            line = " ".join(number(c) for c in (*p, *n, *uv))
+            remap.append(index_of.setdefault(line, len(lines)))
+            if remap[-1] == len(lines):
+                lines.append(line)
+        assert len(lines) <= 65536, g.label
         out += [f"LABEL {g.label}", f"MATERIAL {names.index(g.material) + 1}", f"TEXTURE {g.texture}",
-                f"GEOM {len(g.vertices)} {len(g.triangles)}"]
-        out += [" ".join(number(c) for c in (*p, *n, *uv)) for p, n, uv in g.vertices]
-        out += [f"{a} {b} {c}" for a, b, c in g.triangles]
+                f"GEOM {len(lines)} {len(g.triangles)}"]
+        out += lines
+        out += [f"{remap[a]} {remap[b]} {remap[c]}" for a, b, c in g.triangles]
     out.append(f"MATERIALS {len(materials)}")
     out += names
     for name, (diffuse, ambient, specular, power, emissive) in materials:
@@ -607,35 +796,6 @@ def dds_header(width, height, pitch_or_size, flags, pf_flags, fourcc=b"\0\0\0\0"
     return b"DDS " + header + pixel_format + struct.pack("<IIII4x", DDSCAPS_TEXTURE, 0, 0, 0)
 
 
-def rgb565(c):
-    r, g, b = (max(0, min(255, int(round(v)))) for v in c[:3])
-    return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
-
-
-def from565(v):
-    return ((v >> 11 & 31) * 255 / 31, (v >> 5 & 63) * 255 / 63, (v & 31) * 255 / 31)
-
-
-def dxt1(width, height, pixel):
-    """DXT1 with each 4x4 block's darkest and brightest pixels as its end colours."""
-    blocks = bytearray()
-    for by in range(0, height, 4):
-        for bx in range(0, width, 4):
-            px = [pixel(bx + i % 4, by + i // 4) for i in range(16)]
-            lum = [0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2] for p in px]
-            c0, c1 = rgb565(px[lum.index(max(lum))]), rgb565(px[lum.index(min(lum))])
-            if c0 < c1:
-                c0, c1 = c1, c0
-            e0, e1 = from565(c0), from565(c1)
-            palette = [e0, e1] + ([lerp(e0, e1, 1 / 3), lerp(e0, e1, 2 / 3)] if c0 > c1 else [])
-            bits = 0
-            for i, p in enumerate(px):
-                best = min(range(len(palette)), key=lambda k: sum((p[j] - palette[k][j]) ** 2 for j in range(3)))
-                bits |= best << (2 * i)
-            blocks += struct.pack("<HHI", c0, c1, bits)
-    return dds_header(width, height, len(blocks), DDSD_LINEARSIZE, DDPF_FOURCC, b"DXT1") + bytes(blocks)
-
-
 def rgba32(width, height, pixel):
     data = bytearray()
     for y in range(height):
@@ -647,43 +807,6 @@ def rgba32(width, height, pixel):
         bytes(data)
 
 
-# Pictures, as functions of the pixel (x, y) of a w x h image, giving r, g, b (0..255).
-
-
-def plates(base, line, size, stripe=None):
-    """Hull plates: a base colour with darker seams every `size` pixels, an optional stripe (y0, y1, colour)."""
-    def pixel(x, y):
-        if stripe and stripe[0] <= y < stripe[1]:
-            return stripe[2]
-        return line if x % size == 0 or y % size == 0 else base
-    return pixel
-
-
-def streaks(base, dark, w, h, seed):
-    """Soot or charring: the base darkened in uneven streaks running along the image."""
-    def pixel(x, y):
-        k = 0.5 + 0.5 * math.sin(x * 0.37 + seed) * math.sin(x * 0.11 + y * 0.02 + seed)
-        t = min(1.0, max(0.0, k * (0.4 + 0.6 * y / h)))
-        return lerp(base, dark, t)
-    return pixel
-
-
-def tiles(base, line, w, h):
-    """Heat-shield tiles in rings around the centre."""
-    def pixel(x, y):
-        r = math.hypot(x - w / 2, y - h / 2)
-        a = math.degrees(math.atan2(y - h / 2, x - w / 2)) % 360
-        return line if r % 12 < 1 or a % 15 < 0.6 else base
-    return pixel
-
-
-def buttons(back, key, grid):
-    def pixel(x, y):
-        return key if (x % grid) > grid / 4 and (y % grid) > grid / 4 and (x % grid) < grid * 3 / 4 and \
-            (y % grid) < grid * 3 / 4 else back
-    return pixel
-
-
 def glow(core, edge, w, h, falloff):
     """A round puff or flame: core colour at the centre, fading to nothing at the edge."""
     def pixel(x, y):
@@ -693,37 +816,9 @@ def glow(core, edge, w, h, falloff):
     return pixel
 
 
-def stripes(a, b, w, h, count):
-    return lambda x, y: a if (x * count // w) % 2 == 0 else b
-
-
-WHITE_HULL, SEAM = (230, 230, 228), (150, 150, 155)
-SOOT, CHAR = (40, 38, 36), (25, 18, 12)
-
+# The simulator's own textures that the stand-in needs (not part of the add-on); the add-on's textures are drawn
+# by tools/make_textures.py.
 TEXTURES = {  # file: (width, height, picture, format)
-    "KQ2/Crewed_Aurelon2.dds": (128, 128, plates(WHITE_HULL, SEAM, 32, (56, 64, (30, 30, 35))), "DXT1"),
-    "KQ2/Crewed_Aurelon2_b.dds": (128, 128, plates(WHITE_HULL, SEAM, 16), "DXT1"),
-    "KQ2/Crewed_Aurelon2_char.dds": (128, 128, streaks((120, 100, 80), CHAR, 128, 128, 1.0), "DXT1"),
-    "KQ2/Crewed_Aurelon2_sd.dds": (128, 128, streaks(WHITE_HULL, SOOT, 128, 128, 2.0), "DXT1"),
-    "KQ2/Aurelon2_details.dds": (64, 64, plates((170, 170, 175), (90, 90, 95), 8), "DXT1"),
-    "KQ2/Aurelon2_windows.dds": (64, 64, plates((20, 30, 50), (60, 70, 90), 32), "DXT1"),
-    "KQ2/Aurelon2HS.dds": (128, 128, tiles((200, 190, 170), (120, 110, 95), 128, 128), "DXT1"),
-    "KQ2/Aurelon2HS_char.dds": (128, 128, tiles((60, 40, 25), (20, 12, 8), 128, 128), "DXT1"),
-    "KQ2/Aurelon2HS_sd.dds": (128, 128, tiles((110, 105, 95), (50, 48, 45), 128, 128), "DXT1"),
-    "KQ2/Aurelon2VC_d.dds": (128, 128, plates((205, 205, 200), (170, 170, 168), 16), "DXT1"),
-    "KQ2/Aurelon2VC_n.dds": (128, 128, plates((35, 38, 55), (25, 27, 40), 16), "DXT1"),
-    "KQ2/KQ_1panel_d.dds": (128, 128, buttons((70, 75, 85), (200, 200, 190), 16), "DXT1"),
-    "KQ2/KQ_1panel_n.dds": (128, 128, buttons((15, 17, 22), (120, 220, 140), 16), "DXT1"),
-    "KQ2/KQ2_MFD_labels_a.dds": (256, 512, lambda x, y: (12, 12, 14), "DXT1"),
-    "KQ2/KQ2_MFD_labels_b.dds": (256, 512, lambda x, y: (12, 12, 14), "DXT1"),
-    "KQ2/KQ2_MFD_labels_c.dds": (256, 512, lambda x, y: (12, 12, 14), "DXT1"),
-    "KQ2/KQ2_Chutes.dds": (64, 64, stripes((240, 110, 20), (245, 245, 240), 64, 64, 8), "DXT1"),
-    "KQ2/KQ2_Crew.dds": (64, 64, plates((235, 235, 235), (60, 70, 120), 16), "DXT1"),
-    "KQ2/aurelon2trunk.dds": (128, 128, plates(WHITE_HULL, (40, 40, 45), 64, (0, 24, (30, 30, 35))),
-                              "DXT1"),
-    "KQ2/aurelon2trunk_sd.dds": (128, 128, streaks(WHITE_HULL, SOOT, 128, 128, 3.0), "DXT1"),
-    "KQ2/Aurelon_atrcs.dds": (32, 32, glow((255, 255, 240), (120, 160, 255), 32, 32, 1.5), "RGBA32"),
-    "KQ2/reentry_contrail.dds": (64, 64, glow((255, 200, 120), (255, 80, 20), 64, 64, 2.0), "RGBA32"),
     "exhaust2.dds": (32, 32, glow((255, 255, 230), (255, 150, 60), 32, 32, 1.5), "RGBA32"),
     "Contrail1.dds": (64, 64, glow((255, 255, 255), (200, 200, 200), 64, 64, 2.0), "RGBA32"),
 }
@@ -732,14 +827,15 @@ TEXTURES = {  # file: (width, height, picture, format)
 def main():
     for name, (groups, materials, textures) in meshes().items():
         for file, _ in textures:
-            assert file in TEXTURES, f"{name} names a texture we do not make: {file}"
+            assert file in TEXTURES or (ASSETS / "Textures" / file).is_file(), \
+                f"{name} names a texture we do not make: {file}"
         path = ASSETS / "Meshes" / f"{name}.msh"
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(mesh_text(groups, materials, textures))
     for file, (w, h, picture, fmt) in TEXTURES.items():
         path = ASSETS / "Textures" / file
         path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(dxt1(w, h, picture) if fmt == "DXT1" else rgba32(w, h, picture))
+        path.write_bytes(rgba32(w, h, picture))
 
 
 if __name__ == "__main__":

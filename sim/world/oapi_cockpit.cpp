@@ -5,6 +5,7 @@
 
 #include "sim/platform/platform.h"
 #include "sim/vessel/vessel.h"
+#include "sim/visual/mesh.h"
 #include "sim/world/world.h"
 
 using sim::LiveWorld;
@@ -140,7 +141,14 @@ int oapiSendMFDKey(int mfd, DWORD key) {
 
 HDC oapiGetDC(SURFHANDLE surf) {
   sim::World *w = LiveWorld("oapiGetDC");
-  return w ? w->platform().gdi().GetDC(surf) : nullptr;
+  if (!w) return nullptr;
+  // The client locks a surface's pixels to lend a device context on it; a block-compressed texture, loaded
+  // as it is, has none to lock.
+  if (const sim::Texture *t = w->platform().meshes().FindTexture(surf); t && t->image.format.rfind("DXT", 0) == 0) {
+    w->Log("oapiGetDC: " + t->file + " is block-compressed (" + t->image.format + "): nothing can be drawn on it");
+    return nullptr;
+  }
+  return w->platform().gdi().GetDC(surf);
 }
 
 void oapiReleaseDC(SURFHANDLE surf, HDC hDC) {

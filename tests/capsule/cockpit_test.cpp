@@ -290,3 +290,31 @@ TEST_F(Cockpit, ButtonLabelsFollowTheDisplayMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A label sheet loaded block-compressed, as a client loads a DXT file flagged for drawing on: the client lends no
+// device context on it, so its labels are not drawn and the log says why; the others are drawn.
+TEST_F(Cockpit, ALabelSheetThatIsBlockCompressedGetsNoLabels) {
+  kq2test::ScratchRoot root;
+  std::string dds(128 + 8, '\0');  // a 4 x 4 DXT1 image
+  auto put = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) dds[at + k] = static_cast<char>(v >> (8 * k) & 255);
+  };
+  dds.replace(0, 4, "DDS ");
+  put(4, 124), put(8, 0x1007 | 0x80000), put(12, 4), put(16, 4), put(20, 8), put(76, 32), put(80, 4);
+  dds.replace(84, 4, "DXT1");
+  put(108, 0x1000);
+  root.Write("Textures/KQ2/KQ2_MFD_labels_a.dds", dds);
+  Start(0.02, root.path());
+  EnterVc();
+  oapiSendMFDKey(0, OAPI_KEY_ESCAPE);  // display 0 draws on texture 9, the label sheet a
+  oapiSendMFDKey(1, OAPI_KEY_ESCAPE);
+  world_->Step();
+  EXPECT_TRUE(Gdi().TextOn(CapsuleTexture(9)).empty());
+  EXPECT_EQ(Gdi().LastTextOn(CapsuleTexture(10)).size(), 8u);
+  EXPECT_EQ(kq2test::CountLines(*world_, "oapiGetDC: Textures/KQ2/KQ2_MFD_labels_a.dds is block-compressed (DXT1)"), 1);
+  EXPECT_EQ(Gdi().OpenDcCount(), 0u);
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
 # Installs the add-on into an empty folder, packs its archive, and installs the stand-in beside it; checks each
 # tree file by file against what the add-on must hold: every file of the source's assets/ that sits in a KQ2
-# folder, the vessel modules in Modules/, the pilot's guide in Doc/KQ2/, and nothing else.
+# folder, the vessel modules in Modules/, the pilot's guide and its pictures in Doc/KQ2/, and nothing else.
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -51,6 +51,10 @@ endfunction()
 
 file(GLOB_RECURSE assets RELATIVE ${SOURCE_DIR}/assets ${SOURCE_DIR}/assets/*)
 set(expected Doc/KQ2/pilots-guide.md)
+file(GLOB pictures RELATIVE ${SOURCE_DIR}/docs/pictures ${SOURCE_DIR}/docs/pictures/*.png)
+foreach(picture IN LISTS pictures)
+  list(APPEND expected Doc/KQ2/pictures/${picture})
+endforeach()
 set(simulator_files)
 foreach(file IN LISTS assets)
   if("/${file}" MATCHES "/KQ2/")

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,8 +32,8 @@ const ShippedMesh kShipped[] = {
     {"KQ2/KQ2_Capsule", 126, 24, 10},   {"KQ2/KQ2_Crew", 4, 2, 1},         {"KQ2/KQ2_Chutes", 2, 2, 1},
     {"KQ2/KQ2_Main_Canopies", 2, 2, 1}, {"KQ2/KQ2_Drogue", 2, 2, 1},       {"KQ2/KQ2_Drogue_Canopy", 2, 2, 1},
     {"KQ2/KQ2_Mains_Cover", 1, 1, 1},   {"KQ2/KQ2_Drogue_Cover", 1, 1, 1}, {"KQ2/KQ2_Trunk", 2, 2, 1},
-    {"KQ2/KQ2_Trunk_sd", 2, 2, 1},      {"KQ2/KQ2_Capsule_HUD", 1, 1, 0},  {"KQ2/Launcher", 2, 1, 0},
-    {"KQ2/Docking_Target", 2, 1, 0},
+    {"KQ2/KQ2_Trunk_sd", 2, 2, 1},      {"KQ2/KQ2_Capsule_HUD", 1, 1, 0},  {"KQ2/Launcher", 2, 1, 1},
+    {"KQ2/Docking_Target", 2, 1, 1},
 };
 
 TEST(ShippedAssets, EveryMeshLoadsWithAllItsTexturesThroughTheMeshReader) {
@@ -65,17 +66,50 @@ TEST(ShippedAssets, EveryMeshLoadsWithAllItsTexturesThroughTheMeshReader) {
   }
 }
 
-TEST(ShippedAssets, EveryTextureIsADdsImage) {
+// Every texture is a DDS image the simulator reads as it is: the add-on's at least 512 pixels on a side with the
+// whole mipmap chain, block-compressed, but for the surfaces the capsule draws on (flag D in a mesh's texture
+// list), which a client must be able to lock as pixels and so are uncompressed.
+TEST(ShippedAssets, EveryTextureIsADdsImageTheSimulatorReadsAsItIs) {
+  std::set<std::string> drawn_on;
+  const fs::path meshes = fs::path(KQ2_SOURCE_DIR) / "assets/Meshes";
+  for (const auto &f : fs::recursive_directory_iterator(meshes)) {
+    if (!f.is_regular_file()) continue;
+    std::ifstream in(f.path());
+    std::string line;
+    bool in_list = false;
+    while (std::getline(in, line)) {
+      if (line.rfind("TEXTURES", 0) == 0) in_list = true;
+      else if (in_list && line.size() > 2 && line.compare(line.size() - 2, 2, " D") == 0)
+        drawn_on.insert(line.substr(0, line.size() - 2));
+    }
+  }
+  EXPECT_EQ(drawn_on, (std::set<std::string>{"KQ2/KQ2_MFD_labels_a.dds", "KQ2/KQ2_MFD_labels_b.dds",
+                                             "KQ2/KQ2_MFD_labels_c.dds"}));
   int count = 0;
-  for (const auto &f : fs::recursive_directory_iterator(fs::path(KQ2_SOURCE_DIR) / "assets/Textures")) {
+  const fs::path textures = fs::path(KQ2_SOURCE_DIR) / "assets/Textures";
+  for (const auto &f : fs::recursive_directory_iterator(textures)) {
     if (!f.is_regular_file()) continue;
     ++count;
+    const std::string name = fs::relative(f.path(), textures).generic_string();
+    SCOPED_TRACE(name);
     std::string why;
     const auto image = sim::ReadDdsHeader(f.path(), why);
-    ASSERT_TRUE(image) << f.path() << ": " << why;
-    EXPECT_TRUE(image->format == "DXT1" || image->format == "RGBA32") << f.path() << ": " << image->format;
+    ASSERT_TRUE(image) << why;
+    if (name.rfind("KQ2/", 0) != 0) {  // the simulator's own, for the stand-in
+      EXPECT_EQ(image->format, "RGBA32");
+      continue;
+    }
+    EXPECT_GE(std::min(image->width, image->height), 512u);
+    UINT levels = 1;
+    for (UINT edge = std::max(image->width, image->height); edge > 1; edge /= 2) ++levels;
+    EXPECT_EQ(image->mipmaps, levels);
+    if (drawn_on.count(name)) {
+      EXPECT_EQ(image->format, "RGBA32");
+    } else {
+      EXPECT_TRUE(image->format == "DXT1" || image->format == "DXT5") << image->format;
+    }
   }
-  EXPECT_EQ(count, 24);
+  EXPECT_EQ(count, 26);
 }
 
 // A capsule with four crew: every mesh it has, at the index the rig and the cockpit use.
@@ -222,6 +256,142 @@ TEST_F(ShippedCapsule, ScreensAndCoversLieUnderTheirClickAreas) {
       u0 = std::min(u0, v.u), u1 = std::max(u1, v.u), v0 = std::min(v0, v.v), v1 = std::max(v1, v.v);
     }
     EXPECT_EQ(std::make_tuple(u0, u1, v0, v1), std::make_tuple(0.f, 1.f, 0.f, 1.f)) << "group " << group;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a ray can meet a group at all: its bounding box in the ray's way.
+bool RayMeetsBox(const sim::MeshGroup &g, const VECTOR3 &from, const VECTOR3 &dir) {
+  double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+  for (const sim::MeshVertex &v : g.vertices) {
+    const double p[3] = {v.x, v.y, v.z};
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+  }
+  double t0 = 0, t1 = 1e30;
+  for (int k = 0; k < 3; ++k) {
+    const double o = from.data[k], d = dir.data[k];
+    if (std::abs(d) < 1e-15) {
+      if (o < lo[k] - 1e-9 || o > hi[k] + 1e-9) return false;
+      continue;
+    }
+    double a = (lo[k] - 1e-9 - o) / d, b = (hi[k] + 1e-9 - o) / d;
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a), t1 = std::min(t1, b);
+  }
+  return t0 <= t1;
+}
+
+// What a ray from outside meets first: +1 a front face, -1 a back face (culled by the client, so the part
+// shows a hole there), 0 nothing. A triangle's front is where (b - a) x (c - a) points.
+int FirstFace(const sim::Mesh &mesh, const VECTOR3 &from, const VECTOR3 &dir, std::string *label = nullptr) {
+  double nearest = 1e30;
+  int face = 0;
+  for (const sim::MeshGroup &g : *mesh.groups) {
+    if (!RayMeetsBox(g, from, dir)) continue;
+    for (size_t i = 0; i + 2 < g.indices.size(); i += 3) {
+      const sim::MeshVertex &a = g.vertices[g.indices[i]], &b = g.vertices[g.indices[i + 1]],
+                            &c = g.vertices[g.indices[i + 2]];
+      const VECTOR3 pa = _V(a.x, a.y, a.z), e1 = _V(b.x, b.y, b.z) - pa, e2 = _V(c.x, c.y, c.z) - pa;
+      const VECTOR3 p = crossp(dir, e2);
+      const double det = dotp(e1, p);
+      if (std::abs(det) < 1e-12) continue;
+      const VECTOR3 s = from - pa;
+      const double u = dotp(s, p) / det;
+      if (u < 0 || u > 1) continue;
+      const VECTOR3 q = crossp(s, e1);
+      const double v = dotp(dir, q) / det;
+      if (v < 0 || u + v > 1) continue;
+      const double t = dotp(e2, q) / det;
+      if (t <= 0 || t >= nearest) continue;
+      nearest = t;
+      face = dotp(crossp(e1, e2), dir) < 0 ? 1 : -1;
+      if (label) *label = g.label;
+    }
+  }
+  return face;
+}
+
+// Rays from 26 directions (the faces, edges and corners of a cube) in a grid across the mesh: the faces seen
+// first, counted by side.
+struct Sides {
+  int front = 0, back = 0;
+  std::set<std::string> seen_from_behind;  // the groups whose backs are seen
+};
+Sides LookFromEverySide(const sim::Mesh &mesh, int rays) {
+  VECTOR3 lo = _V(1e30, 1e30, 1e30), hi = -lo;
+  for (const sim::MeshGroup &g : *mesh.groups)
+    for (const sim::MeshVertex &v : g.vertices) {
+      lo = _V(std::min(lo.x, double(v.x)), std::min(lo.y, double(v.y)), std::min(lo.z, double(v.z)));
+      hi = _V(std::max(hi.x, double(v.x)), std::max(hi.y, double(v.y)), std::max(hi.z, double(v.z)));
+    }
+  const VECTOR3 centre = (lo + hi) * 0.5;
+  const double radius = length(hi - lo) * 0.5 + 0.1;
+  Sides seen;
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dz = -1; dz <= 1; ++dz) {
+        if (!dx && !dy && !dz) continue;
+        const VECTOR3 dir = unit(_V(dx, dy, dz) + _V(0.013, 0.007, 0.011));  // off the mesh's own symmetry
+        const VECTOR3 side = unit(crossp(dir, std::abs(dir.z) < 0.9 ? _V(0, 0, 1) : _V(1, 0, 0)));
+        const VECTOR3 up = crossp(side, dir);
+        for (int i = 0; i < rays; ++i)
+          for (int j = 0; j < rays; ++j) {
+            const double a = radius * (2.0 * (i + 0.5) / rays - 1), b = radius * (2.0 * (j + 0.5) / rays - 1);
+            std::string label;
+            const int face = FirstFace(mesh, centre - dir * (2 * radius) + side * a + up * b, dir, &label);
+            seen.front += face > 0;
+            seen.back += face < 0;
+            if (face < 0) seen.seen_from_behind.insert(label);
+          }
+      }
+  return seen;
+}
+
+// Wherever a mesh is seen from, it shows its outside or, through an opening, its inside: never the back of
+// a face, which the client does not draw. So every closed surface faces out, and every open one has both
+// its faces.
+TEST(ShippedAssets, PartsShowAFrontFaceFromEverySide) {
+  std::vector<Event> events;
+  sim::Platform platform(KQ2_ROOT_DIR, false, false);
+  sim::SetCurrentPlatform(&platform);
+  for (const ShippedMesh &m : kShipped) {
+    if (std::string(m.name) == "KQ2/KQ2_Capsule_HUD") continue;  // a plate seen from the cockpit alone
+    SCOPED_TRACE(m.name);
+    const auto *mesh = static_cast<const sim::Mesh *>(oapiLoadMesh(m.name));
+    ASSERT_NE(mesh, nullptr);
+    const int rays = std::string(m.name) == "KQ2/KQ2_Capsule" ? 16 : 24;
+    const Sides seen = LookFromEverySide(*mesh, rays);
+    EXPECT_GT(seen.front, 26 * rays * rays / 50);
+    std::string behind;
+    for (const std::string &l : seen.seen_from_behind) behind += " \"" + l + "\"";
+    EXPECT_EQ(seen.back, 0) << "seen from behind:" << behind;
+  }
+}
+
+// Every face is lit from its front: its vertices' normals lean the way it faces, so that no closed surface is
+// shaded as if lit from inside.
+TEST(ShippedAssets, NormalsLeanTheWayTheirFacesFace) {
+  sim::Platform platform(KQ2_ROOT_DIR, false, false);
+  sim::SetCurrentPlatform(&platform);
+  for (const ShippedMesh &m : kShipped) {
+    SCOPED_TRACE(m.name);
+    const auto *mesh = static_cast<const sim::Mesh *>(oapiLoadMesh(m.name));
+    ASSERT_NE(mesh, nullptr);
+    for (const sim::MeshGroup &g : *mesh->groups) {
+      int against = 0, faces = 0;
+      for (size_t i = 0; i + 2 < g.indices.size(); i += 3, ++faces) {
+        const sim::MeshVertex &a = g.vertices[g.indices[i]], &b = g.vertices[g.indices[i + 1]],
+                              &c = g.vertices[g.indices[i + 2]];
+        const VECTOR3 pa = _V(a.x, a.y, a.z);
+        const VECTOR3 face = crossp(_V(b.x, b.y, b.z) - pa, _V(c.x, c.y, c.z) - pa);
+        const VECTOR3 n = _V(a.nx + b.nx + c.nx, a.ny + b.ny + c.ny, a.nz + b.nz + c.nz);
+        against += dotp(face, n) <= 0;
+      }
+      EXPECT_EQ(against, 0) << g.label << ": " << against << " of " << faces << " faces";
+    }
   }
 }
 
