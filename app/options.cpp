@@ -164,7 +164,8 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
       "--key and --input are pressed and typed besides the block's.\n"
       "Exit status: 0 when the flight ran and kept its promises, 1 for input it cannot fly (a bad option, a\n"
       "missing or malformed file), 2 when the stop condition or a promised figure was not met or the mission\n"
-      "script stopped on an error.",
+      "script stopped on an error. A mission script's slice that runs more than 5 s of wall-clock time\n"
+      "without handing back ends the run with exit status 1.",
       "kq2sim"};
   std::string root = options.root.string(), scenario = options.scenario.string(), until;
   std::string fixedstep, maxsimtime, save, telemetry, plot;
@@ -213,6 +214,10 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
       ->check(Seconds(false));
   app.add_option("--plot", plot, "draw altitude, speed and deceleration against time, with the events, to this PNG")
       ->type_name("FILE.png");
+  app.add_flag("--trust-script", options.trust_script,
+               "run the mission script with the whole of Lua, as the simulator does (files, commands, modules, the "
+               "debug library); without it the script runs in a sandbox that computes and flies but reaches nothing "
+               "outside, since a scenario's script comes from whoever wrote the scenario");
   app.add_flag("--version", version, "print the runner's version and its Lua, and exit");
   CockpitCommandLine cockpit;
   cockpit.Add(app);

@@ -59,6 +59,7 @@ struct Options {
   std::filesystem::path plot;        // PNG of the flight drawn at the end; empty: none
   bool progress = false;             // a progress line on the terminal during the flight
   CockpitOptions cockpit;            // cockpit mode, clicks, visuals and the HUD outputs
+  bool trust_script = false;         // the mission script gets the whole of Lua instead of the sandbox
 };
 
 // A command line that cannot be run: one line for standard error.

@@ -124,6 +124,7 @@ class Flight {
     config.dt = fixedstep;
     config.graphics_client = options_.graphics_client;
     config.sound_addon = options_.sound;
+    config.script.trusted = options_.trust_script;
     ConfigureCockpit(options_.cockpit, config);
     return config;
   }

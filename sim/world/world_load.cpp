@@ -253,7 +253,7 @@ void ScenarioLoader::Load(const Scenario &sc) {
     throw;
   }
   if (sc.has_description) w_.description_ = sc.description;
-  if (!sc.script.empty()) w_.script_ = std::make_unique<MissionScript>(w_, sc.script);
+  if (!sc.script.empty()) w_.script_ = std::make_unique<MissionScript>(w_, sc.script, w_.config_.script);
   for (Loaded &l : loaded_) w_.Welcome(*l.v);
 
   if (!sc.focus.empty()) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "sim/script/script_sandbox.h"
+
 namespace sim {
 
 struct WorldConfig {
@@ -21,6 +23,7 @@ struct WorldConfig {
   bool host_dock_motion = false;           // Dock hands the moved side the other's motion, as the real simulator does
   int hud_width = 1024, hud_height = 768;  // [px] of the HUD surface
   bool draw_hud = false;                   // the focus vessel draws its HUD at the end of every frame
+  ScriptLimits script;                     // what a mission script may reach and spend
 };
 
 // One entry of the timeline. Kinds: created, deleted, dock, undock, attach, detach, focus, inputbox, mesh, log,
