@@ -61,6 +61,12 @@ TEST(BadInput, AScenarioThatWouldFoolTheSimulatorIsRefusedWithItsLine) {
        "5: A: ELEMENTS needs an orbit within 1e13 m of the planet"},
       {"a position beyond the planets", OneVessel("tank", "RPOS 0 -1e308 0"),
        "5: A: RPOS needs a position within 1e13 m of the planet"},
+      // A landed vessel's height, which in free flight would be its spin about x: a block without STATUS found
+      // by the fuzzer spun at 200 rad/s, and its save was refused at the next load.
+      {"a height in free flight", OneVessel("tank", "ALT 200"),
+       "5: A: ALT needs a landed vessel (STATUS Landed); in free flight it would be a spin"},
+      {"a height without a status", "BEGIN_SHIPS\nA:tank\n  ALT 200\nEND\nEND_SHIPS\n",
+       "3: A: ALT needs a landed vessel (STATUS Landed)"},
       {"a child docked to its parent",
        "BEGIN_SHIPS\nA:link\n  DOCKINFO 0:0,B\n  ATTACHED 0:0,B\nEND\nB:link\nEND\nEND_SHIPS\n",
        "4: A: ATTACHED: the vessel is docked to B, and a docked vessel cannot also be carried"},
