@@ -229,6 +229,9 @@ class Vessel {
   void HorizonInvRot(const VECTOR3 &rhorizon, VECTOR3 &rloc) const;
   VECTOR3 GlobalPos() const { return Pose().rpos; }
   bool DeactivateNavmode(int mode);
+  // A navigation mode switched on, as the pilot's keys do in the simulator (the stand-in flies none of them);
+  // true when it was off. The module hears of it through clbkNavMode.
+  bool ActivateNavmode(int mode);
 
   // --- Inputs ------------------------------------------------------------------------------------------
   int SendBufferedKey(DWORD key, bool down, char *kstate);

@@ -258,6 +258,22 @@ TEST_F(ScenarioState, TheMainStateChoosesBetweenSwingAndInflation) {
   }
 }
 
+// A drogue saved once it was fully out (deployed, inflation 0) is out again after the reload: its animation
+// shows it fully inflated from the load on and in the steps after, and its drag element is at full level.
+TEST_F(ScenarioState, AReloadedDeployedDrogueShowsItsInflation) {
+  ::Vessel &first = Load({"PARA 2 1.0000 0.5000 0.0000 2 0.0500 0.0000 1"});
+  for (int i = 0; i < 5; ++i) world_.Step();
+  const std::string para = Saved(first)[1];
+  ASSERT_EQ(para, "PARA 2 1.0000 0.5000 0.0000 1 0.0000 0.0000 1");
+  ::Vessel &v = Load({para}, "KQ2-again");
+  const kq2_capsule_inspector c = kq2test::Inspect(v);
+  EXPECT_EQ(Anim(v, c.anim_drogue_inflate()), 0.0);
+  for (int i = 0; i < 3; ++i) world_.Step();
+  EXPECT_EQ(c.descent().drogue_state, DROGUE_DEPLOYED);
+  EXPECT_EQ(Anim(v, c.anim_drogue_inflate()), 0.0);
+  EXPECT_EQ(c.descent().drogue_drag, 1.0);
+}
+
 TEST_F(ScenarioState, LandedHidesTheMainChuteMesh) {
   ::Vessel &v = Load({"PARA 0 0 0.5 0 0 0 0 1", "PYLD 0 1 0 1 0 1 1 0 0 0"});
   EXPECT_EQ(v.Meshes()[kq2test::Inspect(v).mi_capsule() + 1].visibility, MESHVIS_NEVER);
