@@ -18,6 +18,7 @@ const char *const kObjects = "kq2sim.objects";    // registry table: vessel hand
 
 // The codes a key can have: the keyboard's scan codes.
 constexpr lua_Number kMaxKeyCode = 255;
+
 // The helpers the simulator loads before every script (its own are written in Lua as well). proc.skip hands
 // the frame back to the simulator: the script is a coroutine, and the simulator resumes it once a frame.
 const char *const kHelpers = R"lua(
@@ -207,22 +208,23 @@ int MethodGetMass(lua_State *L) {
   return 1;
 }
 
-// print: the simulator's Lua prints to standard output; here each call is one "print" event.
+// print: the simulator's Lua prints to standard output; here each call is one "print" event. The texts are
+// joined on Lua's stack: Lua unwinds an error with longjmp, which would skip a C++ string's destructor.
 int Print(lua_State *L) {
-  std::string text;
   const int n = lua_gettop(L);
+  luaL_checkstack(L, 2 * n + 2, "too many values to print");
   lua_getglobal(L, "tostring");
   for (int i = 1; i <= n; ++i) {
-    lua_pushvalue(L, -1);
+    lua_pushvalue(L, n + 1);
     lua_pushvalue(L, i);
     lua_call(L, 1, 1);
-    const char *s = lua_tostring(L, -1);
-    if (!s) return luaL_error(L, "'tostring' must return a string to 'print'");
-    if (i > 1) text += '\t';
-    text += s;
-    lua_pop(L, 1);
+    if (!lua_isstring(L, -1)) return luaL_error(L, "'tostring' must return a string to 'print'");
+    if (i < n) lua_pushliteral(L, "\t");
   }
-  TheWorld(L).AddEvent("print", text);
+  lua_concat(L, n == 0 ? 0 : 2 * n - 1);
+  size_t len = 0;
+  const char *text = lua_tolstring(L, -1, &len);
+  TheWorld(L).AddEvent("print", std::string_view(text, len));
   return 0;
 }
 

@@ -73,30 +73,35 @@ struct SandboxAccess {
     std::abort();  // lua_error does not return
   }
 
-  [[noreturn]] static void StopHere(lua_State *L, ScriptSandbox &s, ScriptSandbox::Stop why, const std::string &text) {
+  // Notes the stop and its message. It returns before anything is raised: Lua unwinds with longjmp, so no
+  // object of C++ may be alive in a frame that raises.
+  static void NoteStop(lua_State *L, ScriptSandbox &s, ScriptSandbox::Stop why) {
     s.stop_ = why;
     luaL_where(L, 0);  // in a hook, level 0 is the function that was running
-    s.stop_message_ = std::string(lua_tostring(L, -1)) + text;
+    std::ostringstream text;
+    text << lua_tostring(L, -1);
     lua_pop(L, 1);
+    if (why == ScriptSandbox::Stop::kClock) {
+      text << "the slice ran " << s.limits_.slice_seconds << " s of wall-clock time";
+    } else {
+      text << s.limits_.slice_instructions << " instructions";
+    }
+    text << " without proc.skip: the script would hold the simulation for good";
+    s.stop_message_ = text.str();
     lua_sethook(L, Hook, LUA_MASKCOUNT, 1);  // a stopped script goes no further, in any of its coroutines
-    RaiseStop(L, s);
   }
 
   static void Hook(lua_State *L, lua_Debug *) {
     ScriptSandbox &s = ScriptSandbox::Of(L);
+    if (s.stop_ == ScriptSandbox::Stop::kNone) {
+      if (s.clock_expired_.load()) {
+        NoteStop(L, s, ScriptSandbox::Stop::kClock);
+      } else {
+        s.instructions_ += kInstructionCheck;
+        if (s.instructions_ > s.limits_.slice_instructions) NoteStop(L, s, ScriptSandbox::Stop::kInstructions);
+      }
+    }
     if (s.stop_ != ScriptSandbox::Stop::kNone) RaiseStop(L, s);
-    if (s.clock_expired_.load()) {
-      std::ostringstream text;
-      text << "the slice ran " << s.limits_.slice_seconds
-           << " s of wall-clock time without proc.skip: the script would hold the simulation for good";
-      StopHere(L, s, ScriptSandbox::Stop::kClock, text.str());
-    }
-    s.instructions_ += kInstructionCheck;
-    if (s.instructions_ > s.limits_.slice_instructions) {
-      StopHere(L, s, ScriptSandbox::Stop::kInstructions,
-               std::to_string(s.limits_.slice_instructions) +
-                   " instructions without proc.skip: the script would hold the simulation for good");
-    }
   }
 
   // pcall and xpcall as Lua's own (upvalue 1), except that a stop is raised again: it cannot be caught.
@@ -190,30 +195,33 @@ struct SandboxAccess {
   }
 
   // load(reader [, name]): the reader is called here, outside any protected call, so a stop inside it goes on up.
+  // The pieces are kept in a Lua table, within the memory cap (and nothing of C++ is alive when Lua raises).
   static int Load(lua_State *L) {
     luaL_checktype(L, 1, LUA_TFUNCTION);
     const char *name = luaL_optstring(L, 2, "=(load)");
-    ScriptSandbox &s = ScriptSandbox::Of(L);
-    std::string text;
+    lua_settop(L, 2);
+    lua_newtable(L);  // 3: the pieces
+    int pieces = 0;
     for (;;) {
       lua_pushvalue(L, 1);
       lua_call(L, 0, 1);
-      if (lua_isnil(L, -1)) {
+      if (lua_isnil(L, -1) || (lua_isstring(L, -1) && lua_objlen(L, -1) == 0)) {
         lua_pop(L, 1);
         break;
       }
       if (!lua_isstring(L, -1)) return luaL_error(L, "reader function must return a string");
-      size_t len = 0;
-      const char *piece = lua_tolstring(L, -1, &len);
-      if (len == 0) {
-        lua_pop(L, 1);
-        break;
-      }
-      if (text.size() + len > s.limits_.memory) return luaL_error(L, "a chunk larger than the script's memory cap");
-      text.append(piece, len);
-      lua_pop(L, 1);
+      lua_rawseti(L, 3, ++pieces);
     }
-    return LoadText(L, text.data(), text.size(), name);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (int i = 1; i <= pieces; ++i) {
+      lua_rawgeti(L, 3, i);
+      luaL_addvalue(&b);
+    }
+    luaL_pushresult(&b);
+    size_t len = 0;
+    const char *text = lua_tolstring(L, -1, &len);
+    return LoadText(L, text, len, name);
   }
 
   // Lua's own function `name` of the table on top of the stack, guarded by `guard`.
