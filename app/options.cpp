@@ -183,7 +183,8 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
       "scenario, the log or another output, is refused before the flight. SIGINT or SIGTERM stops the flight at\n"
       "the end of its frame and still writes what was asked; a second one ends it at once.\n"
       "Exit status: 0 when the flight ran and kept its promises, 1 for input it cannot fly (a bad option, a\n"
-      "missing or malformed file), for a state that stopped being a number, or for a file it could not write;\n"
+      "missing or malformed file), for a state that stopped being a number, for a file it could not write, or\n"
+      "for a mission script's slice that runs more than 5 s of wall-clock time without handing back;\n"
       "2 when the stop condition or a promised figure was not met or the mission script stopped on an error;\n"
       "128 + the signal's number (130, 143) for a flight stopped by a signal.",
       "kq2sim"};
@@ -252,6 +253,10 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
                  "last 3000 m with the sink rate, the ground track (a rendezvous: range, closing rate, ring travel); "
                  "with --dispersion: the landing footprint")
       ->type_name("FILE.png");
+  app.add_flag("--trust-script", options.trust_script,
+               "run the mission script with the whole of Lua, as the simulator does (files, commands, modules, the "
+               "debug library); without it the script runs in a sandbox that computes and flies but reaches nothing "
+               "outside, since a scenario's script comes from whoever wrote the scenario");
   app.add_flag("--version", version, "print the runner's version and its Lua, and exit");
   CockpitCommandLine cockpit;
   cockpit.Add(app);

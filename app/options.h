@@ -77,6 +77,7 @@ struct Options {
   bool progress = false;             // a progress line on the terminal during the flight
   CockpitOptions cockpit;            // cockpit mode, clicks, visuals and the HUD outputs
   DispersionOptions dispersion;      // a dispersed set instead of one flight (dispersion.h)
+  bool trust_script = false;         // the mission script gets the whole of Lua instead of the sandbox
 };
 
 // A command line that cannot be run: one line for standard error.

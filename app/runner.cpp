@@ -197,6 +197,7 @@ class Flight {
     config.density_scale = setup_.density_scale;
     config.log_file = setup_.log_file;
     config.dock_rule = options_.dock_rule;
+    config.script.trusted = options_.trust_script;
     ConfigureCockpit(options_.cockpit, config);
     return config;
   }

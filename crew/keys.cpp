@@ -9,7 +9,10 @@ int kq2_capsule::clbkConsumeBufferedKey(DWORD key, bool down, char *kstate) {
   // The private codes carry a text, not a key-state array, and count whether the key is down or not.
   if (key == KEY_SET_BALLAST) {
     double value = 0;
-    if (kstate && std::sscanf(kstate, "%lf", &value) == 1 && std::isfinite(value)) ballast_mass = value;
+    // Any vessel can send the code, so its text gets the input box's range again.
+    if (kstate && std::sscanf(kstate, "%lf", &value) == 1 && value >= 0 && value <= kq2::kMaxBallast) {
+      ballast_mass = value;
+    }
     return 1;
   }
   if (key == KEY_RECOUNT_PAYLOAD) {

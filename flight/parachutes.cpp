@@ -16,7 +16,6 @@ const double kMainRate = 0.25;                  // [1/s]
 const double kMainRateLow = 0.125;              // [1/s]
 const double kMainAreaGrowth = 0.05;            // [1/s]
 const double kTiltRate = 0.5 * 30.0 * RAD;      // [rad/s]
-const double kMaxTilt = 30.0 * RAD;             // [rad]
 const double kSplashDuration = 0.4;             // [s]
 const double kSizeUnderChutes = 32.0;           // [m], so that the canopies are drawn from afar
 const double kSizeBare = 4.0;                   // [m]
@@ -94,7 +93,7 @@ void kq2_capsule::UpdateMains(double altitude, double dt) {
 }
 
 void kq2_capsule::UpdateMainChutes(double dt) {
-  mains_tilt = (std::min)(mains_tilt + kTiltRate * dt, kMaxTilt);
+  mains_tilt = (std::min)(mains_tilt + kTiltRate * dt, kq2::kMaxMainsTilt);
   // From the canopies down the riser line.
   const VECTOR3 d = _V(0, std::sin(mains_tilt), -std::cos(mains_tilt));
   if (landed == 0) SetMainsHangingAero();

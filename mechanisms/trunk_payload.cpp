@@ -11,7 +11,6 @@ namespace {
 const double kCapsuleMass = 3602.0;         // [kg] with the drogue cover
 const double kDrogueCoverMass = 2.0;        // [kg]
 const double kTrunkMass = 1500.0;           // [kg]
-const double kMaxBallast = 6000.0;          // [kg]
 const double kTrunkPayloadZ = -0.6;         // [m], a payload origin behind this lies in the trunk
 const VECTOR3 kTrunkPush = {{0, 0, -0.3}};  // [m/s], vessel frame
 
@@ -71,7 +70,7 @@ bool kq2_capsule::BallastInputDone(void * /*id*/, char *text, void * /*usrdata*/
   float value = 0;
   if (!text || std::sscanf(text, "%f", &value) != 1) return false;
   // "nan" reads as a number but passes no range test: refuse it with the out-of-range values.
-  if (!std::isfinite(value) || value > kMaxBallast || value < 0) return false;
+  if (!std::isfinite(value) || value > kq2::kMaxBallast || value < 0) return false;
   VESSEL *v = FocusVessel();
   if (!v) return false;
   char formatted[64];

@@ -33,7 +33,9 @@ const int kTextureCount = 9;
 const int kStateLineCount = 10;  // the capsule's own scenario lines
 const int kMaxStateValues = 10;  // numbers on the longest of them
 
-const double kThrusterIsp = 3137.0;  // [m/s] vacuum specific impulse of every thruster
+const double kThrusterIsp = 3137.0;       // [m/s] vacuum specific impulse of every thruster
+const double kMaxBallast = 6000.0;        // [kg]
+const double kMaxMainsTilt = 30.0 * RAD;  // [rad] the main-chute riser line's tilt once the mains hang
 
 // Offsets of the meshes that leave the capsule; also where the jettisoned parts start out [m].
 const VECTOR3 kChutesMeshOffset = {{0, -1.05, 2.39}};
@@ -61,11 +63,14 @@ class kq2_capsule final : public VESSEL3 {
   void clbkSaveState(FILEHANDLE scn) override;
   void clbkLoadStateEx(FILEHANDLE scn, void *status) override;
 
-  // One number of a scenario line: an int field, or a double field written with a fixed number of decimals.
+  // One number of a scenario line: an int field, or a double field written with a fixed number of decimals,
+  // and the range of what the capsule can be in; a loaded value outside it is not taken.
   struct StateValue {
     int *i;
     double *d;
     int decimals;
+    double lo;
+    double hi;
   };
   // One of the capsule's own scenario lines: its key and the fields it carries, in order.
   struct StateLine {

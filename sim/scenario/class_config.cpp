@@ -1,6 +1,7 @@
 #include "sim/scenario/class_config.h"
 
 #include <algorithm>
+#include <limits>
 #include <sstream>
 
 #include "sim/files/error.h"
@@ -36,11 +37,13 @@ class ItemReader {
 
   void Apply() {
     // Sizes, masses, inertias and the wing's numbers divide the physics: zero or less would make the state
-    // stop being a number at the first step. Drag and thrust may be zero, never less.
-    Number("Size", kPositive, [&](double d) { v_.SetSize(d); });
-    Number("Mass", kPositive, [&](double d) { v_.SetEmptyMass(d); });
-    Vector("Inertia", kPositive, [&](const VECTOR3 &p) { v_.SetPMI(p); });
-    Vector("CrossSections", kNotNegative, [&](const VECTOR3 &cs) { v_.SetCrossSections(cs); });
+    // stop being a number at the first step. Drag and thrust may be zero, never less. The body's own figures
+    // are held to what a vessel can be: a mass or inertia of 1e-300 turns any torque into a spin that no
+    // scenario can hold, one of 1e300 into a body that nothing moves.
+    Number("Size", kSize, [&](double d) { v_.SetSize(d); });
+    Number("Mass", kMass, [&](double d) { v_.SetEmptyMass(d); });
+    Vector("Inertia", kInertia, [&](const VECTOR3 &p) { v_.SetPMI(p); });
+    Vector("CrossSections", kCrossSection, [&](const VECTOR3 &cs) { v_.SetCrossSections(cs); });
     Numbers("CW", 4, kNotNegative, [&](const std::vector<double> &cw) { v_.SetCW(cw[0], cw[1], cw[2], cw[3]); });
     Vector("RotResistance", kNotNegative, [&](const VECTOR3 &rd) { v_.SetRotDrag(rd); });
     Number("WingAspect", kPositive, [&](double d) { v_.SetWingAspect(d); });
@@ -51,7 +54,7 @@ class ItemReader {
       v_.EnableTransponder();
       Number("XPDR", kNotNegative, [&](double step) { v_.SetTransponderStep(step); });
     });
-    Numbers("TouchdownPoints", 9, kAny, [&](const std::vector<double> &p) {
+    Numbers("TouchdownPoints", 9, kTouchdown, [&](const std::vector<double> &p) {
       const auto td = phys::ClassFileTouchdown(_V(p[0], p[1], p[2]), _V(p[3], p[4], p[5]), _V(p[6], p[7], p[8]));
       v_.SetTouchdownPoints(td.data(), static_cast<DWORD>(td.size()));
     });
@@ -72,8 +75,25 @@ class ItemReader {
  private:
   using Found = std::pair<std::string, int>;  // value, line
 
-  // What the numbers of an item must be.
-  enum Range { kAny, kPositive, kNotNegative };
+  // What the numbers of an item must be, and how the log says it: "<item> needs a<kind> number<span>".
+  struct Range {
+    double lo, hi;
+    bool above_lo;  // lo itself is left out
+    const char *kind;
+    const char *span;
+  };
+  static constexpr double kInf = std::numeric_limits<double>::infinity();
+  static constexpr Range kAny{-kInf, kInf, false, "", ""};
+  static constexpr Range kPositive{0, kInf, true, " positive", ""};
+  static constexpr Range kNotNegative{0, kInf, false, " non-negative", ""};
+  // From a hand-held probe to a space station many times over; inertias are per unit mass, a radius of gyration
+  // from 1 cm to 100 km as the sizes.
+  static constexpr Range kSize{0.01, 1e5, false, "", " from 0.01 to 100000 (m)"};
+  static constexpr Range kMass{0.1, 1e9, false, "", " from 0.1 to 1e9 (kg)"};
+  static constexpr Range kInertia{1e-4, 1e10, false, "",
+                                  " from 0.0001 to 1e10 (m^2 per unit mass: a radius of gyration of 1 cm to 100 km)"};
+  static constexpr Range kCrossSection{0, 1e10, false, "", " from 0 to 1e10 (m^2)"};
+  static constexpr Range kTouchdown{-1e5, 1e5, false, "", " from -100000 to 100000 (m from the centre of mass)"};
 
   std::optional<Found> Value(const char *label) const {
     int line = 0;
@@ -86,29 +106,28 @@ class ItemReader {
     log_(f_.label() + ":" + std::to_string(line) + ": " + what + "; item ignored");
   }
 
-  static bool InRange(double d, Range r) { return r == kAny || (r == kPositive ? d > 0 : d >= 0); }
+  static bool InRange(double d, const Range &r) { return (r.above_lo ? d > r.lo : d >= r.lo) && d <= r.hi; }
 
   template <typename F>
-  void Numbers(const char *label, size_t count, Range range, F apply) const {
+  void Numbers(const char *label, size_t count, const Range &range, F apply) const {
     auto found = Value(label);
     if (!found) return;
     auto n = ParseNumbers(found->first);
     const bool one = count == 1;
     if (!n || n->size() != count || !std::all_of(n->begin(), n->end(), [&](double d) { return InRange(d, range); })) {
-      const char *kind = range == kPositive ? " positive" : range == kNotNegative ? " non-negative" : "";
-      return Bad(found->second, std::string(label) + " needs " + (one ? "a" : std::to_string(count)) + kind +
-                                    (one ? " number" : " numbers"));
+      return Bad(found->second, std::string(label) + " needs " + (one ? "a" : std::to_string(count)) + range.kind +
+                                    (one ? " number" : " numbers") + range.span);
     }
     apply(*n);
   }
 
   template <typename F>
-  void Number(const char *label, Range range, F apply) const {
+  void Number(const char *label, const Range &range, F apply) const {
     Numbers(label, 1, range, [&](const std::vector<double> &n) { apply(n[0]); });
   }
 
   template <typename F>
-  void Vector(const char *label, Range range, F apply) const {
+  void Vector(const char *label, const Range &range, F apply) const {
     Numbers(label, 3, range, [&](const std::vector<double> &n) { apply(_V(n[0], n[1], n[2])); });
   }
 

@@ -30,8 +30,9 @@ ClassFile OpenClassFile(const std::filesystem::path &root, const std::string &cl
 // Size, Mass, Inertia, CrossSections, CW, RotResistance, WingAspect, WingEffectiveness, EnableFocus,
 // TouchdownPoints, CameraOffset, PropellantResource1..n, MaxFuel, Isp, Max{Main,Retro,Hover,Attitude}Thrust,
 // DockRef/DockDir/DockRot, BEGIN_DOCKLIST, BEGIN_ATTACHMENT, MeshName. A value that does not parse, or is out
-// of its range (a size, mass, inertia, wing number or Isp that is not positive; a drag, tank or thrust
-// below zero), is written to the log with its file and line, and left out. Items of the real simulator that the
+// of its range (a size, mass, inertia, cross section or touchdown point beyond what a vessel can be; a wing
+// number or Isp that is not positive; a drag, tank or thrust below zero), is written to the log with its file,
+// line and range, and left out. Items of the real simulator that the
 // stand-in has no use for (ClipRadius, AlbedoRGB, GravityGradientDamping, CollisionHull, COG_OverGround, Help, XPDR,
 // exhaust references) are not read.
 void ApplyClassItems(const ClassFile &cls, ::Vessel &v, const std::function<void(const std::string &)> &log);

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 #include <sstream>
 
+#include "sim/files/error.h"
 #include "sim/files/files.h"
 #include "sim/vessel/vessel.h"
 
@@ -12,14 +13,11 @@ namespace sim {
 
 namespace {
 
-const char *const kVesselType = "kq2sim.vessel";   // metatable of the vessel objects
-const char *const kObjects = "kq2sim.objects";     // registry table: vessel handle -> its object, made once
-const char *const kSliceCounter = "kq2sim.slice";  // registry: the instruction count of the current slice
+const char *const kVesselType = "kq2sim.vessel";  // metatable of the vessel objects
+const char *const kObjects = "kq2sim.objects";    // registry table: vessel handle -> its object, made once
 
-// A slice that runs this many instructions without handing back would freeze the simulator for good; the
-// stand-in stops the script instead.
-constexpr int kSliceInstructionCheck = 1000000;
-constexpr long kSliceInstructionLimit = 200000000;
+// The codes a key can have: the keyboard's scan codes.
+constexpr lua_Number kMaxKeyCode = 255;
 
 // The helpers the simulator loads before every script (its own are written in Lua as well). proc.skip hands
 // the frame back to the simulator: the script is a coroutine, and the simulator resumes it once a frame.
@@ -173,7 +171,12 @@ std::string KeyName(DWORD key) {
 int MethodSendBufferedKey(lua_State *L) {
   ::Vessel &v = SelfVessel(L);
   if (lua_type(L, 2) != LUA_TNUMBER) return 0;
-  const auto key = static_cast<DWORD>(lua_tonumber(L, 2));
+  // Checked before it becomes a key code: a number out of the code's range does not convert.
+  const lua_Number code = lua_tonumber(L, 2);
+  if (!(code >= 0 && code <= kMaxKeyCode) || code != static_cast<lua_Number>(static_cast<int>(code))) {
+    return luaL_argerror(L, 2, "a key code is a whole number from 0 to 255");
+  }
+  const auto key = static_cast<DWORD>(code);
   TheWorld(L).AddEvent("key", KeyName(key) + " to " + v.Name());
   lua_pushnumber(L, TheWorld(L).SendKey(key, true, v.Handle(), nullptr));
   return 1;
@@ -312,22 +315,23 @@ int AnnotationSetColour(lua_State *L) {
   return 0;
 }
 
-// print: the simulator's Lua prints to standard output; here each call is one "print" event.
+// print: the simulator's Lua prints to standard output; here each call is one "print" event. The texts are
+// joined on Lua's stack: Lua unwinds an error with longjmp, which would skip a C++ string's destructor.
 int Print(lua_State *L) {
-  std::string text;
   const int n = lua_gettop(L);
+  luaL_checkstack(L, 2 * n + 2, "too many values to print");
   lua_getglobal(L, "tostring");
   for (int i = 1; i <= n; ++i) {
-    lua_pushvalue(L, -1);
+    lua_pushvalue(L, n + 1);
     lua_pushvalue(L, i);
     lua_call(L, 1, 1);
-    const char *s = lua_tostring(L, -1);
-    if (!s) return luaL_error(L, "'tostring' must return a string to 'print'");
-    if (i > 1) text += '\t';
-    text += s;
-    lua_pop(L, 1);
+    if (!lua_isstring(L, -1)) return luaL_error(L, "'tostring' must return a string to 'print'");
+    if (i < n) lua_pushliteral(L, "\t");
   }
-  TheWorld(L).AddEvent("print", text);
+  lua_concat(L, n == 0 ? 0 : 2 * n - 1);
+  size_t len = 0;
+  const char *text = lua_tolstring(L, -1, &len);
+  TheWorld(L).AddEvent("print", std::string_view(text, len));
   return 0;
 }
 
@@ -341,23 +345,6 @@ void SetFunctions(lua_State *L, MissionScript *self, ScriptHost *world, const lu
   }
 }
 
-// The instructions run in the current slice, counted by the hook on the script's coroutine.
-long &SliceInstructions(lua_State *L) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kSliceCounter);
-  auto *n = static_cast<long *>(lua_touserdata(L, -1));
-  lua_pop(L, 1);
-  return *n;
-}
-
-void CountInstructions(lua_State *L, lua_Debug *) {
-  long &n = SliceInstructions(L);
-  n += kSliceInstructionCheck;
-  if (n > kSliceInstructionLimit) {
-    luaL_error(L, "%d instructions without proc.skip: the script would hold the simulation for good",
-               static_cast<int>(kSliceInstructionLimit));
-  }
-}
-
 int OapiGetSimtime(lua_State *L) {
   lua_pushnumber(L, Self(L).SimTime());
   return 1;
@@ -367,9 +354,16 @@ int OapiGetSimtime(lua_State *L) {
 
 const char *ScriptInterpreter() { return LUA_RELEASE; }
 
-MissionScript::MissionScript(ScriptHost &world, std::string name) : world_(world), name_(Trim(name)) {
+MissionScript::MissionScript(ScriptHost &world, std::string name, const ScriptLimits &limits)
+    : world_(world), name_(Trim(name)) {
   const std::string shown = "./Script/" + name_ + ".lua";
-  std::ifstream in(world_.Root() / "Script" / (name_ + ".lua"), std::ios::binary);
+  std::string why;
+  const auto file = ResolveScriptFile(world_.Root(), name_, &why);
+  if (!file) {
+    Fail("Script " + name_ + ": " + why + "; not run");
+    return;
+  }
+  std::ifstream in(*file, std::ios::binary);
   if (!in) {
     Fail("cannot open " + shown + ": No such file or directory");
     return;
@@ -378,12 +372,18 @@ MissionScript::MissionScript(ScriptHost &world, std::string name) : world_(world
   text << in.rdbuf();
   const std::string source = text.str();
 
-  lua_ = luaL_newstate();
-  luaL_openlibs(lua_);
+  sandbox_ = std::make_unique<ScriptSandbox>(limits, shown);
+  if (!limits.trusted && sandbox_->IsBinaryChunk(source)) {
+    Fail(shown + ": a precompiled chunk; mission scripts are run from their text");
+    return;
+  }
+  lua_ = sandbox_->NewState();
+  if (!lua_) {
+    Fail(shown + ": no memory for the script's Lua");
+    return;
+  }
   lua_newtable(lua_);
   lua_setfield(lua_, LUA_REGISTRYINDEX, kObjects);
-  lua_pushlightuserdata(lua_, &slice_instructions_);
-  lua_setfield(lua_, LUA_REGISTRYINDEX, kSliceCounter);
 
   const luaL_Reg oapi[] = {{"get_simtime", OapiGetSimtime},
                            {"get_simstep", OapiGetSimstep},
@@ -442,11 +442,12 @@ MissionScript::MissionScript(ScriptHost &world, std::string name) : world_(world
     Fail(lua_tostring(trunk_, -1));
     return;
   }
-  lua_sethook(trunk_, CountInstructions, LUA_MASKCOUNT, kSliceInstructionCheck);
+  sandbox_->Watch(trunk_);
   world_.Log("Script " + name_ + ": " + shown + " loaded");
 }
 
 MissionScript::~MissionScript() {
+  if (sandbox_) sandbox_->StopWatching();
   if (lua_) lua_close(lua_);
 }
 
@@ -458,13 +459,21 @@ void MissionScript::Fail(const std::string &message) {
 
 void MissionScript::Slice() {
   if (!finished_) {
-    slice_instructions_ = 0;
+    sandbox_->BeginSlice(trunk_);
     const int status = lua_resume(trunk_, 0);
+    sandbox_->EndSlice();
     if (status == 0) {
       finished_ = true;  // silently, as in the simulator
     } else if (status != LUA_YIELD) {
       const char *message = lua_tostring(trunk_, -1);
-      Fail(message ? message : "an error without a message");
+      const ScriptSandbox::Stop stop = sandbox_->Stopped();
+      Fail(stop != ScriptSandbox::Stop::kNone ? sandbox_->StopMessage()
+           : message                          ? message
+                                              : "an error without a message");
+      if (stop == ScriptSandbox::Stop::kClock) {
+        simt_ += world_.Dt();
+        throw Error(sandbox_->StopMessage());
+      }
     }
   }
   simt_ += world_.Dt();

@@ -10,14 +10,19 @@
 // What the script prints becomes a "print" event of the timeline, and each text it puts into a screen
 // annotation (oapi.create_annotation, set_text) an "annotation" event; an error (syntax, run time, a missing file)
 // stops the script with a "script" event and a log line "./Script/NAME.lua:line: message", and the flight goes on.
+// By default the script runs in a sandbox (script_sandbox.h); a slice that runs out of wall-clock time ends the
+// flight (Slice throws sim::Error).
 #pragma once
 
 #include <OrbiterAPI.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sim/script/script_sandbox.h"
 
 struct lua_State;
 class Vessel;
@@ -47,7 +52,8 @@ const char *ScriptInterpreter();
 
 class MissionScript {
  public:
-  MissionScript(ScriptHost &world, std::string name);
+  // `limits`: what the script may reach and spend (script_sandbox.h).
+  MissionScript(ScriptHost &world, std::string name, const ScriptLimits &limits = {});
   ~MissionScript();
   MissionScript(const MissionScript &) = delete;
   MissionScript &operator=(const MissionScript &) = delete;
@@ -72,7 +78,7 @@ class MissionScript {
   bool finished_ = false;
   bool failed_ = false;
   double simt_ = 0;  // [s] start time of the frame's step, summed step by step as the simulator sums it
-  long slice_instructions_ = 0;
+  std::unique_ptr<ScriptSandbox> sandbox_;
 };
 
 }  // namespace sim

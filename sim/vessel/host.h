@@ -43,6 +43,7 @@ struct StatusLists {
     std::string where;  // "file:line"
   };
   std::optional<Attached> attached;  // the last ATTACHED line counts
+  std::string alt_where;             // "file:line" of an ALT line; empty: none
 };
 
 class VesselHost {

@@ -235,6 +235,17 @@ int Vessel::SendBufferedKey(DWORD key, bool down, char *kstate) {
   return used;
 }
 
+bool Vessel::ActivateNavmode(int mode) {
+  if (mode < NAVMODE_KILLROT || mode > NAVMODE_HOLDALT) return false;
+  const int bit = 1 << (mode - 1);
+  const bool was_active = navmodes_ & bit;
+  navmodes_ |= bit;
+  if (!was_active) {
+    if (VESSEL2 *v2 = Interface2()) v2->clbkNavMode(mode, true);
+  }
+  return !was_active;
+}
+
 bool Vessel::DeactivateNavmode(int mode) {
   if (mode < NAVMODE_KILLROT || mode > NAVMODE_HOLDALT) return false;
   const int bit = 1 << (mode - 1);

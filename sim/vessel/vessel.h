@@ -245,6 +245,9 @@ class Vessel {
   // docked, it reaches the structure with the member's other loads, and an attached child's is discarded.
   void AddForce(const VECTOR3 &F, const VECTOR3 &r);
   bool DeactivateNavmode(int mode);
+  // A navigation mode switched on, as the pilot's keys do in the simulator (the stand-in flies none of them);
+  // true when it was off. The module hears of it through clbkNavMode.
+  bool ActivateNavmode(int mode);
 
   // --- Inputs ------------------------------------------------------------------------------------------
   int SendBufferedKey(DWORD key, bool down, char *kstate);

@@ -252,7 +252,9 @@ void Vessel::ParseScenarioLineEx(char *line, void *status) {
     if (!(length(w) <= kMaxTurnRate)) return bad("needs a turn rate of at most 3600 deg/s (ten turns a second)");
     vs.vrot = w * RAD;
   } else if (key == "ALT") {
-    numbers(1, &vs.vrot.x);
+    // The simulator keeps a landed vessel's height in vrot.x, where a vessel in free flight has its spin: the
+    // load checks that the vessel is landed once its status is known.
+    if (numbers(1, &vs.vrot.x)) lists.alt_where = world_.ScenarioPosition();
   } else if (key == "ELEMENTS") {
     double e[7];
     if (!numbers(7, e)) return;

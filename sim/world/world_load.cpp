@@ -253,7 +253,7 @@ void ScenarioLoader::Load(const Scenario &sc) {
     throw;
   }
   if (sc.has_description) w_.description_ = sc.description;
-  if (!sc.script.empty()) w_.script_ = std::make_unique<MissionScript>(w_, sc.script);
+  if (!sc.script.empty()) w_.script_ = std::make_unique<MissionScript>(w_, sc.script, w_.config_.script);
   for (Loaded &l : loaded_) w_.Welcome(*l.v);
 
   if (!sc.focus.empty()) {
@@ -288,6 +288,13 @@ World::StatusLists World::LoadState(::Vessel &v, File &block, VESSELSTATUS2 &vs2
   StatusLists lists = std::move(ListsOf(&vs2));
   ForgetLists(&vs2);
   if (!scenario_errors_.empty()) throw Error(scenario_errors_.front());
+  // In free flight the height would be taken for a spin about x, which no later load would take again.
+  if (!lists.alt_where.empty() && vs2.status != 1) {
+    const std::string line = lists.alt_where + ": " + v.Name() +
+                             ": ALT needs a landed vessel (STATUS Landed); in free flight it would be a spin";
+    Log(line);
+    throw Error(line);
+  }
   // The lists moved with their storage, so the status still points into them.
   if (v2) {
     v2->clbkSetStateEx(&vs2);

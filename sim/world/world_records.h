@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "sim/script/script_sandbox.h"
+
 namespace sim {
 
 // What a Dock call does to the motion of the side it moves (docs/docking.md, "Which side moves").
@@ -28,6 +30,7 @@ struct WorldConfig {
   int hud_width = 1024, hud_height = 768;  // [px] of the HUD surface
   bool draw_hud = false;                   // the focus vessel draws its HUD at the end of every frame
   double density_scale = 1;                // factor on the atmosphere's density and pressure (a dispersed flight)
+  ScriptLimits script;                     // what a mission script may reach and spend
 };
 
 // The simulator log's file: WorldConfig::log_file, else <root>/kq2sim.log.

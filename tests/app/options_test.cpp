@@ -163,7 +163,7 @@ TEST(RunnerOptions, HelpListsTheOptionsAndRunsNothing) {
   EXPECT_FALSE(Parse({"--help"}, out).has_value());
   for (const char *opt :
        {"--root", "--mission", "--scenario", "--fixedstep", "--maxsimtime", "--until", "--focus", "--key", "--input",
-        "--graphics-client", "--sound", "--save", "--telemetry", "--plot", "--version"}) {
+        "--graphics-client", "--sound", "--save", "--telemetry", "--plot", "--version", "--trust-script"}) {
     EXPECT_NE(out.str().find(opt), std::string::npos) << opt;
   }
 }

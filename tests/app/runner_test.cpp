@@ -14,6 +14,7 @@
 
 #include "options.h"
 #include "sim/physics/frames.h"
+#include "tests/capsule/capsule_test_support.h"
 
 namespace {
 
@@ -132,6 +133,31 @@ TEST_F(RunnerFlight, AFlightOfStepsItCannotCountIsRefused) {
     }
     EXPECT_EQ(out.str(), "") << "nothing flown";
   }
+}
+
+// A scenario's script comes from whoever wrote the scenario: it writes no file unless the pilot trusts it.
+TEST_F(RunnerFlight, AMissionScriptRunsInTheSandboxUnlessTrusted) {
+  kq2test::ScratchRoot root;
+  const fs::path written = dir_ / "written";
+  std::filesystem::create_directories(root.path() / "Script/T");
+  root.Write("Script/T/escape.lua",
+             "local f = io.open('" + written.string() + "', 'w') f:write('x') f:close() print('wrote')\n");
+  root.Write("Scenarios/escape.scn",
+             "BEGIN_ENVIRONMENT\n  System Sol\n  Script T/escape\nEND_ENVIRONMENT\nBEGIN_SHIPS\n"
+             "KQ2-1:KQ2/kq2_capsule\n  STATUS Orbiting Earth\n  RPOS 6771010 0 0\n  RVEL 0 0 7672.593\nEND\n"
+             "END_SHIPS\n");
+  runner::Options o = Orbit(1);
+  o.root = root.path();
+  o.scenario = "Scenarios/escape.scn";
+  std::ostringstream sandboxed;
+  EXPECT_EQ(runner::Fly(o, sandboxed), 2);
+  EXPECT_NE(sandboxed.str().find("attempt to index global 'io' (a nil value)"), std::string::npos) << sandboxed.str();
+  EXPECT_NE(sandboxed.str().find("The mission script stopped on an error."), std::string::npos);
+  EXPECT_FALSE(fs::exists(written));
+  o.trust_script = true;
+  std::ostringstream trusted;
+  EXPECT_EQ(runner::Fly(o, trusted), 0) << trusted.str();
+  EXPECT_EQ(ReadFile(written), "x");
 }
 
 TEST_F(RunnerFlight, AnUnknownFocusVesselIsAnError) {

@@ -164,4 +164,43 @@ TEST_F(Abort, TheCoastEndsWithTheHeatShieldWithinSixtyDegreesOfTheAirflow) {
   EXPECT_GT(Group(THGROUP_ATT_PITCHDOWN), 0.0) << "a pitch rate about +x is damped";
 }
 
+// The steering hold owns the rotation: every navigation mode the pilot left on is switched off while it
+// steers, and only then. With a full tank the burn does not steer, and the modes stay.
+TEST_F(Abort, TheSteeringHoldSwitchesTheNavigationModesOff) {
+  const int all = (1 << NAVMODE_HOLDALT) - 1;  // NAVBIT_KILLROT .. NAVBIT_HOLDALT
+  OnLauncher();
+  ASSERT_EQ(Press(*world_, OAPI_KEY_A), 1);
+  for (int mode = NAVMODE_KILLROT; mode <= NAVMODE_HOLDALT; ++mode) ASSERT_TRUE(v_->ActivateNavmode(mode));
+  world_->Step();
+  EXPECT_EQ(v_->NavModes(), all) << "a full tank burns without the hold";
+  SetFuel(500);
+  world_->Step();
+  EXPECT_EQ(v_->NavModes(), 0);
+  EXPECT_TRUE(v_->ActivateNavmode(NAVMODE_PROGRADE));
+  world_->Step();
+  EXPECT_EQ(v_->NavModes(), 0) << "switched off again in every step of the hold";
+}
+
+// Burnout clears every rotation group and the aft translation, whatever set them: bank, which the hold never
+// commands, included.
+TEST_F(Abort, BurnoutResetsEveryAttitudeGroup) {
+  OnLauncher();
+  ASSERT_EQ(Press(*world_, OAPI_KEY_A), 1);
+  SetFuel(45);
+  world_->Step();
+  ASSERT_EQ(M().abort_state(), ABORT_BURN);
+  const THGROUP_TYPE groups[] = {THGROUP_ATT_PITCHUP,  THGROUP_ATT_PITCHDOWN, THGROUP_ATT_YAWLEFT, THGROUP_ATT_YAWRIGHT,
+                                 THGROUP_ATT_BANKLEFT, THGROUP_ATT_BANKRIGHT, THGROUP_ATT_BACK};
+  for (THGROUP_TYPE g : groups) Api()->SetThrusterGroupLevel(g, 0.5);
+  ASSERT_EQ(Group(THGROUP_ATT_BANKLEFT), 0.5);
+  SetFuel(39);
+  // Burnout and the first step of the coast, whose hold sets pitch and yaw again: the reset shows in the groups
+  // the hold leaves alone.
+  v_->Interface2()->clbkPreStep(world_->SimTime(), world_->Dt(), world_->Mjd());
+  ASSERT_EQ(M().abort_state(), ABORT_COAST);
+  EXPECT_EQ(Group(THGROUP_ATT_BANKLEFT), 0.0);
+  EXPECT_EQ(Group(THGROUP_ATT_BANKRIGHT), 0.0);
+  EXPECT_EQ(Group(THGROUP_ATT_BACK), 0.0);
+}
+
 }  // namespace

@@ -219,3 +219,53 @@ TEST_F(DockingPort, WithoutTheSoundAddonTheDockingSequenceRunsSilently) {
 }
 
 }  // namespace
+
+namespace {
+
+class DockingSounds : public DockingPort {
+ protected:
+  // The plays in full: slot, file, loop, volume, frequency and length.
+  std::vector<std::string> Plays() const {
+    std::vector<std::string> out;
+    for (const sim::Event &e : world_->Events()) {
+      if (e.kind == "sound" && e.text.rfind("play", 0) == 0) out.push_back(e.text);
+    }
+    return out;
+  }
+};
+
+// A ring that retracts with nothing at its port makes no docking: no sound, nothing pending.
+TEST_F(DockingSounds, ARingRetractingWhileFreePlaysNoDockingSound) {
+  Begin(true);
+  SetRing(MECH_OPEN, 1.0);
+  ASSERT_EQ(Press(*world_, OAPI_KEY_V), 1);
+  for (int i = 0; i < 520 && M().ring_state() != MECH_CLOSED; ++i) world_->Step();
+  ASSERT_EQ(M().ring_state(), MECH_CLOSED);
+  for (int i = 0; i < 150; ++i) world_->Step();
+  EXPECT_TRUE(Plays().empty()) << Plays().front();
+  EXPECT_EQ(M().dock_snd_state(), 0);
+}
+
+// The whole sequence, each play as the add-on is asked for it: once, no loop, full volume, the file's own
+// frequency (the lengths are those of the shipped files). Capture at the extended ring, the hard dock as it retracts,
+// its completion, the undocking.
+TEST_F(DockingSounds, EveryPlayOfTheDockingSequenceInFull) {
+  Begin(true);
+  SetRing(MECH_OPEN, 1.0);
+  DockTarget();
+  ASSERT_EQ(Press(*world_, OAPI_KEY_V), 1);
+  for (int i = 0; i < 700; ++i) world_->Step();
+  ASSERT_TRUE(Api()->Undock(0));
+  const std::vector<std::string> expected = {
+      "play exclusive id=0 slot=1 file=Sound\\_CustomVesselsSounds\\KQ2\\zel_sft_cap.wav loop=0 volume=255 "
+      "frequency=0 length=1.070",
+      "play id=0 slot=2 file=Sound\\Vessel\\docking.wav loop=0 volume=255 frequency=0 length=2.000",
+      "play exclusive id=0 slot=3 file=Sound\\_CustomVesselsSounds\\KQ2\\zel_dock_cplt.wav loop=0 volume=255 "
+      "frequency=0 length=1.805",
+      "play exclusive id=0 slot=4 file=Sound\\Vessel\\undocking_radio.wav loop=0 volume=255 frequency=0 "
+      "length=2.000",
+  };
+  EXPECT_EQ(Plays(), expected);
+}
+
+}  // namespace

@@ -20,7 +20,8 @@ TEST_F(Keys, PrivateCodesCountWhetherTheKeyIsDownOrNot) {
     const char *text;
     double ballast;  // [kg] afterwards, from 0
   };
-  for (const Case &c : {Case{"250.5000", 250.5}, Case{"12", 12}, Case{"no number", 0}, Case{"", 0}, Case{"nan", 0}}) {
+  for (const Case &c : {Case{"250.5000", 250.5}, Case{"12", 12}, Case{"no number", 0}, Case{"", 0}, Case{"nan", 0},
+                        Case{"1e240", 0}, Case{"-1", 0}, Case{"6000.1", 0}, Case{"6000", 6000}}) {
     Start();
     char text[32];
     std::strcpy(text, c.text);

@@ -120,6 +120,54 @@ TEST_F(Mechanisms, ACoverReversesMidTravelWithoutAJump) {
   EXPECT_EQ(Anim(M().anim_panel_switch()), 0.0);
 }
 
+// A second press while a mechanism closes turns it round: it opens again from where it is, not from closed.
+// The ring does so with the cone open.
+TEST_F(Mechanisms, AClosingMechanismPressedAgainOpensFromWhereItIs) {
+  struct Case {
+    const char *what;
+    DWORD key;
+    bool ctrl;
+    int &(kq2_capsule_inspector::*state)();
+    double &(kq2_capsule_inspector::*pos)();
+    int cover;   // cover index when the mechanism is a cover, else -1
+    double run;  // [s] of closing before the second press: 0.3 of the travel
+  };
+  using I = kq2_capsule_inspector;
+  const Case cases[] = {
+      {"nose hatch", OAPI_KEY_K, false, &I::nose_hatch_state, &I::nose_hatch_pos, -1, 3},
+      {"side hatch", OAPI_KEY_G, false, &I::side_hatch_state, &I::side_hatch_pos, -1, 3},
+      {"nose cone", OAPI_KEY_B, false, &I::nose_cone_state, &I::nose_cone_pos, -1, 3},
+      {"ring, cone open", OAPI_KEY_V, false, &I::ring_state, &I::ring_pos, -1, 3},
+      {"cover 2", OAPI_KEY_2, true, nullptr, nullptr, 1, 0.3},
+      {"cover 5", OAPI_KEY_5, true, nullptr, nullptr, 4, 0.3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Start();
+    kq2_capsule_inspector m = M();
+    if (c.key == OAPI_KEY_V) m.nose_cone_state() = MECH_OPEN;
+    auto state = [&] { return c.cover < 0 ? (m.*c.state)() : m.cover_state(c.cover); };
+    auto pos = [&] { return c.cover < 0 ? (m.*c.pos)() : m.cover_pos(c.cover); };
+    auto press = [&] { ASSERT_EQ(c.ctrl ? Press(*world_, c.key, {OAPI_KEY_LCONTROL}) : Press(*world_, c.key), 1); };
+    press();
+    PreStep(20);
+    ASSERT_EQ(state(), MECH_OPEN);
+    press();
+    EXPECT_EQ(state(), MECH_CLOSING);
+    PreStep(c.run);
+    EXPECT_NEAR(pos(), 0.7, 1e-9);
+    press();
+    EXPECT_EQ(state(), MECH_OPENING);
+    EXPECT_NEAR(pos(), 0.7, 1e-9) << "the press moves nothing";
+    PreStep(c.run / 3);
+    EXPECT_EQ(state(), MECH_OPENING);
+    EXPECT_NEAR(pos(), 0.8, 1e-9) << "on up from where it was";
+    PreStep(c.run);
+    EXPECT_EQ(state(), MECH_OPEN);
+    EXPECT_EQ(pos(), 1.0);
+  }
+}
+
 // Time acceleration: a 20 s step runs every travel to its end at once, clamped, whatever its rate, and the
 // trunk release to the jettison in the same step.
 TEST_F(Mechanisms, ALongStepEndsEveryTravelAtItsEnd) {

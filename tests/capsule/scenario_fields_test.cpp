@@ -126,7 +126,7 @@ double Distinct(const Value &v, size_t i) {
     case kInt:
       return v.fallback == 0 ? 1 : v.fallback - 1;
     case kPos:
-      return 0.1 * static_cast<double>(i + 1) + 0.0123;
+      return 0.05 * static_cast<double>(i + 1) + 0.0123;  // within every position's range, the ring's 0.43 m
     case kBallast:
       return 42.5;
     case kSpin:

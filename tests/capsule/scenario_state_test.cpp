@@ -76,7 +76,7 @@ TEST_F(ScenarioState, EveryFieldChangedSavesAndReloadsToTheSameText) {
       "HTCH 1 0.2500 3 0.7500 1 0.5000 2 0.4332",
       "PARA 0 0.1250 0.6000 0.3000 1 0.2000 0.1000 1",
       "TRGT 1 1 -1",
-      "PYLD 2 1 1.0000 0 -2 0.8000 1 250.5 3.5000 0.7500",
+      "PYLD 2 1 1.0000 0 -2 0.8000 1 250.5 0.3500 0.7500",
       "BEAC 1 1 0",
       "CVRS 1 2 3 0 1 2 1",
       "CVRP 0.1000 0.2000 0.3000 0.4000 0.5000 0.6000",
@@ -117,8 +117,8 @@ TEST_F(ScenarioState, BallastKeepsOneDecimalPositionsFourAndTheMateSpinFive) {
   EXPECT_DOUBLE_EQ(kq2test::Inspect(again).descent().ballast_mass, 123.5);
 }
 
-// A number that is not finite or does not fit its field is not taken; the others on the line are, and the
-// log names the line once.
+// A number that is not finite, does not fit its field or lies outside what the capsule can be in is not taken;
+// the others on the line are, and the log names the line once.
 TEST_F(ScenarioState, ValuesOutOfRangeOrNotNumbersKeepTheFieldAndAreLogged) {
   struct Case {
     const char *line;
@@ -127,18 +127,89 @@ TEST_F(ScenarioState, ValuesOutOfRangeOrNotNumbersKeepTheFieldAndAreLogged) {
       {"HTCH 1 nan 1 0.5 2 1 0 0", "HTCH 1 0.0000 1 0.5000 2 1.0000 0 0.0000"},
       {"HTCH 1 inf 1 -inf 2 1e400 0 0", "HTCH 1 0.0000 1 0.0000 2 1.0000 0 0.0000"},
       {"HTCH 99999999999 0.5 -2147483649 0.5 2 1 0 0", "HTCH 0 0.5000 0 0.5000 2 1.0000 0 0.0000"},
+      // Outside the states and positions a mechanism has.
+      {"HTCH 4 1.5 -1 -0.1 3 1 2 0.5", "HTCH 0 0.0000 0 0.0000 2 1.0000 2 0.0000"},
+      {"RING 2 0", "RING 0.0000 0.0000"},
+      {"RING -7 0.5", "RING 0.0000 0.5000"},
+      {"PARA 2 1 0.5 0 3 99 0 1", "PARA 2 1.0000 0.5000 0.0000 3 1.0000 0.0000 1"},
+      {"PARA 2147483647 1 0.5 0 4 1 0.6 2", "PARA 2 1.0000 0.5000 0.0000 3 1.0000 0.0000 0"},
+      {"PARA -1 1.1 -0.1 1.1 -1 -0.1 -0.1 -1", "PARA 2 1.0000 0.5000 0.0000 3 1.0000 0.0000 0"},
+      {"TRGT 2 -1 3", "TRGT 0 0 0"},
+      {"TRGT 0 0 -2", "TRGT 0 0 0"},
+      {"PYLD 0 0 0 0 0 -0.5 0 0 0 0", "PYLD 0 0 0.0000 0 0 0.0010 0 0.0 0.0000 0.0000"},
+      {"PYLD 0 0 0 0 0 0.001 0 1e240 0 0", "PYLD 0 0 0.0000 0 0 0.0010 0 0.0 0.0000 0.0000"},
+      {"PYLD 4 2 2 2 3 1.01 2 -1 1.1 1.1", "PYLD 0 0 0.0000 0 0 0.0010 0 0.0 0.0000 0.0000"},
+      {"PYLD 0 0 0 0 -4 0.5 0 6000.1 -0.1 -0.1", "PYLD 0 0 0.0000 0 0 0.5000 0 0.0 0.0000 0.0000"},
+      {"BEAC 2 -1 1", "BEAC 0 0 1"},
+      {"CVRS 4 -1 0 0 0 3 2", "CVRS 0 0 0 0 0 3 0"},
+      {"CVRP 1.1 -0.1 0 0 0 1", "CVRP 0.0000 0.0000 0.0000 0.0000 0.0000 1.0000"},
+      {"CABN 2", "CABN 0"},
+      {"MVRT 100 0 -36.3", "MVRT 0.00000 0.00000 0.00000"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
     ::Vessel &v = Load({c.line});
-    EXPECT_EQ(Saved(v)[0], c.saved);
+    const std::vector<std::string> saved = Saved(v);
+    for (const std::string &l : saved) {
+      if (l.compare(0, 4, c.saved, 4) == 0) {
+        EXPECT_EQ(l, c.saved);
+      }
+    }
     EXPECT_EQ(kq2test::CountLines(world_, c.line), 1);
     world_.RequestDelete(v.Handle());
     world_.Step();
   }
-  // Values the fields can hold are taken as they stand, even outside their usual set.
-  ::Vessel &v = Load({"HTCH 7 1.5 -1 0 2 1 0 0"});
-  EXPECT_EQ(Saved(v)[0], "HTCH 7 1.5000 -1 0.0000 2 1.0000 0 0.0000");
+  // The ring's arms were set from what was taken, so no animation or port went to a number.
+  EXPECT_EQ(kq2test::CountLines(world_, "NaN"), 0);
+}
+
+// Both ends of every range are taken, as written: a value rounded up to its decimals at the end of its range
+// (the mains' tilt of 30 degrees, 0.5236 rad, the ring's full travel) reads back.
+TEST_F(ScenarioState, TheEndsOfEveryRangeAreTaken) {
+  const std::vector<std::string> lows = {
+      "HTCH 0 0.0000 0 0.0000 0 0.0000 0 0.0000",
+      "PARA 0 0.0000 0.0000 0.0000 0 0.0000 0.0000 0",
+      "TRGT 0 0 -1",
+      "PYLD 0 0 0.0000 0 -3 0.0010 0 0.0 0.0000 0.0000",
+      "BEAC 0 0 0",
+      "CVRS 0 0 0 0 0 0 0",
+      "CVRP 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000",
+      "RING 0.0000 0.0000",
+      "CABN 0",
+      "MVRT -36.27599 -36.27599 -36.27599",
+  };
+  const std::vector<std::string> highs = {
+      "HTCH 3 1.0000 3 1.0000 2 1.0000 3 0.4332",
+      "PARA 2 1.0000 1.0000 1.0000 3 1.0000 0.5236 1",
+      "TRGT 1 1 2",
+      "PYLD 3 1 1.0000 1 2 1.0000 1 6000.0 1.0000 1.0000",
+      "BEAC 1 1 1",
+      "CVRS 3 3 3 3 3 3 1",
+      "CVRP 1.0000 1.0000 1.0000 1.0000 1.0000 1.0000",
+      "RING 1.0000 1.0000",
+      "CABN 1",
+      "MVRT 36.27599 36.27599 36.27599",
+  };
+  for (const auto *lines : {&lows, &highs}) {
+    ::Vessel &v = Load(*lines, lines == &lows ? "KQ2-low" : "KQ2-high");
+    EXPECT_EQ(Saved(v), *lines);
+  }
+  EXPECT_EQ(kq2test::CountLines(world_, "was not taken"), 0);
+}
+
+// A value the flight or a test put in a field is written whole, however long its text: the line is not cut
+// and nothing is written past it.
+TEST_F(ScenarioState, ALongValueIsWrittenWhole) {
+  ::Vessel &v = Load({});
+  kq2test::Inspect(v).ring_shift() = 1e300;
+  kq2test::Inspect(v).nose_cone_pos() = -1e240;
+  const std::vector<std::string> saved = Saved(v);
+  char shift[400], cone[400];
+  std::snprintf(shift, sizeof shift, "%0.4f", 1e300);
+  std::snprintf(cone, sizeof cone, "%0.4f", -1e240);
+  EXPECT_EQ(saved[0], std::string("HTCH 0 0.0000 0 0.0000 2 1.0000 0 ") + shift);
+  EXPECT_EQ(saved[3], std::string("PYLD 0 0 ") + cone + " 0 0 0.0010 0 0.0 0.0000 0.0000");
+  EXPECT_EQ(saved[4], "BEAC 0 0 0");
 }
 
 TEST_F(ScenarioState, LoadingSetsTheMechanismAnimationsToTheirPositions) {
@@ -185,6 +256,22 @@ TEST_F(ScenarioState, TheMainStateChoosesBetweenSwingAndInflation) {
     world_.RequestDelete(v.Handle());
     world_.Step();
   }
+}
+
+// A drogue saved once it was fully out (deployed, inflation 0) is out again after the reload: its animation
+// shows it fully inflated from the load on and in the steps after, and its drag element is at full level.
+TEST_F(ScenarioState, AReloadedDeployedDrogueShowsItsInflation) {
+  ::Vessel &first = Load({"PARA 2 1.0000 0.5000 0.0000 2 0.0500 0.0000 1"});
+  for (int i = 0; i < 5; ++i) world_.Step();
+  const std::string para = Saved(first)[1];
+  ASSERT_EQ(para, "PARA 2 1.0000 0.5000 0.0000 1 0.0000 0.0000 1");
+  ::Vessel &v = Load({para}, "KQ2-again");
+  const kq2_capsule_inspector c = kq2test::Inspect(v);
+  EXPECT_EQ(Anim(v, c.anim_drogue_inflate()), 0.0);
+  for (int i = 0; i < 3; ++i) world_.Step();
+  EXPECT_EQ(c.descent().drogue_state, DROGUE_DEPLOYED);
+  EXPECT_EQ(Anim(v, c.anim_drogue_inflate()), 0.0);
+  EXPECT_EQ(c.descent().drogue_drag, 1.0);
 }
 
 TEST_F(ScenarioState, LandedHidesTheMainChuteMesh) {

@@ -61,6 +61,12 @@ TEST(BadInput, AScenarioThatWouldFoolTheSimulatorIsRefusedWithItsLine) {
        "5: A: ELEMENTS needs an orbit within 1e13 m of the planet"},
       {"a position beyond the planets", OneVessel("tank", "RPOS 0 -1e308 0"),
        "5: A: RPOS needs a position within 1e13 m of the planet"},
+      // A landed vessel's height, which in free flight would be its spin about x: a block without STATUS found
+      // by the fuzzer spun at 200 rad/s, and its save was refused at the next load.
+      {"a height in free flight", OneVessel("tank", "ALT 200"),
+       "5: A: ALT needs a landed vessel (STATUS Landed); in free flight it would be a spin"},
+      {"a height without a status", "BEGIN_SHIPS\nA:tank\n  ALT 200\nEND\nEND_SHIPS\n",
+       "3: A: ALT needs a landed vessel (STATUS Landed)"},
       {"a child docked to its parent",
        "BEGIN_SHIPS\nA:link\n  DOCKINFO 0:0,B\n  ATTACHED 0:0,B\nEND\nB:link\nEND\nEND_SHIPS\n",
        "4: A: ATTACHED: the vessel is docked to B, and a docked vessel cannot also be carried"},
@@ -103,18 +109,34 @@ struct BadItem {
   std::function<bool(const ::Vessel &)> left_out;
 };
 
+// What the log says of the body's figures out of the range of a vessel.
+const char *const kMass = "Mass needs a number from 0.1 to 1e9 (kg)";
+const char *const kSize = "Size needs a number from 0.01 to 100000 (m)";
+const char *const kInertia =
+    "Inertia needs 3 numbers from 0.0001 to 1e10 (m^2 per unit mass: a radius of gyration of 1 cm to 100 km)";
+const char *const kTouchdown = "TouchdownPoints needs 9 numbers from -100000 to 100000 (m from the centre of mass)";
+
 TEST(BadInput, AClassItemThatWouldDivideByZeroIsLoggedAndLeftOut) {
   // The values left in place are the defaults of a vessel without a module.
   const BadItem cases[] = {
-      {"Mass = 0", "Mass needs a positive number", [](const ::Vessel &v) { return v.GetEmptyMass() == 1000; }},
-      {"Mass = -5", "Mass needs a positive number", [](const ::Vessel &v) { return v.GetEmptyMass() == 1000; }},
-      {"Size = 0", "Size needs a positive number", [](const ::Vessel &v) { return v.GetSize() == 10; }},
-      {"Inertia = 0 0 0", "Inertia needs 3 positive numbers",
-       [](const ::Vessel &v) { return Positive(v.Physical().pmi); }},
-      {"Inertia = 4 4 -1", "Inertia needs 3 positive numbers",
-       [](const ::Vessel &v) { return Positive(v.Physical().pmi); }},
-      {"CrossSections = 10 -1 10", "CrossSections needs 3 non-negative numbers",
+      {"Mass = 0", kMass, [](const ::Vessel &v) { return v.GetEmptyMass() == 1000; }},
+      {"Mass = -5", kMass, [](const ::Vessel &v) { return v.GetEmptyMass() == 1000; }},
+      {"Mass = 1e-300", kMass, [](const ::Vessel &v) { return v.GetEmptyMass() == 1000; }},
+      {"Mass = 0.09", kMass, [](const ::Vessel &v) { return v.GetEmptyMass() == 1000; }},
+      {"Mass = 1.1e9", kMass, [](const ::Vessel &v) { return v.GetEmptyMass() == 1000; }},
+      {"Size = 0", kSize, [](const ::Vessel &v) { return v.GetSize() == 10; }},
+      {"Size = 0.009", kSize, [](const ::Vessel &v) { return v.GetSize() == 10; }},
+      {"Size = 1e300", kSize, [](const ::Vessel &v) { return v.GetSize() == 10; }},
+      {"Inertia = 0 0 0", kInertia, [](const ::Vessel &v) { return Positive(v.Physical().pmi); }},
+      {"Inertia = 4 4 -1", kInertia, [](const ::Vessel &v) { return Positive(v.Physical().pmi); }},
+      {"Inertia = 1e-300 1e-300 1e-300", kInertia, [](const ::Vessel &v) { return v.Physical().pmi.x == 20; }},
+      {"Inertia = 4 1e11 4", kInertia, [](const ::Vessel &v) { return v.Physical().pmi.y == 20; }},
+      {"CrossSections = 10 -1 10", "CrossSections needs 3 numbers from 0 to 1e10 (m^2)",
        [](const ::Vessel &v) { return v.Physical().cross_sections.y == 20; }},
+      {"CrossSections = 10 10 1e300", "CrossSections needs 3 numbers from 0 to 1e10 (m^2)",
+       [](const ::Vessel &v) { return v.Physical().cross_sections.z == 20; }},
+      {"TouchdownPoints = 0 -2 10  -3 -2 -5  3 -1e300 -5", kTouchdown,
+       [](const ::Vessel &v) { return v.Physical().touchdown.at(2).pos.y == -2; }},
       {"CW = 0.1 0.1 -0.3 0.3", "CW needs 4 non-negative numbers",
        [](const ::Vessel &v) { return v.Physical().cw_x >= 0; }},
       {"RotResistance = -1 0 0", "RotResistance needs 3 non-negative numbers",
@@ -147,6 +169,31 @@ TEST(BadInput, AClassItemThatWouldDivideByZeroIsLoggedAndLeftOut) {
     world.Step();
     EXPECT_TRUE(std::isfinite(length(v->State().rpos)) && std::isfinite(length(v->State().rvel)));
   }
+}
+
+// The ends of the body's ranges are a vessel's own.
+TEST(BadInput, TheBodysFiguresAtTheEndsOfTheirRangesAreTaken) {
+  TempRoot root;
+  root.Write("Config/Vessels/small.cfg",
+             "Size = 0.01\nMass = 0.1\nInertia = 0.0001 0.0001 0.0001\nCrossSections = 0 0 0\n"
+             "TouchdownPoints = 0 -100000 0  -1 -1 -1  1 1 100000\n");
+  root.Write("Config/Vessels/large.cfg",
+             "Size = 100000\nMass = 1e9\nInertia = 1e10 1e10 1e10\n"
+             "CrossSections = 1e10 1e10 1e10\n");
+  sim::World world(root.Config());
+  const ::Vessel &small = *world.Find(world.CreateVessel("S", "small", coretest::Orbiting()));
+  const ::Vessel &large = *world.Find(world.CreateVessel("L", "large", coretest::Orbiting()));
+  EXPECT_FALSE(coretest::LogHas(world, "item ignored"));
+  EXPECT_EQ(small.GetSize(), 0.01);
+  EXPECT_EQ(small.GetEmptyMass(), 0.1);
+  EXPECT_EQ(small.Physical().pmi.z, 0.0001);
+  EXPECT_EQ(small.Physical().cross_sections.x, 0);
+  EXPECT_EQ(small.Physical().touchdown.at(0).pos.y, -1e5);
+  EXPECT_EQ(small.Physical().touchdown.at(2).pos.z, 1e5);
+  EXPECT_EQ(large.GetSize(), 1e5);
+  EXPECT_EQ(large.GetEmptyMass(), 1e9);
+  EXPECT_EQ(large.Physical().pmi.x, 1e10);
+  EXPECT_EQ(large.Physical().cross_sections.y, 1e10);
 }
 
 TEST(BadInput, AModuleNameTooLongForTheFileSystemIsAMissingModule) {

@@ -124,7 +124,7 @@ TEST(CoreClass, ABadItemIsReportedWithItsLineAndLeftOut) {
   sim::World world(root.Config());
   ::Vessel *v = world.Find(world.CreateVessel("B", "bad", coretest::Orbiting()));
   const std::string file = (root.path() / "Config/Vessels/bad.cfg").string();
-  EXPECT_TRUE(coretest::LogHas(world, file + ":1: Size needs a positive number"));
+  EXPECT_TRUE(coretest::LogHas(world, file + ":1: Size needs a number from 0.01 to 100000 (m)"));
   EXPECT_TRUE(coretest::LogHas(world, file + ":3: CW needs 4 non-negative numbers"));
   EXPECT_TRUE(coretest::LogHas(world, file + ":5: a docking port needs"));
   EXPECT_DOUBLE_EQ(v->GetSize(), 10);  // the default
