@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     try {
       world.SaveScenario(saved);
     } catch (const sim::Error &e) {
-      // Refused for a state that is no longer a number: the old file is kept, and that is the sound answer.
+      // Refused for a state that is no longer a number or that the loader would refuse: the old file is kept,
+      // and that is the sound answer.
       return 0;
     }
   }

@@ -42,7 +42,7 @@ void ExpectSaveLoadsAgain(std::unique_ptr<sim::World> &world, const fs::path &ro
   try {
     world->SaveScenario(saved);
   } catch (const sim::Error &) {
-    return;  // a state that is no number is not written: the sound answer
+    return;  // a state that is no number, or out of what loads, is not written: the sound answer
   }
   world.reset();
   sim::World again(kq2test::Config(root));
