@@ -63,6 +63,7 @@ void Vessel::ReleaseEverything() {
   parent_point_ = nullptr;
   children_ = 0;
   levels_unsettled_ = false;
+  levels_idle_ = true;
   flight_.binding = {};
 }
 

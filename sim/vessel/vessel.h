@@ -291,6 +291,10 @@ class Vessel {
   // set while it had none. Every other change of levels or propellant keeps that, so that the end of a frame
   // has nothing to do for a vessel without this (no call of the SDK sets an override).
   bool levels_unsettled_ = false;
+  // Every live thruster's level, permanent level and override is +0: nothing fires, the thrust's pass has nothing
+  // to do and every group's level is 0, so that a frame of an idle vessel reads none of its thruster records.
+  // Cleared by any level set that is not +0; set again by the thrust's pass when it leaves every level at +0.
+  bool levels_idle_ = true;
   std::unique_ptr<sim::Visual> visual_;
   std::vector<sim::BufferedKey> buffered_keys_;
   std::vector<std::string> unapplied_lines_;

@@ -6,6 +6,7 @@
 #include <OrbiterAPI.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ class Vessel;
 namespace sim {
 
 struct Mesh;
+
+// +0 itself, not -0: a level of -0 is written back as +0 by the thrust's pass, so only +0 is left as it is.
+inline bool PlusZero(double d) { return d == 0 && !std::signbit(d); }
 
 struct Tank {
   double max_mass;    // [kg]

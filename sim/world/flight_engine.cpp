@@ -58,6 +58,9 @@ ModelBinding &FlightEngine::BoundModel(::Vessel &v) {
 
 phys::ThrustStepResult FlightEngine::Thrust(::Vessel &v, double pressure, double dt) {
   phys::ThrustStepResult res;
+  // Every level +0: each thruster would be left as it is and burn nothing.
+  if (v.levels_idle_) return res;
+  bool idle = true;
   for (Thruster *t : v.thrusters_.Live()) {
     // The tank's mass as the thrusters before this one in the step have left it.
     if (!t->HasFuel()) {
@@ -65,9 +68,11 @@ phys::ThrustStepResult FlightEngine::Thrust(::Vessel &v, double pressure, double
       continue;
     }
     t->UpdateLevel();
+    idle = idle && PlusZero(t->level) && PlusZero(t->level_permanent) && PlusZero(t->level_override);
     if (t->level == 0) continue;
     phys::Burn(t->Rating(), t->level, pressure, dt, true, t->tank->efficiency, t->tank->mass, res);
   }
+  v.levels_idle_ = idle;
   return res;
 }
 
