@@ -83,6 +83,7 @@ void Vessel::SetEmptyMass(double m) {
 void Vessel::SetSize(double size) {
   if (!Finite(size) || size <= 0) return Warn("SetSize", "refused size " + std::to_string(size));
   phys_.size = size;
+  ++aero_edits_;
 }
 
 void Vessel::SetPMI(const VECTOR3 &pmi) {
@@ -114,6 +115,7 @@ void Vessel::SetTransponderStep(double step) {
 void Vessel::SetCrossSections(const VECTOR3 &cs) {
   if (!Finite(cs)) return Warn("SetCrossSections", "refused " + Text(cs));
   phys_.cross_sections = cs;
+  ++aero_edits_;
 }
 
 void Vessel::SetCW(double z_pos, double z_neg, double x, double y) {
@@ -121,11 +123,13 @@ void Vessel::SetCW(double z_pos, double z_neg, double x, double y) {
   phys_.cw_z_neg = z_neg;
   phys_.cw_x = x;
   phys_.cw_y = y;
+  ++aero_edits_;
 }
 
 void Vessel::SetRotDrag(const VECTOR3 &rd) {
   if (!Finite(rd)) return Warn("SetRotDrag", "refused " + Text(rd));
   phys_.rot_drag = rd;
+  ++aero_edits_;
 }
 
 void Vessel::SetTouchdownPoints(const TOUCHDOWNVTX *tdvtx, DWORD ntdvtx) {
@@ -196,6 +200,7 @@ void Vessel::EditAirfoil(AIRFOILHANDLE hAirfoil, DWORD flag, const VECTOR3 &ref,
                          double S, double A) {
   sim::Airfoil *a = airfoils_.Find(hAirfoil);
   if (!a) return Warn("EditAirfoil", "not an airfoil of this vessel");
+  ++aero_edits_;
   if (flag & 0x01) a->ref = ref;
   if (flag & 0x02) {
     a->cf = cf;

@@ -93,8 +93,14 @@ class Vessel {
   void SetCrossSections(const VECTOR3 &cs);
   void SetCW(double z_pos, double z_neg, double x, double y);
   void SetRotDrag(const VECTOR3 &rd);
-  void SetWingAspect(double a) { phys_.wing_aspect = a; }
-  void SetWingEffectiveness(double e) { phys_.wing_effectiveness = e; }
+  void SetWingAspect(double a) {
+    phys_.wing_aspect = a;
+    ++aero_edits_;
+  }
+  void SetWingEffectiveness(double e) {
+    phys_.wing_effectiveness = e;
+    ++aero_edits_;
+  }
   void SetTouchdownPoints(const TOUCHDOWNVTX *tdvtx, DWORD ntdvtx);
   void SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3);
   void SetFocusable(bool f) { phys_.focusable = f; }
@@ -295,6 +301,9 @@ class Vessel {
   // to do and every group's level is 0, so that a frame of an idle vessel reads none of its thruster records.
   // Cleared by any level set that is not +0; set again by the thrust's pass when it leaves every level at +0.
   bool levels_idle_ = true;
+  // Goes up with every change of what the aerodynamics binds (size, cross sections, CW, rotational drag, wing,
+  // an airfoil edited); airfoils and drag elements added or removed count in their records' Changes().
+  unsigned long aero_edits_ = 0;
   std::unique_ptr<sim::Visual> visual_;
   std::vector<sim::BufferedKey> buffered_keys_;
   std::vector<std::string> unapplied_lines_;

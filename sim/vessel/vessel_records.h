@@ -213,6 +213,7 @@ struct ModelBinding {
   std::vector<phys::Airfoil> airfoils;
   std::vector<phys::DragElement> drag_elements;
   unsigned long records = ~0ul;  // the sum of the bound records' Changes(); ~0: not bound
+  unsigned long edits = ~0ul;    // the vessel's count of aerodynamic edits when bound
 };
 
 // The surface parameters of a state, as last computed, with what they were computed from.

@@ -26,7 +26,11 @@ ModelBinding &FlightEngine::BoundModel(::Vessel &v) {
     b.airfoils.resize(v.Airfoils().Count());
     b.drag_elements.resize(v.DragElements().Count());
     b.records = RecordChanges(v);
+    b.edits = ~0ul;
   }
+  // Nothing it holds has changed: a frame reads neither the vessel's configuration nor its airfoils' records.
+  if (b.edits == v.aero_edits_) return b;
+  b.edits = v.aero_edits_;
   const PhysicalConfig &pc = v.Physical();
   b.aero.cs = pc.cross_sections;
   b.aero.cw_z_pos = pc.cw_z_pos;
