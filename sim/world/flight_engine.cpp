@@ -176,20 +176,32 @@ void FlightEngine::IntegrateStructure(Structure &s, double dt) {
   const phys::Loads loads = links::StructureLoads(s.members, s.composite, own);
   const phys::MassProps mp = links::AsMassProps(s.composite);
 
-  // Every member's touchdown points, about the centre of mass on the structure axes.
-  std::vector<TOUCHDOWNVTX> &points = first.structure_points;
-  points.clear();
   double size = 0;  // [m]
   for (size_t i = 0; i < s.vessels.size(); ++i) {
     size = std::max(size, s.vessels[i]->phys_.size + length(s.members[i].pose.P - s.composite.cg));
-    for (TOUCHDOWNVTX p : s.vessels[i]->phys_.touchdown) {
-      p.pos = mul(s.members[i].pose.R, p.pos) + s.members[i].pose.P - s.composite.cg;
-      points.push_back(p);
-    }
   }
-  const phys::ContactModel contact{&points, size, GroundAt(s.vessels[0]->world().SimTime())};
+  // Every member's touchdown points, about the centre of mass on the structure axes.
+  std::vector<TOUCHDOWNVTX> &points = first.structure_points;
+  points.clear();
+  auto gather = [&] {
+    for (size_t i = 0; i < s.vessels.size(); ++i) {
+      for (TOUCHDOWNVTX p : s.vessels[i]->phys_.touchdown) {
+        p.pos = mul(s.members[i].pose.R, p.pos) + s.members[i].pose.P - s.composite.cg;
+        points.push_back(p);
+      }
+    }
+  };
+  // A structure out of contact and far above the height where contact is looked for (farther than it could come
+  // down within many steps) would have its points looked at and found above the ground in every stage: its step
+  // is the free one, and its points are gathered only if the contact test after the step needs them.
+  const phys::Surface ground = GroundAt(s.vessels[0]->world().SimTime());
+  const bool far = !first.ground_contact &&
+                   phys::SurfaceAltitude(body, ground) > phys::kContactCeiling + 1e4 + 100 * length(body.vel) * dt;
+  if (!far) gather();
+  const phys::ContactModel contact{&points, size, ground};
   const phys::RigidState next = phys::StepVessel(body, mp, loads, dt, &contact, first.ground_contact);
   FollowBody(s, next);
+  if (far && phys::SurfaceAltitude(next) < 2.0 * size) gather();
   const bool touching = phys::SurfaceContact(points, next, size);
   for (::Vessel *m : s.vessels) m->flight_.ground_contact = touching;
 }
