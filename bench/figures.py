@@ -221,8 +221,12 @@ def time_part(builds, rounds):
 
     mem_name = next((n for n in names if n.startswith('BM_MemoryPerCapsule')), '')
     mem = [median(label, mem_name, 'KiB_per_capsule') for label in labels]
+    # BM_MemoryPerCapsule creates a thousand capsules and steps them ten times: its time is that of creation.
+    made = [median(label, mem_name, 'seconds') for label in labels]
     mem_line = 'Memory per capsule: ' + ', '.join(
-        f'{label} {m:.1f} KiB' for label, m in zip(labels, mem) if m is not None) + '.'
+        f'{label} {m:.1f} KiB' for label, m in zip(labels, mem) if m is not None) + '. Creating a capsule ' + \
+        '(a thousand of them and ten steps, divided by a thousand): ' + ', '.join(
+        f'{label} {t * 1e3:.2f} ms' for label, t in zip(labels, made) if t is not None) + '.'
     note = (f'kq2_bench, median of {rounds} rounds' + (', the builds in turns, ratios taken round by round'
                                                        if len(builds) == 2 else ''))
     return steps_table, fleet_table + '\n\n' + mem_line, note
