@@ -12,6 +12,7 @@ new ..., so that a change of the machine's load falls on both). The parts:
             instructions and cache lines missed per capsule-frame (the last level modelled as one core's L2)
   time      kq2_bench's times: the capsule's own step, whole steps, time per capsule-frame from 1 to 10 000
             capsules, memory per capsule (medians of the rounds)
+  descent   the CPU time of the runner flying the default mission whole (user and system, as the kernel counts it)
   runner    bench/callgrind.sh: instructions and malloc calls per frame of the runner in each flight phase
 
 Without --print the tables between the <!-- figures:PART --> marks of bench/README.md are replaced; the text
@@ -232,6 +233,34 @@ def time_part(builds, rounds):
     return steps_table, fleet_table + '\n\n' + mem_line, note
 
 
+# --- descent -------------------------------------------------------------------------------------------------
+
+def cpu_seconds(cmd):
+    """User plus system time of one run of `cmd`, as the kernel accounts the finished child."""
+    with open(os.devnull, 'w') as null:
+        p = subprocess.Popen(cmd, stdout=null, stderr=null)
+        _, status, usage = os.wait4(p.pid, 0)
+    if status != 0 and os.waitstatus_to_exitcode(status) not in (0, 2):
+        fail(f'{" ".join(cmd)} failed')
+    return usage.ru_utime + usage.ru_stime
+
+
+def descent_part(builds, runs):
+    """The default mission flown whole by the runner (load, flight, summary), in turns."""
+    times = {label: [] for label, _ in builds}
+    for _ in range(runs):
+        for label, build in builds:
+            times[label].append(cpu_seconds([os.path.join(build, 'app', 'kq2sim')]))
+    labels = [label for label, _ in builds]
+    row = ['default mission, CPU seconds'] + [f'{statistics.median(times[label]):.3f}' for label in labels]
+    head = ['Whole run (median)'] + labels
+    if len(builds) == 2:
+        a, b = labels
+        row.append(f'{statistics.median(tb / ta for ta, tb in zip(times[a], times[b])):.2f}')
+        head.append('new / old')
+    return table(head, [row]), f'{runs} runs of each, in turns'
+
+
 # --- runner --------------------------------------------------------------------------------------------------
 
 def runner_run(build):
@@ -288,13 +317,13 @@ def main():
     ap.add_argument('--build', default=os.path.join(REPO, 'build', 'bench'))
     ap.add_argument('--old', help='the bench build of an earlier commit, measured side by side')
     ap.add_argument('--rounds', type=int, default=3)
-    ap.add_argument('--only', default='machine,cache,time,runner')
+    ap.add_argument('--only', default='machine,cache,time,descent,runner')
     ap.add_argument('--print', action='store_true', help='print the tables instead of writing bench/README.md')
     args = ap.parse_args()
     parts = args.only.split(',')
-    unknown = set(parts) - {'machine', 'cache', 'time', 'runner'}
+    unknown = set(parts) - {'machine', 'cache', 'time', 'descent', 'runner'}
     if unknown:
-        fail(f'unknown part {", ".join(sorted(unknown))} (machine, cache, time, runner)')
+        fail(f'unknown part {", ".join(sorted(unknown))} (machine, cache, time, descent, runner)')
     builds = ([(f'old ({git_commit(args.old)})', os.path.abspath(args.old))] if args.old else []) + [
         (f'new ({git_commit(args.build)})' if args.old else f'now ({git_commit(args.build)})',
          os.path.abspath(args.build))]
@@ -316,6 +345,9 @@ def main():
         steps, fleet, note = time_part(builds, args.rounds)
         out['steps'] = steps + f'\n\n{note}.'
         out['fleet'] = fleet + f'\n\n{note}.'
+    if 'descent' in parts:
+        t, note = descent_part(builds, 3 * args.rounds)
+        out['descent'] = t + f'\n\n{note}.'
     if 'runner' in parts:
         t, note = runner_part(builds)
         out['runner'] = t + f'\n\n{note}, run on each build.'
