@@ -50,6 +50,7 @@ void Vessel::ReleaseEverything() {
   anims_ = std::make_unique<sim::AnimationSet>([](UINT) { return UINT(0); });
   meshes_.clear();
   tanks_ = {};
+  mass_known_ = false;
   thrusters_ = {};
   groups_ = {};
   group_of_type_ = {};
@@ -70,14 +71,19 @@ void Vessel::ReleaseEverything() {
 // --- Physical configuration --------------------------------------------------------------------------------
 
 double Vessel::GetMass() const {
-  double m = phys_.empty_mass;
-  for (const sim::Tank *t : tanks_.Live()) m += t->mass;
-  return m;
+  if (!mass_known_) {
+    double m = phys_.empty_mass;
+    for (const sim::Tank *t : tanks_.Live()) m += t->mass;
+    mass_ = m;
+    mass_known_ = true;
+  }
+  return mass_;
 }
 
 void Vessel::SetEmptyMass(double m) {
   if (!Finite(m) || m < 0) return Warn("SetEmptyMass", "refused mass " + std::to_string(m));
   phys_.empty_mass = m;
+  mass_known_ = false;
 }
 
 void Vessel::SetSize(double size) {

@@ -304,6 +304,10 @@ class Vessel {
   // Goes up with every change of what the aerodynamics binds (size, cross sections, CW, rotational drag, wing,
   // an airfoil edited); airfoils and drag elements added or removed count in their records' Changes().
   unsigned long aero_edits_ = 0;
+  // GetMass as last summed, in the tanks' order; every change of the empty mass or of a tank's forgets it. A
+  // module asks for its mass in every frame, and the sum would read every tank's record.
+  mutable double mass_ = 0;
+  mutable bool mass_known_ = false;
   std::unique_ptr<sim::Visual> visual_;
   std::vector<sim::BufferedKey> buffered_keys_;
   std::vector<std::string> unapplied_lines_;

@@ -82,6 +82,7 @@ PROPELLANT_HANDLE Vessel::CreatePropellantResource(double maxmass, double mass, 
   t.max_mass = maxmass;
   t.mass = std::min(mass, maxmass);
   t.efficiency = Finite(efficiency) && efficiency > 0 ? efficiency : 1.0;
+  mass_known_ = false;
   return tanks_.Add(t);
 }
 
@@ -96,6 +97,7 @@ double Vessel::GetPropellantMass(PROPELLANT_HANDLE ph) const {
 
 void Vessel::SetPropellantMass(sim::Tank &tank, double mass) {
   tank.mass = Finite(mass) ? std::clamp(mass, 0.0, tank.max_mass) : tank.mass;
+  mass_known_ = false;
 }
 
 THRUSTER_HANDLE Vessel::CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, double maxth0, PROPELLANT_HANDLE hp,

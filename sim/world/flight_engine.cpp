@@ -75,6 +75,7 @@ phys::ThrustStepResult FlightEngine::Thrust(::Vessel &v, double pressure, double
     idle = idle && PlusZero(t->level) && PlusZero(t->level_permanent) && PlusZero(t->level_override);
     if (t->level == 0) continue;
     phys::Burn(t->Rating(), t->level, pressure, dt, true, t->tank->efficiency, t->tank->mass, res);
+    v.mass_known_ = false;
   }
   v.levels_idle_ = idle;
   return res;
