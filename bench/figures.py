@@ -227,7 +227,7 @@ def time_part(builds, rounds):
     mem_line = 'Memory per capsule: ' + ', '.join(
         f'{label} {m:.1f} KiB' for label, m in zip(labels, mem) if m is not None) + '. Creating a capsule ' + \
         '(a thousand of them and ten steps, divided by a thousand): ' + ', '.join(
-        f'{label} {t * 1e3:.2f} ms' for label, t in zip(labels, made) if t is not None) + '.'
+        f'{label} {t / 1000 * 1e3:.3f} ms' for label, t in zip(labels, made) if t is not None) + '.'
     note = (f'kq2_bench, median of {rounds} rounds' + (', the builds in turns, ratios taken round by round'
                                                        if len(builds) == 2 else ''))
     return steps_table, fleet_table + '\n\n' + mem_line, note
