@@ -299,8 +299,9 @@ def git_commit(build):
         if line.startswith('CMAKE_HOME_DIRECTORY:'):
             src = line.split('=', 1)[1]
     r = subprocess.run(['git', '-C', src, 'rev-parse', '--short', 'HEAD'], capture_output=True, text=True)
-    dirty = subprocess.run(['git', '-C', src, 'status', '--porcelain', '--untracked-files=no'], capture_output=True,
-                           text=True).stdout.strip()
+    # The README this script writes is no change of what it measures.
+    dirty = subprocess.run(['git', '-C', src, 'status', '--porcelain', '--untracked-files=no', '--', '.',
+                            ':!bench/README.md'], capture_output=True, text=True).stdout.strip()
     return (r.stdout.strip() or 'unknown') + (' with changes' if dirty else '')
 
 
