@@ -124,7 +124,7 @@ void RegisterAll() {
       ->Iterations(kq2phase::kRingTravelSteps - 100);
   for (bool docked : {false, true}) {
     auto *b = benchmark::RegisterBenchmark(docked ? "BM_World/docked" : "BM_World/free", BM_World, docked);
-    b->Arg(docked ? 2 : 1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+    b->Arg(docked ? 2 : 1)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
   }
   benchmark::RegisterBenchmark("BM_MemoryPerCapsule", BM_MemoryPerCapsule)->Iterations(1)->Unit(benchmark::kSecond);
 }

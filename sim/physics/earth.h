@@ -18,7 +18,12 @@ inline constexpr double kEarthRotationRate = 6.28318530717958647693 / kEarthRota
 inline const PlanetPose kEarthAtJ2000 = PlanetRotation(kEarthRotation, 51544.5).Pose(0);
 
 // Point-mass gravitational acceleration at `rel_pos` (position relative to the
-// body centre, global axes) [m/s^2]. Zero at the centre itself.
-VECTOR3 Gravity(const VECTOR3 &rel_pos, double gm = kEarthGM);
+// body centre, global axes) [m/s^2]. Zero at the centre itself. Inline: every stage of the integration asks.
+inline VECTOR3 Gravity(const VECTOR3 &rel_pos, double gm = kEarthGM) {
+  const double r2 = length2(rel_pos);
+  if (r2 == 0.0) return _V(0, 0, 0);
+  const double r = sqrt(r2);
+  return rel_pos * (-gm / (r2 * r));
+}
 
 }  // namespace sim::phys

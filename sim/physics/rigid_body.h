@@ -22,8 +22,18 @@ struct MassProps {
 };
 
 // Angular acceleration [rad/s^2] from the torque `torque` [N m] (vessel frame):
-// ω̇x = (τx - (Iy - Iz) ωy ωz)/Ix and cyclic, τ = M/m.
-VECTOR3 AngularAcceleration(const MassProps &mp, const VECTOR3 &omega, const VECTOR3 &torque);
+// ω̇x = (τx - (Iy - Iz) ωy ωz)/Ix and cyclic, τ = M/m. Inline: every stage of the integration and every contact
+// evaluation asks for it.
+inline VECTOR3 AngularAcceleration(const MassProps &mp, const VECTOR3 &w, const VECTOR3 &torque) {
+  if (!(mp.mass > 0.0)) return _V(0, 0, 0);
+  const VECTOR3 tau = torque / mp.mass;
+  const VECTOR3 &I = mp.pmi;
+  auto axis = [](double t, double ia, double ib, double ic, double wb, double wc) {
+    return ia > 0.0 ? (t - (ib - ic) * wb * wc) / ia : 0.0;
+  };
+  return _V(axis(tau.x, I.x, I.y, I.z, w.y, w.z), axis(tau.y, I.y, I.z, I.x, w.z, w.x),
+            axis(tau.z, I.z, I.x, I.y, w.x, w.y));
+}
 
 // Specific orbital energy v²/2 - GM/r [J/kg].
 double OrbitalEnergy(const RigidState &s, double gm = kEarthGM);

@@ -55,7 +55,8 @@ UINT AnimationSet::Create(double initial_state) {
     Report("CreateAnimation: initial state is NaN; using 0");
     initial_state = 0.0;
   }
-  anims_.push_back(Anim{initial_state, initial_state, {}});
+  anims_.push_back(Anim{initial_state, {}});
+  states_.push_back(initial_state);
   return static_cast<UINT>(anims_.size() - 1);
 }
 
@@ -202,13 +203,13 @@ bool AnimationSet::Set(UINT anim, double state) {
     return false;
   }
   if (std::isnan(state)) {
-    Report("SetAnimation(anim " + std::to_string(anim) + "): state is NaN; kept at " + Num(anims_[anim].state));
+    Report("SetAnimation(anim " + std::to_string(anim) + "): state is NaN; kept at " + Num(states_[anim]));
     return false;
   }
-  Anim &a = anims_[anim];
-  const double old = a.state;
+  const double old = states_[anim];
   if (state == old) return true;
-  a.state = state;
+  states_[anim] = state;
+  const Anim &a = anims_[anim];
 
   auto run = [&](size_t ci) {
     Comp &c = *comps_[ci];
@@ -231,7 +232,7 @@ bool AnimationSet::Set(UINT anim, double state) {
   return true;
 }
 
-double AnimationSet::State(UINT anim) const { return anim < anims_.size() ? anims_[anim].state : 0.0; }
+double AnimationSet::State(UINT anim) const { return anim < states_.size() ? states_[anim] : 0.0; }
 
 double AnimationSet::InitialState(UINT anim) const { return anim < anims_.size() ? anims_[anim].initial : 0.0; }
 

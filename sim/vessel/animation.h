@@ -109,7 +109,6 @@ class AnimationSet {
   struct Comp;
   struct Anim {
     double initial;
-    double state;
     std::vector<size_t> comps;
   };
 
@@ -125,6 +124,9 @@ class AnimationSet {
   std::function<void(const std::string &)> report_;
   size_t problems_ = 0;
   std::vector<Anim> anims_;
+  // Every animation's state, side by side: a module sets its animations in every frame, most of them to the state
+  // they have, and that test reads a line or two of these rather than a line per animation.
+  std::vector<double> states_;
   // unique_ptr: a component's address is its handle and must not move.
   std::vector<std::unique_ptr<Comp>> comps_;
   std::unordered_map<const void *, size_t> handle_index_;

@@ -50,6 +50,7 @@ void Vessel::ReleaseEverything() {
   anims_ = std::make_unique<sim::AnimationSet>([](UINT) { return UINT(0); });
   meshes_.clear();
   tanks_ = {};
+  mass_known_ = false;
   thrusters_ = {};
   groups_ = {};
   group_of_type_ = {};
@@ -63,25 +64,32 @@ void Vessel::ReleaseEverything() {
   parent_point_ = nullptr;
   children_ = 0;
   levels_unsettled_ = false;
+  levels_idle_ = true;
   flight_.binding = {};
 }
 
 // --- Physical configuration --------------------------------------------------------------------------------
 
 double Vessel::GetMass() const {
-  double m = phys_.empty_mass;
-  for (const sim::Tank *t : tanks_.Live()) m += t->mass;
-  return m;
+  if (!mass_known_) {
+    double m = phys_.empty_mass;
+    for (const sim::Tank *t : tanks_.Live()) m += t->mass;
+    mass_ = m;
+    mass_known_ = true;
+  }
+  return mass_;
 }
 
 void Vessel::SetEmptyMass(double m) {
   if (!Finite(m) || m < 0) return Warn("SetEmptyMass", "refused mass " + std::to_string(m));
   phys_.empty_mass = m;
+  mass_known_ = false;
 }
 
 void Vessel::SetSize(double size) {
   if (!Finite(size) || size <= 0) return Warn("SetSize", "refused size " + std::to_string(size));
   phys_.size = size;
+  ++aero_edits_;
 }
 
 void Vessel::SetPMI(const VECTOR3 &pmi) {
@@ -113,6 +121,7 @@ void Vessel::SetTransponderStep(double step) {
 void Vessel::SetCrossSections(const VECTOR3 &cs) {
   if (!Finite(cs)) return Warn("SetCrossSections", "refused " + Text(cs));
   phys_.cross_sections = cs;
+  ++aero_edits_;
 }
 
 void Vessel::SetCW(double z_pos, double z_neg, double x, double y) {
@@ -120,11 +129,13 @@ void Vessel::SetCW(double z_pos, double z_neg, double x, double y) {
   phys_.cw_z_neg = z_neg;
   phys_.cw_x = x;
   phys_.cw_y = y;
+  ++aero_edits_;
 }
 
 void Vessel::SetRotDrag(const VECTOR3 &rd) {
   if (!Finite(rd)) return Warn("SetRotDrag", "refused " + Text(rd));
   phys_.rot_drag = rd;
+  ++aero_edits_;
 }
 
 void Vessel::SetTouchdownPoints(const TOUCHDOWNVTX *tdvtx, DWORD ntdvtx) {
@@ -195,6 +206,7 @@ void Vessel::EditAirfoil(AIRFOILHANDLE hAirfoil, DWORD flag, const VECTOR3 &ref,
                          double S, double A) {
   sim::Airfoil *a = airfoils_.Find(hAirfoil);
   if (!a) return Warn("EditAirfoil", "not an airfoil of this vessel");
+  ++aero_edits_;
   if (flag & 0x01) a->ref = ref;
   if (flag & 0x02) {
     a->cf = cf;

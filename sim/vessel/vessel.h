@@ -94,8 +94,14 @@ class Vessel {
   void SetCrossSections(const VECTOR3 &cs);
   void SetCW(double z_pos, double z_neg, double x, double y);
   void SetRotDrag(const VECTOR3 &rd);
-  void SetWingAspect(double a) { phys_.wing_aspect = a; }
-  void SetWingEffectiveness(double e) { phys_.wing_effectiveness = e; }
+  void SetWingAspect(double a) {
+    phys_.wing_aspect = a;
+    ++aero_edits_;
+  }
+  void SetWingEffectiveness(double e) {
+    phys_.wing_effectiveness = e;
+    ++aero_edits_;
+  }
   void SetTouchdownPoints(const TOUCHDOWNVTX *tdvtx, DWORD ntdvtx);
   void SetTouchdownPoints(const VECTOR3 &pt1, const VECTOR3 &pt2, const VECTOR3 &pt3);
   void SetFocusable(bool f) { phys_.focusable = f; }
@@ -311,6 +317,17 @@ class Vessel {
   // set while it had none. Every other change of levels or propellant keeps that, so that the end of a frame
   // has nothing to do for a vessel without this (no call of the SDK sets an override).
   bool levels_unsettled_ = false;
+  // Every live thruster's level, permanent level and override is +0: nothing fires, the thrust's pass has nothing
+  // to do and every group's level is 0, so that a frame of an idle vessel reads none of its thruster records.
+  // Cleared by any level set that is not +0; set again by the thrust's pass when it leaves every level at +0.
+  bool levels_idle_ = true;
+  // Goes up with every change of what the aerodynamics binds (size, cross sections, CW, rotational drag, wing,
+  // an airfoil edited); airfoils and drag elements added or removed count in their records' Changes().
+  unsigned long aero_edits_ = 0;
+  // GetMass as last summed, in the tanks' order; every change of the empty mass or of a tank's forgets it. A
+  // module asks for its mass in every frame, and the sum would read every tank's record.
+  mutable double mass_ = 0;
+  mutable bool mass_known_ = false;
   std::unique_ptr<sim::Visual> visual_;
   std::vector<sim::BufferedKey> buffered_keys_;
   std::vector<std::string> unapplied_lines_;

@@ -6,6 +6,7 @@
 #include <OrbiterAPI.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ class Vessel;
 namespace sim {
 
 struct Mesh;
+
+// +0 itself, not -0: a level of -0 is written back as +0 by the thrust's pass, so only +0 is left as it is.
+inline bool PlusZero(double d) { return d == 0 && !std::signbit(d); }
 
 struct Tank {
   double max_mass;    // [kg]
@@ -210,6 +214,7 @@ struct ModelBinding {
   std::vector<phys::Airfoil> airfoils;
   std::vector<phys::DragElement> drag_elements;
   unsigned long records = ~0ul;  // the sum of the bound records' Changes(); ~0: not bound
+  unsigned long edits = ~0ul;    // the vessel's count of aerodynamic edits when bound
 };
 
 // The surface parameters of a state, as last computed, with what they were computed from.

@@ -118,6 +118,7 @@ void Vessel::SetStatus2(const VESSELSTATUS2 &vs) {
 
   if (vs.flag & kFuelReset) {
     for (sim::Tank *t : tanks_.Live()) t->mass = 0;
+    mass_known_ = false;
   }
   if ((vs.flag & kFuelList) && vs.fuel) {
     for (DWORD i = 0; i < vs.nfuel; ++i) {

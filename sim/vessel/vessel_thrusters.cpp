@@ -82,6 +82,7 @@ PROPELLANT_HANDLE Vessel::CreatePropellantResource(double maxmass, double mass, 
   t.max_mass = maxmass;
   t.mass = std::min(mass, maxmass);
   t.efficiency = Finite(efficiency) && efficiency > 0 ? efficiency : 1.0;
+  mass_known_ = false;
   return tanks_.Add(t);
 }
 
@@ -96,6 +97,7 @@ double Vessel::GetPropellantMass(PROPELLANT_HANDLE ph) const {
 
 void Vessel::SetPropellantMass(sim::Tank &tank, double mass) {
   tank.mass = Finite(mass) ? std::clamp(mass, 0.0, tank.max_mass) : tank.mass;
+  mass_known_ = false;
 }
 
 THRUSTER_HANDLE Vessel::CreateThruster(const VECTOR3 &pos, const VECTOR3 &dir, double maxth0, PROPELLANT_HANDLE hp,
@@ -131,6 +133,7 @@ void Vessel::SetThrusterLevel(THRUSTER_HANDLE th, double level) {
 void Vessel::SetThrusterLevel(sim::Thruster &t, double level) {
   if (!Finite(level)) return;
   t.level_permanent = std::clamp(level, 0.0, 1.0);
+  if (!sim::PlusZero(t.level_permanent)) levels_idle_ = false;
   if (t.HasFuel()) {
     t.level = std::clamp(t.level_permanent + t.level_override, 0.0, 1.0);
   } else {
@@ -203,7 +206,10 @@ bool Vessel::DelThrusterGroup(THGROUP_HANDLE thg, bool delth) {
   return true;
 }
 
+// Setting +0 on an idle vessel changes nothing: every member's levels are +0 already. (A member without propellant
+// would mark the levels unsettled, and the end of the frame would find them settled.)
 void Vessel::SetThrusterGroupLevel(THGROUP_TYPE thgt, double level) {
+  if (levels_idle_ && Finite(level) && sim::PlusZero(std::clamp(level, 0.0, 1.0))) return;
   if (sim::ThrusterGroup *g = GroupOfType(thgt)) SetThrusterGroupLevel(g, level);
 }
 
@@ -212,10 +218,13 @@ void Vessel::SetThrusterGroupLevel(THGROUP_HANDLE thg, double level) {
   if (!g) return Warn("SetThrusterGroupLevel", "not a thruster group of this vessel");
   if (!Finite(level)) return;
   level = std::clamp(level, 0.0, 1.0);
+  if (levels_idle_ && sim::PlusZero(level)) return;
   for (sim::Thruster *t : g->members) SetThrusterLevel(*t, level);
 }
 
+// The mean of levels that are all +0 is 0.
 double Vessel::GetThrusterGroupLevel(THGROUP_TYPE thgt) const {
+  if (levels_idle_) return 0.0;
   const sim::ThrusterGroup *g = GroupOfType(thgt);
   return g ? g->Level() : 0.0;
 }
@@ -223,7 +232,7 @@ double Vessel::GetThrusterGroupLevel(THGROUP_TYPE thgt) const {
 double Vessel::GetThrusterGroupLevel(THGROUP_HANDLE thg) const {
   const sim::ThrusterGroup *g = groups_.Find(thg);
   if (!g && thg) Warn("GetThrusterGroupLevel", "not a thruster group of this vessel");
-  return g ? g->Level() : 0.0;
+  return g && !levels_idle_ ? g->Level() : 0.0;
 }
 
 void Vessel::ClearLevelOverrides() {

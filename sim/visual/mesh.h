@@ -178,9 +178,20 @@ class MeshStore {
   const std::filesystem::path &Root() const { return root_; }
 
  private:
-  std::optional<std::filesystem::path> Locate(const std::string &folder, const std::string &name) const {
-    return FindFile(root_, folder, name);
-  }
+  // What a stat of a file tells apart: a file read before is read again only when one of these changed.
+  struct FileIdentity {
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long mtime_ns = 0;
+    bool operator==(const FileIdentity &) const = default;
+  };
+  struct Located {
+    std::filesystem::path path;
+    FileIdentity identity;
+  };
+  // Folder/name under the root, as FindFile finds it. The answer for a name is kept while its file is still there,
+  // so that the vessels of a class, each loading the same meshes and textures, search the folders once.
+  std::optional<Located> Locate(const std::string &folder, const std::string &name);
+  static std::optional<FileIdentity> Identify(const std::filesystem::path &file);  // nothing for no regular file
   std::unique_ptr<Mesh> ReadMesh(const char *caller, const char *name);
   // A new handle on Textures/<file_name>; null with one log line (prefixed with
   // `caller`) when the file is missing or no DDS image.
@@ -198,10 +209,17 @@ class MeshStore {
   std::unordered_map<std::string, Texture *> registered_;  // key: kind + name
   std::vector<TextureRegistration> registrations_;
   struct ParsedFile {
-    std::string text;  // the file as it was read
+    FileIdentity identity;  // of the file as it was read
     MeshParseResult result;
   };
   std::unordered_map<std::string, ParsedFile> parsed_;  // by the file's path
+  struct DdsHeader {
+    FileIdentity identity;
+    std::optional<DdsImage> image;
+    std::string why;  // when there is no image
+  };
+  std::unordered_map<std::string, DdsHeader> dds_;         // by the file's path
+  std::unordered_map<std::string, std::filesystem::path> located_;  // by folder and name as asked for
   std::shared_ptr<std::unordered_set<const Mesh *>> live_ = std::make_shared<std::unordered_set<const Mesh *>>();
 };
 

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "sim/files/files.h"
 #include "sim/visual/mesh.h"
 
@@ -24,26 +26,54 @@ void MeshStore::Log(const std::string &text) const {
   if (report_) report_("log", text);
 }
 
+std::optional<MeshStore::FileIdentity> MeshStore::Identify(const fs::path &file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return MeshStore::FileIdentity{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                                 static_cast<unsigned long long>(st.st_size),
+                                 static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+std::optional<MeshStore::Located> MeshStore::Locate(const std::string &folder, const std::string &name) {
+  std::string key = folder;
+  key += '\0';
+  key += name;
+  if (auto it = located_.find(key); it != located_.end()) {
+    if (auto id = Identify(it->second)) return Located{it->second, *id};
+    located_.erase(it);
+  }
+  std::optional<fs::path> file = FindFile(root_, folder, name);
+  if (!file) return std::nullopt;
+  std::optional<FileIdentity> id = Identify(*file);
+  if (!id) return std::nullopt;
+  located_[key] = *file;
+  return Located{*file, *id};
+}
+
 Texture *MeshStore::OpenTexture(const std::string &caller, std::string name, const std::string &file_name,
                                 Texture::Origin origin, bool dynamic) {
   const std::string shown = "Textures/" + Slashes(file_name);
-  auto file = Locate("Textures", file_name);
+  std::optional<Located> file = Locate("Textures", file_name);
   if (!file) {
     Log(caller + ": texture file not found: " + shown);
     return nullptr;
   }
-  std::string why;
-  std::optional<DdsImage> image = ReadDdsHeader(*file, why);
-  if (!image) {
-    Log(caller + ": " + shown + ": " + why);
+  // Every call makes its own handle; the header is read again only when the file changed.
+  DdsHeader &header = dds_[file->path.string()];
+  if (header.identity != file->identity || (!header.image && header.why.empty())) {
+    header = {file->identity, std::nullopt, {}};
+    header.image = ReadDdsHeader(file->path, header.why);
+  }
+  if (!header.image) {
+    Log(caller + ": " + shown + ": " + header.why);
     return nullptr;
   }
   auto tex = std::make_unique<Texture>();
   tex->name = std::move(name);
-  tex->file = file->lexically_relative(root_).generic_string();
+  tex->file = file->path.lexically_relative(root_).generic_string();
   tex->origin = origin;
   tex->dynamic = dynamic;
-  tex->image = std::move(*image);
+  tex->image = *header.image;
   Texture *raw = tex.get();
   textures_.push_back(std::move(tex));
   texture_set_.insert(raw);
@@ -56,22 +86,26 @@ std::unique_ptr<Mesh> MeshStore::ReadMesh(const char *caller, const char *name) 
     return nullptr;
   }
   const std::string shown = "Meshes/" + Slashes(name) + ".msh";
-  auto file = Locate("Meshes", std::string(name) + ".msh");
+  std::optional<Located> file = Locate("Meshes", std::string(name) + ".msh");
   if (!file) {
     Log(std::string(caller) + ": mesh file not found: " + shown);
     return nullptr;
   }
-  std::ifstream in(*file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!in) {
-    Log(std::string(caller) + ": " + shown + ": cannot be read");
-    return nullptr;
+  // A file is read and parsed once while it stays as it was (the same file, size and time of change): a module
+  // that loads its own templates for every vessel reads each file once, and its meshes share the geometry
+  // (templates never change theirs). A malformed file is read again every time, as its author may be mending it.
+  ParsedFile &known = parsed_[file->path.string()];
+  if (known.identity != file->identity || !known.result.mesh) {
+    std::ifstream in(file->path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) {
+      parsed_.erase(file->path.string());
+      Log(std::string(caller) + ": " + shown + ": cannot be read");
+      return nullptr;
+    }
+    known = {file->identity, ParseMesh(text.str())};
   }
-  // A file read again as it was shares the geometry of the meshes read from it before (templates never
-  // change theirs), so a module that loads its own templates for every vessel holds one copy of it.
-  ParsedFile &known = parsed_[file->string()];
-  if (known.text != text.view() || !known.result.mesh) known = {text.str(), ParseMesh(text.str())};
   MeshParseResult parsed = known.result;
   if (!parsed.mesh) {
     Log(std::string(caller) + ": " + shown + ":" + std::to_string(parsed.error_line) + ": " + parsed.error);

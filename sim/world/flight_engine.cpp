@@ -26,7 +26,11 @@ ModelBinding &FlightEngine::BoundModel(::Vessel &v) {
     b.airfoils.resize(v.Airfoils().Count());
     b.drag_elements.resize(v.DragElements().Count());
     b.records = RecordChanges(v);
+    b.edits = ~0ul;
   }
+  // Nothing it holds has changed: a frame reads neither the vessel's configuration nor its airfoils' records.
+  if (b.edits == v.aero_edits_) return b;
+  b.edits = v.aero_edits_;
   const PhysicalConfig &pc = v.Physical();
   b.aero.cs = pc.cross_sections;
   b.aero.cw_z_pos = pc.cw_z_pos;
@@ -58,6 +62,9 @@ ModelBinding &FlightEngine::BoundModel(::Vessel &v) {
 
 phys::ThrustStepResult FlightEngine::Thrust(::Vessel &v, double pressure, double dt) {
   phys::ThrustStepResult res;
+  // Every level +0: each thruster would be left as it is and burn nothing.
+  if (v.levels_idle_) return res;
+  bool idle = true;
   for (Thruster *t : v.thrusters_.Live()) {
     // The tank's mass as the thrusters before this one in the step have left it.
     if (!t->HasFuel()) {
@@ -65,9 +72,12 @@ phys::ThrustStepResult FlightEngine::Thrust(::Vessel &v, double pressure, double
       continue;
     }
     t->UpdateLevel();
+    idle = idle && PlusZero(t->level) && PlusZero(t->level_permanent) && PlusZero(t->level_override);
     if (t->level == 0) continue;
     phys::Burn(t->Rating(), t->level, pressure, dt, true, t->tank->efficiency, t->tank->mass, res);
+    v.mass_known_ = false;
   }
+  v.levels_idle_ = idle;
   return res;
 }
 
@@ -177,26 +187,38 @@ void FlightEngine::IntegrateStructure(Structure &s, double dt) {
   const phys::Loads loads = links::StructureLoads(s.members, s.composite, own);
   const phys::MassProps mp = links::AsMassProps(s.composite);
 
-  // Every member's touchdown points, about the centre of mass on the structure axes.
-  std::vector<TOUCHDOWNVTX> &points = first.structure_points;
-  points.clear();
   double size = 0;  // [m]
   for (size_t i = 0; i < s.vessels.size(); ++i) {
     size = std::max(size, s.vessels[i]->phys_.size + length(s.members[i].pose.P - s.composite.cg));
-    for (TOUCHDOWNVTX p : s.vessels[i]->phys_.touchdown) {
-      p.pos = mul(s.members[i].pose.R, p.pos) + s.members[i].pose.P - s.composite.cg;
-      points.push_back(p);
-    }
   }
+  // Every member's touchdown points, about the centre of mass on the structure axes.
+  std::vector<TOUCHDOWNVTX> &points = first.structure_points;
+  points.clear();
+  auto gather = [&] {
+    for (size_t i = 0; i < s.vessels.size(); ++i) {
+      for (TOUCHDOWNVTX p : s.vessels[i]->phys_.touchdown) {
+        p.pos = mul(s.members[i].pose.R, p.pos) + s.members[i].pose.P - s.composite.cg;
+        points.push_back(p);
+      }
+    }
+  };
+  // A structure out of contact and far above the height where contact is looked for (farther than it could come
+  // down within many steps) would have its points looked at and found above the ground in every stage: its step
+  // is the free one, and its points are gathered only if the contact test after the step needs them.
+  const phys::Surface ground = GroundAt(s.vessels[0]->world().SimTime());
+  const bool far = !first.ground_contact &&
+                   phys::SurfaceAltitude(body, ground) > phys::kContactCeiling + 1e4 + 100 * length(body.vel) * dt;
+  if (!far) gather();
   bool cold_start = false;
   for (::Vessel *m : s.vessels) {
     cold_start = cold_start || m->flight_.new_structure;
     m->flight_.new_structure = false;
   }
-  const phys::ContactModel contact{&points, size, GroundAt(s.vessels[0]->world().SimTime())};
+  const phys::ContactModel contact{&points, size, ground};
   const phys::RigidState next =
       phys::StepVessel(body, mp, loads, dt, &contact, first.ground_contact, nullptr, cold_start);
   FollowBody(s, next);
+  if (far && phys::SurfaceAltitude(next) < 2.0 * size) gather();
   const bool touching = phys::SurfaceContact(points, next, size);
   for (::Vessel *m : s.vessels) m->flight_.ground_contact = touching;
 }

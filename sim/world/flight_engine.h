@@ -30,9 +30,9 @@ class FlightEngine {
   // After the step at `simt`: automatic capture of free docking ports, then the landed test.
   static void PostUpdate(const std::vector<::Vessel *> &vessels, double simt, double dt);
 
-  // The vessel's aerodynamics (its FlightRecord's binding) with the values of this step: bound again only
-  // when an airfoil or drag element was added or removed, otherwise refreshed in place (the airfoils and drag
-  // elements, the aerodynamic settings).
+  // The vessel's aerodynamics (its FlightRecord's binding) with the values of this step: bound again when an
+  // airfoil or drag element was added or removed, refreshed in place (the airfoils and drag elements, the
+  // aerodynamic settings) when one of them was edited, otherwise left as it is.
   static ModelBinding &BoundModel(::Vessel &v);
   // The step of every thruster of `v` on its records, as phys::ThrustStep does it on the library's: levels
   // brought up to date, those without propellant switched off, the propellant taken from the tanks.

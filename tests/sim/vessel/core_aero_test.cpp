@@ -45,6 +45,42 @@ TEST(CoreAero, EditAirfoilChangesWhatItsFlagsName) {
   EXPECT_EQ(world.Find(h)->Airfoils().At(0)->align, LIFT_HORIZONTAL);
 }
 
+// The World binds a vessel's aerodynamics once and refreshes it only when the vessel's configuration changed: each
+// setter must make the next step fly with its value. The same two steps without the edit are the reference.
+TEST(CoreAero, AnEditBetweenStepsActsInTheNextStep) {
+  struct Case {
+    const char *what;
+    bool airfoil;  // the vessel has one (or flies on its cross sections and CW)
+    void (*edit)(VESSEL *, AIRFOILHANDLE);
+  } cases[] = {
+      {"SetCrossSections", true, [](VESSEL *v, AIRFOILHANDLE) { v->SetCrossSections(_V(40, 40, 40)); }},
+      {"SetCW", false, [](VESSEL *v, AIRFOILHANDLE) { v->SetCW(0.5, 0.6, 0.7, 0.8); }},
+      {"SetRotDrag", true, [](VESSEL *v, AIRFOILHANDLE) { v->SetRotDrag(_V(1, 1, 1)); }},
+      {"SetSize", false, [](VESSEL *v, AIRFOILHANDLE) { v->SetSize(30); }},
+      {"EditAirfoil", true, [](VESSEL *v, AIRFOILHANDLE af) { v->EditAirfoil(af, 0x08, _V(0, 0, 0), nullptr, 0, 40, 0); }},
+  };
+  auto fly = [](bool airfoil, const Case *c) {
+    TempRoot root;
+    sim::World world(root.Config());
+    VESSELSTATUS vs = {};
+    vs.rpos = _V(6371e3 + 30e3, 0, 0);
+    vs.rvel = _V(300, 0, 2000);
+    vs.vrot = _V(0.1, 0.2, 0.3);
+    OBJHANDLE h = world.CreateVessel("A", "probe_plain", vs);
+    VESSEL *v = oapiGetVesselInterface(h);
+    AIRFOILHANDLE af = airfoil ? v->CreateAirfoil3(LIFT_VERTICAL, _V(0, 0, 1), LiftEx, nullptr, 2, 10, 3) : nullptr;
+    world.Step();
+    if (c) c->edit(v, af);
+    world.Step();
+    return world.Find(h)->State();
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const sim::FlightState plain = fly(c.airfoil, nullptr), edited = fly(c.airfoil, &c);
+    EXPECT_TRUE(edited.rvel.x != plain.rvel.x || edited.rvel.z != plain.rvel.z || edited.omega.x != plain.omega.x);
+  }
+}
+
 TEST(CoreAero, DragElementsReadTheirLevelLive) {
   TempRoot root;
   sim::World world(root.Config());

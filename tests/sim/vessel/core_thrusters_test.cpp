@@ -29,6 +29,36 @@ struct LevelCase {
   double level_after_set, level_after_step, permanent_after_step;
 };
 
+// The vessel keeps its total mass between changes: every change of the empty mass or of a tank must show in the
+// next answer, asked for between the changes as a module asks in every frame.
+TEST_F(CoreThrusters, TheMassFollowsEveryChangeOfItsParts) {
+  v_->SetEmptyMass(500);
+  EXPECT_EQ(v_->GetMass(), 500.0);
+  PROPELLANT_HANDLE a = v_->CreatePropellantResource(100, 40);
+  EXPECT_EQ(v_->GetMass(), 540.0);
+  v_->SetEmptyMass(600);
+  EXPECT_EQ(v_->GetMass(), 640.0);
+  record().SetPropellantMass(*static_cast<sim::Tank *>(a), 70);
+  EXPECT_EQ(v_->GetMass(), 670.0);
+  v_->CreatePropellantResource(10, 10);
+  EXPECT_EQ(v_->GetMass(), 680.0);
+
+  VESSELSTATUS2 vs = {};
+  vs.version = 2;
+  vs.rpos = record().State().rpos;
+  vs.rvel = record().State().rvel;
+  vs.flag = 0x01;  // the tanks emptied
+  record().SetStatus2(vs);
+  EXPECT_EQ(v_->GetMass(), 600.0);
+
+  THRUSTER_HANDLE th = v_->CreateThruster(_V(0, 0, 0), _V(0, 0, 1), 1e4, a, 1000);
+  record().SetPropellantMass(*static_cast<sim::Tank *>(a), 50);
+  EXPECT_EQ(v_->GetMass(), 650.0);
+  v_->SetThrusterLevel(th, 1.0);
+  world_.Step();  // 10 kN at 1000 m/s burns 10 kg/s
+  EXPECT_NEAR(v_->GetMass(), 650.0 - 10 * world_.Dt(), 1e-9);
+}
+
 TEST_F(CoreThrusters, LevelsAreClampedAndNeedPropellant) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const LevelCase cases[] = {

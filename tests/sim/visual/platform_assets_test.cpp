@@ -290,6 +290,37 @@ TEST_F(PlatformAssets, LoadMeshMakesATemplateEachCallAndGlobalLoadsOnce) {
   EXPECT_EQ(store().Templates().size(), 3u);
 }
 
+// The vessels of a class load the same files: each is read once while it stays as it was, and read again
+// (not answered from what was read before) once it changed or went.
+TEST_F(PlatformAssets, MeshAndTextureFilesAreReadAgainOnlyWhenTheyChanged) {
+  Write("Meshes/T/M.msh", meshtest::MeshText(1, 0, {"T/Skin.dds"}));
+  Write("Textures/T/Skin.dds", meshtest::DdsBytes(4, 4));
+  auto *a = static_cast<sim::Mesh *>(oapiLoadMesh("T/M"));
+  auto *b = static_cast<sim::Mesh *>(oapiLoadMesh("t/m"));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->groups, b->groups);          // one reading, shared
+  EXPECT_NE(a->textures[0], b->textures[0]);  // a handle of its own each
+  EXPECT_EQ(static_cast<sim::Texture *>(b->textures[0])->image.width, 4u);
+
+  Write("Meshes/T/M.msh", meshtest::MeshText(2, 0, {"T/Skin.dds"}));
+  Write("Textures/T/Skin.dds", meshtest::DdsBytes(8, 8));
+  auto *c = static_cast<sim::Mesh *>(oapiLoadMesh("T/M"));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->group_count, 2u);
+  EXPECT_NE(c->groups, a->groups);
+  EXPECT_EQ(static_cast<sim::Texture *>(c->textures[0])->image.width, 8u);
+  EXPECT_EQ(a->group_count, 1u);  // what was read before stays as it was
+
+  Write("Textures/T/Skin.dds", "no image");
+  EXPECT_EQ(oapiLoadTexture("T/Skin.dds"), nullptr);
+  fs::remove(root_ / "Meshes/T/M.msh");
+  EXPECT_EQ(oapiLoadMesh("T/M"), nullptr);
+  ASSERT_EQ(Logs().size(), 2u);
+  EXPECT_NE(Logs()[0].find("shorter than a DDS header"), std::string::npos) << Logs()[0];
+  EXPECT_NE(Logs()[1].find("mesh file not found"), std::string::npos) << Logs()[1];
+}
+
 TEST_F(PlatformAssets, NamesAreFoundAsOnACaseBlindFileSystemButNeverOutsideTheRoot) {
   Write("Meshes/KQ2/Capsule.msh", meshtest::MeshText(1));
   Write("Textures/KQ2/Panel_D.dds", meshtest::DdsBytes());

@@ -2,6 +2,7 @@
 // hold it at, turns landed and stays put with the planet; dropped at 10 m/s it does not bounce away.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "tests/sim/flight_test_support.h"
 
@@ -180,6 +181,30 @@ TEST(FlightGround, ALandedStatusPutsTheVesselOnItsPointsFacingItsHeading) {
                             1e-6, "turned with the planet");
   v.GetStatus(back);
   flighttest::ExpectVecNear(back.vdata[0], vs.vdata[0], 1e-9, "still the same place and heading");
+}
+
+// A docked structure high above the ground is stepped without looking at its points; coming down from there it
+// must meet the ground on them as one body and rest there, never sinking through.
+TEST(FlightGround, ADockedPairComingDownFromHighAboveRestsOnItsPoints) {
+  coretest::TempRoot root;
+  flighttest::EarthAboutY(root);
+  root.Write("Config/Vessels/pod.cfg", std::string(kLander) +
+                                           "BEGIN_DOCKLIST\n0 0 2  0 0 1  0 1 0\n0 0 -2  0 0 -1  0 1 0\nEND_DOCKLIST\n");
+  sim::World world(root.Config());
+  OBJHANDLE a = world.CreateVessel("A", "pod", AbovePole(22e3, -500));
+  OBJHANDLE b = world.CreateVessel("B", "pod", AbovePole(22e3, -500));
+  ASSERT_EQ(oapiGetVesselInterface(a)->Dock(b, 0, 1, 1), 0);
+  ::Vessel &va = *world.Find(a), &vb = *world.Find(b);
+  double lowest = 1e9;  // [m]
+  while (world.SimTime() < 400) {
+    world.Step();
+    lowest = std::min({lowest, va.GetAltitude(), vb.GetAltitude()});
+  }
+  EXPECT_TRUE(va.GroundContact());
+  EXPECT_TRUE(vb.GroundContact());
+  EXPECT_GT(lowest, kPointDrop - 1.0);  // met at the first contact's speed, not a whole step late
+  EXPECT_NEAR(va.GetAltitude(), vb.GetAltitude(), 1e-3);
+  EXPECT_LT(va.GetAltitude(), kPointDrop);
 }
 
 }  // namespace

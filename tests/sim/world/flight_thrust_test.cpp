@@ -123,4 +123,37 @@ TEST(FlightThrust, MainEngineBurnsItsTankDryAsTheRocketEquationSays) {
   EXPECT_EQ(v.GetThrusterGroupLevel(THGROUP_MAIN), 0.0);
 }
 
+// A vessel whose levels are all +0 skips its thrusters' pass and answers 0 for its groups without reading them: a
+// level set on one thruster or on a group must still show at once and push in the next step, and once every
+// level is 0 again the vessel is left turning as it was.
+TEST(FlightThrustIdle, ALevelSetOnAnIdleVesselShowsAndPushes) {
+  sim::World world(flighttest::BuiltRoot());
+  OBJHANDLE h = world.CreateVessel("KQ2", "KQ2/kq2_capsule", flighttest::Free(flighttest::DeepSpace(), _V(0, 0, 0)));
+  ::Vessel &v = *world.Find(h);
+  VESSEL *api = oapiGetVesselInterface(h);
+  const sim::ThrusterGroup *group = v.GroupOfType(THGROUP_ATT_PITCHUP);
+  ASSERT_NE(group, nullptr);
+  ASSERT_GE(group->members.size(), 2u);
+  world.Step();
+  EXPECT_EQ(v.GetThrusterGroupLevel(THGROUP_ATT_PITCHUP), 0.0);
+  EXPECT_EQ(v.State().omega.x, 0.0);
+
+  api->SetThrusterLevel(group->members[0], 1.0);
+  EXPECT_DOUBLE_EQ(v.GetThrusterGroupLevel(THGROUP_ATT_PITCHUP), 1.0 / group->members.size());
+  world.Step();
+  const double pitch = v.State().omega.x;  // [rad/s]
+  EXPECT_GT(pitch, 0.0);
+
+  api->SetThrusterLevel(group->members[0], 0.0);
+  world.Step();  // nothing fires: idle again
+  EXPECT_EQ(v.GetThrusterGroupLevel(THGROUP_ATT_PITCHUP), 0.0);
+  world.Step();
+  EXPECT_NEAR(v.State().omega.x, pitch, 1e-12);
+
+  api->SetThrusterGroupLevel(THGROUP_ATT_PITCHUP, 1.0);
+  EXPECT_EQ(v.GetThrusterGroupLevel(THGROUP_ATT_PITCHUP), 1.0);
+  world.Step();
+  EXPECT_GT(v.State().omega.x, pitch + 1e-6);
+}
+
 }  // namespace
