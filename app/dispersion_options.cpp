@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "options.h"
 
@@ -16,6 +18,16 @@ bool Whole(const std::string &text, unsigned long long &value) {
   return true;
 }
 
+// A check for CLI11: a whole number from `lo` to `hi`, in decimal digits (CLI11's own reading would also take
+// "0x10").
+std::function<std::string(const std::string &)> WholeIn(unsigned long long lo, unsigned long long hi) {
+  return [lo, hi](const std::string &text) -> std::string {
+    unsigned long long v = 0;
+    if (Whole(text, v) && v >= lo && v <= hi) return "";
+    return "wanted a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not \"" + text + "\"";
+  };
+}
+
 }  // namespace
 
 void DispersionCommandLine::Add(CLI::App &app) {
@@ -23,14 +35,14 @@ void DispersionCommandLine::Add(CLI::App &app) {
                  "fly N copies of the scenario, each with its start, atmosphere and timed inputs drawn from the "
                  "spreads (--spreads), on every core, and sum up where they land")
       ->type_name("N")
-      ->check(CLI::Range(1L, 100000000L));
+      ->check(WholeIn(1, 100000000));
   app.add_option("--seed", seed_,
                  "seed of a dispersed set (a whole number); flight k of it draws from (seed, k), whatever the "
                  "number of --jobs or --samples slices (default 1)")
       ->type_name("SEED");
   app.add_option("--jobs", jobs_, "worker processes of a dispersed set (default: one per core)")
       ->type_name("N")
-      ->check(CLI::Range(1, 4096));
+      ->check(WholeIn(1, 4096));
   app.add_option("--spreads", spreads_,
                  "the spreads of a dispersed set (default: Config/KQ2Sim/Dispersion.cfg of the root folder)")
       ->type_name("FILE");
