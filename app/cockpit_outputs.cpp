@@ -1,7 +1,6 @@
 #include "cockpit_outputs.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "numbers.h"
 #include "options.h"
 #include "outputs.h"
+#include "plot_tools.h"
 #include "sim/files/safe_file.h"
 #include "text.h"
 
@@ -191,19 +191,7 @@ void WriteHudPicture(const sim::HudFrame &frame, const std::filesystem::path &fi
     cairo_move_to(cr, t.x, t.y + font.ascent);
     cairo_show_text(cr, t.text.c_str());
   }
-  cairo_surface_flush(surface);
-  cairo_destroy(cr);
-  // The font caches are of no use to a run that draws one picture; letting them go keeps the process's memory
-  // accounting clean.
-  struct Release {
-    cairo_surface_t *surface;
-    ~Release() {
-      cairo_surface_destroy(surface);
-      cairo_debug_reset_static_data();
-      FcFini();
-    }
-  } release{surface};
-  WritePng(surface, file);
+  plot::Finish(surface, cr, file);
 }
 
 void ConfigureCockpit(const CockpitOptions &options, sim::WorldConfig &config) {
