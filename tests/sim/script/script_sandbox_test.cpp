@@ -135,8 +135,8 @@ TEST_F(ScriptSandbox, TheInstructionStopCannotBeCaught) {
       "while true do pcall(coroutine.wrap(function() while true do end end)) end\n",
       "while true do load(function() while true do end end) end\n",
       "while true do pcall(string.gsub, 'abc', '.', function() while true do end end) end\n",
-      "local t = setmetatable({}, {__index = function() while true do end end})\n"
-      "while true do pcall(function() return t.x end) end\n",
+      ("local t = setmetatable({}, {__index = function() while true do end end})\n"
+       "while true do pcall(function() return t.x end) end\n"),
   };
   for (const char *script : scripts) {
     SCOPED_TRACE(script);

@@ -78,7 +78,8 @@ TEST(ShippedAssets, EveryTextureIsADdsImageTheSimulatorReadsAsItIs) {
     std::string line;
     bool in_list = false;
     while (std::getline(in, line)) {
-      if (line.rfind("TEXTURES", 0) == 0) in_list = true;
+      if (line.rfind("TEXTURES", 0) == 0)
+        in_list = true;
       else if (in_list && line.size() > 2 && line.compare(line.size() - 2, 2, " D") == 0)
         drawn_on.insert(line.substr(0, line.size() - 2));
     }
@@ -123,8 +124,7 @@ class ShippedCapsule : public ::testing::Test {
   }
   const sim::Mesh &MeshAt(UINT idx) const { return *v_->Meshes().at(idx).copy; }
 
-  static constexpr UINT kCapsule = 4, kChutes = 5, kDrogue = 6, kMainsCover = 7, kDrogueCover = 8, kTrunk = 9,
-                        kHud = 10;
+  static constexpr UINT kCapsule = 4, kChutes = 5, kMainsCover = 7, kDrogueCover = 8, kTrunk = 9, kHud = 10;
   kq2test::ScratchRoot root_;
   std::unique_ptr<sim::World> world_;
   ::Vessel *v_ = nullptr;
