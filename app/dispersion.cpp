@@ -2,7 +2,6 @@
 
 #include <sched.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +16,10 @@
 
 #include "footprint_plot.h"
 #include "mission.h"
+#include "numbers.h"
 #include "runner.h"
+#include "sim/files/error.h"
+#include "sim/files/safe_file.h"
 #include "sim/vessel/vessel.h"
 #include "sim/world/world.h"
 #include "text.h"
@@ -276,27 +278,12 @@ std::vector<std::string> FlyAll(const Options &options, const Spreads &spreads, 
   return rows;
 }
 
-// Writes `text` to `file` whole or not at all: into a new file of its own beside it (made afresh, never
-// through a link someone left there), then renamed over it. Throws UsageError naming `option`.
+// Writes `text` to `file` whole or not at all, as every other output of the runner is written. Throws
+// UsageError naming `option`.
 void WriteWhole(const std::filesystem::path &file, const std::string &text, const char *option) {
-  std::string part = file.string() + ".XXXXXX";
-  const int fd = mkstemp(part.data());
-  if (fd < 0) throw UsageError(std::string(option) + ": cannot write " + file.string());
-  // mkstemp makes it for its owner alone; the file gets what any other the runner writes gets.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool closed = close(fd) == 0;
-  std::error_code ec;
-  if (done == text.size() && closed) std::filesystem::rename(part, file, ec);
-  if (done != text.size() || !closed || ec) {
-    std::filesystem::remove(part, ec);
+  try {
+    sim::WriteFileSafely(file, text);
+  } catch (const sim::Error &) {
     throw UsageError(std::string(option) + ": cannot write " + file.string());
   }
 }
@@ -419,11 +406,9 @@ Spreads ReadSpreads(const std::filesystem::path &file) {
       if (name == known) into = field;
     }
     if (!into) throw UsageError(where + "no spread is called \"" + name + "\"");
-    char *end = nullptr;
-    const double v = std::strtod(value.c_str(), &end);
-    if (value.empty() || end != value.c_str() + value.size() || !std::isfinite(v) || v < 0)
-      throw UsageError(where + name + " wants a number, 0 or more, not \"" + value + "\"");
-    *into = v;
+    const auto v = ParseDecimal(value);
+    if (!v || *v < 0) throw UsageError(where + name + " wants a number, 0 or more, not \"" + value + "\"");
+    *into = *v;
   }
   // A figure the box refuses would leave it open for the flight's next answer.
   if (s.ballast_max > kMaxBallast)

@@ -1,29 +1,22 @@
 #include "dispersion_options.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "numbers.h"
 #include "options.h"
 
 namespace runner {
 
 namespace {
 
-// A whole number of 0 or more, the whole text.
-bool Whole(const std::string &text, unsigned long long &value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19) return false;
-  value = std::strtoull(text.c_str(), nullptr, 10);
-  return true;
-}
-
 // A check for CLI11: a whole number from `lo` to `hi`, in decimal digits (CLI11's own reading would also take
 // "0x10").
 std::function<std::string(const std::string &)> WholeIn(unsigned long long lo, unsigned long long hi) {
   return [lo, hi](const std::string &text) -> std::string {
-    unsigned long long v = 0;
-    if (Whole(text, v) && v >= lo && v <= hi) return "";
+    const auto v = ParseDigits(text);
+    if (v && *v >= lo && *v <= hi) return "";
     return "wanted a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not \"" + text + "\"";
   };
 }
@@ -68,9 +61,9 @@ void DispersionCommandLine::Finish(DispersionOptions &o) const {
   o.results = results_;
   for (const std::string &m : merge_) o.merge.emplace_back(m);
   if (!seed_.empty()) {
-    unsigned long long seed = 0;
-    if (!Whole(seed_, seed)) throw UsageError("--seed \"" + seed_ + "\" is not a whole number 0 or more");
-    o.seed = seed;
+    const auto seed = ParseDigits(seed_);
+    if (!seed) throw UsageError("--seed \"" + seed_ + "\" is not a whole number 0 or more");
+    o.seed = *seed;
   }
   if (!o.merge.empty() && o.count > 0) throw UsageError("--merge sums up flights already flown: not with --dispersion");
   const bool flying = o.count > 0;
@@ -87,13 +80,13 @@ void DispersionCommandLine::Finish(DispersionOptions &o) const {
     throw UsageError("--merge takes the set as its files have it: no --seed, --jobs, --spreads or --samples");
   if (!samples_.empty()) {
     const auto colon = samples_.find(':');
-    unsigned long long a = 0, b = 0;
-    if (colon == std::string::npos || !Whole(samples_.substr(0, colon), a) || !Whole(samples_.substr(colon + 1), b))
-      throw UsageError("--samples \"" + samples_ + "\" is not A:B, two whole numbers");
-    if (!(a < b) || b > static_cast<unsigned long long>(o.count))
+    const auto a = colon == std::string::npos ? std::nullopt : ParseDigits(samples_.substr(0, colon));
+    const auto b = colon == std::string::npos ? std::nullopt : ParseDigits(samples_.substr(colon + 1));
+    if (!a || !b) throw UsageError("--samples \"" + samples_ + "\" is not A:B, two whole numbers");
+    if (!(*a < *b) || *b > static_cast<unsigned long long>(o.count))
       throw UsageError("--samples " + samples_ + ": wanted 0 <= A < B <= " + std::to_string(o.count) +
                        " (flights A to B-1 of --dispersion " + std::to_string(o.count) + ")");
-    o.slice = std::pair<long, long>(static_cast<long>(a), static_cast<long>(b));
+    o.slice = std::pair<long, long>(static_cast<long>(*a), static_cast<long>(*b));
   }
 }
 

@@ -1,11 +1,13 @@
 // The results of a dispersed set: its rows as text and back, and what they sum up to.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "dispersion.h"
+#include "numbers.h"
 #include "sim/physics/earth.h"
 #include "text.h"
 
@@ -30,12 +32,6 @@ std::vector<std::string> SplitFields(const std::string &line) {
     fields.push_back(line.substr(start, comma - start));
   fields.push_back(line.substr(start));
   return fields;
-}
-
-bool Number(const std::string &text, double &v) {
-  char *end = nullptr;
-  v = std::strtod(text.c_str(), &end);
-  return !text.empty() && end == text.c_str() + text.size() && std::isfinite(v);
 }
 
 // Degrees of longitude brought within half a turn of `around`.
@@ -91,16 +87,15 @@ std::vector<FlightResult> ResultsOfText(const std::string &text, const std::stri
     const std::vector<std::string> f = SplitFields(line);
     if (f.size() != kFields) throw UsageError(where + Format("wanted %zu fields, not %zu", kFields, f.size()));
     FlightResult r;
-    char *end = nullptr;
-    r.seed = std::strtoull(f[0].c_str(), &end, 10);
-    const bool seed_ok = !f[0].empty() && *end == 0 && f[0].find_first_not_of("0123456789") == std::string::npos;
-    const long flight = std::strtol(f[1].c_str(), &end, 10);
-    if (!seed_ok || f[1].empty() || *end != 0 || flight < 0) throw UsageError(where + "no seed and flight number");
-    r.flight = flight;
+    const auto seed = ParseDigits(f[0]), flight = ParseDigits(f[1]);
+    if (!seed || !flight || *flight > static_cast<unsigned long long>(LONG_MAX))
+      throw UsageError(where + "no seed and flight number");
+    r.seed = *seed;
+    r.flight = static_cast<long>(*flight);
     const auto optional = [&](size_t i) -> std::optional<double> {
-      double v = 0;
       if (f[i].empty()) return std::nullopt;
-      if (!Number(f[i], v)) throw UsageError(where + "\"" + f[i] + "\" is not a number");
+      const auto v = ParseDecimal(f[i]);
+      if (!v) throw UsageError(where + "\"" + f[i] + "\" is not a number");
       return v;
     };
     r.entry_latitude = optional(2).value_or(0);

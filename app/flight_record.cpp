@@ -142,8 +142,6 @@ void FlightRecord::Observe() {
     const ::Vessel *v = world_.Find(h);
     s.rpos = v->State().rpos;
     s.rvel = v->State().rvel;
-    // Only the focus vessel's felt acceleration is measured.
-    if (v == focus) s.gravity = Gravity(s.rpos);
   }
   // A handle of a vessel that is gone may come back for a new one.
   std::erase_if(seen_, [this](const auto &entry) { return !world_.Find(entry.first); });
@@ -364,7 +362,7 @@ const std::vector<const sim::ParticleStream *> &FlightRecord::GlowStreams(const 
   return glow_streams_;
 }
 
-Sample FlightRecord::Measure(::Vessel &v, const Seen &s) {
+Sample FlightRecord::Measure(::Vessel &v, Seen &s) {
   const double now = world_.SimTime();
   // What the step left for the present state: no second surface query.
   const sim::phys::FlightData &fd = v.SurfaceNow(now);
@@ -382,8 +380,11 @@ Sample FlightRecord::Measure(::Vessel &v, const Seen &s) {
   m.latitude = fd.geo.lat * DEG;
   m.longitude = fd.geo.lng * DEG;
   // Felt acceleration: the change of velocity over the step less gravity, taken at both ends of the step.
-  const VECTOR3 accel = (v.State().rvel - s.rvel) * (1.0 / world_.Dt()) - (s.gravity + Gravity(v.State().rpos)) * 0.5;
+  const VECTOR3 gravity = Gravity(v.State().rpos);
+  const VECTOR3 accel = (v.State().rvel - s.rvel) * (1.0 / world_.Dt()) - (s.gravity + gravity) * 0.5;
   m.g_load = length(accel) / kG0;
+  // The start of the next step: only the focus vessel's felt acceleration is measured.
+  s.gravity = gravity;
   for (const sim::ParticleStream *ps : GlowStreams(v)) m.heating = std::max(m.heating, ps->Level());
   m.drogue = drogue_;
   m.mains = mains_;

@@ -95,7 +95,7 @@ class FlightRecord {
   void Ground(::Vessel &v, Seen &s, bool focus);
   void Docks(::Vessel &v, Seen &s, bool redocked);
   void Canopy(::Vessel &focus);
-  Sample Measure(::Vessel &v, const Seen &s);
+  Sample Measure(::Vessel &v, Seen &s);
   VECTOR3 Gravity(const VECTOR3 &r) const;  // [m/s^2]
   const std::vector<const sim::ParticleStream *> &GlowStreams(const ::Vessel &v);
   void Keep(const Sample &m);

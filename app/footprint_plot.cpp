@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include "plot_tools.h"
@@ -95,15 +94,8 @@ void Histogram(cairo_t *cr, double top, double height, const char *label, const 
 void DrawFootprint(const std::filesystem::path &png, const std::string &title, const SetSummary &s,
                    const std::vector<FlightResult> &results, const std::vector<std::pair<double, double>> &track,
                    const std::vector<FootprintLimit> &speed_limits, const std::vector<FootprintLimit> &load_limits) {
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight), cairo_surface_destroy);
-  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()), cairo_destroy);
-  cairo_t *cr = context.get();
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_font_size(cr, 20);
+  plot::Canvas canvas(kWidth, kHeight);
+  cairo_t *cr = canvas.cr();
   Text(cr, kMapLeft, 34, title + Format(": where %ld dispersed flights land", s.flights));
   cairo_set_font_size(cr, 14);
   cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
@@ -260,7 +252,7 @@ void DrawFootprint(const std::filesystem::path &png, const std::string &title, c
   }
   Histogram(cr, kMapTop + 20, 360, "touchdown speed [m/s]", speeds, speed_limits, 0.1, 0.3, 0.7);
   Histogram(cr, kMapTop + 480, 360, "peak felt acceleration [g]", loads, load_limits, 0.75, 0.2, 0.1);
-  plot::Finish(surface.release(), context.release(), png);
+  canvas.Finish(png);
 }
 
 }  // namespace runner

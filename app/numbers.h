@@ -39,6 +39,14 @@ inline std::optional<double> ParseDecimal(const std::string &text) {
   return value;
 }
 
+// A whole number 0 or more as decimal digits alone ("0x10", "+3" and "1e3" are not), at most 19 of them so
+// that any fits 64 bits: a count or a seed.
+inline std::optional<unsigned long long> ParseDigits(const std::string &text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19)
+    return std::nullopt;
+  return std::strtoull(text.c_str(), nullptr, 10);
+}
+
 // A check for CLI11: a number of seconds, above 0 where `positive`, else 0 or more. (CLI11 puts the option's
 // name in front of what this returns.)
 inline std::function<std::string(const std::string &)> Seconds(bool positive) {

@@ -93,12 +93,11 @@ TimedKey ParseTimedKey(const std::string &arg) {
 
 TimedCommand ParseThrottle(const std::string &arg) {
   auto [t, text] = SplitTimed(arg, "--throttle", "LEVEL");
-  char *end = nullptr;
-  const double level = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || !(level >= 0 && level <= 1)) {
+  const auto level = ParseDecimal(text);
+  if (!level || !(*level >= 0 && *level <= 1)) {
     throw UsageError("--throttle \"" + arg + "\": \"" + text + "\" is not a level from 0 to 1");
   }
-  return {t, TimedCommand::kThrottle, level};
+  return {t, TimedCommand::kThrottle, *level};
 }
 
 TimedCommand ParseAttitude(const std::string &arg) {
@@ -150,8 +149,8 @@ long StepCount(double maxsimtime, double fixedstep) {
   const double steps = std::ceil(maxsimtime / fixedstep - 1e-9);
   if (steps < 1) {
     char line[200];
-    std::snprintf(line, sizeof line, "--maxsimtime %g at --fixedstep %g is no step: the flight would not fly", maxsimtime,
-                  fixedstep);
+    std::snprintf(line, sizeof line, "--maxsimtime %g at --fixedstep %g is no step: the flight would not fly",
+                  maxsimtime, fixedstep);
     throw UsageError(line + std::string(kSeeHelp));
   }
   if (!(steps <= kMaxSteps)) {
@@ -249,9 +248,11 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
       ->type_name("SECONDS")
       ->capture_default_str()
       ->check(Seconds(false));
-  app.add_option("--plot", plot, "draw the flight to this PNG: altitude, airspeed and felt acceleration against time with the events, the "
-                 "last 3000 m with the sink rate, the ground track (a rendezvous: range, closing rate, ring travel); "
-                 "with --dispersion: the landing footprint")
+  app.add_option(
+         "--plot", plot,
+         "draw the flight to this PNG: altitude, airspeed and felt acceleration against time with the events, the "
+         "last 3000 m with the sink rate, the ground track (a rendezvous: range, closing rate, ring travel); "
+         "with --dispersion: the landing footprint")
       ->type_name("FILE.png");
   app.add_flag("--trust-script", options.trust_script,
                "run the mission script with the whole of Lua, as the simulator does (files, commands, modules, the "

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <memory>
 
 #include "options.h"
 #include "outputs.h"
@@ -320,15 +319,8 @@ std::vector<LabelPlace> PlaceLabels(const std::vector<double> &line_x, const std
 
 void DrawPlot(const std::filesystem::path &png, const std::string &title, const std::vector<Sample> &samples,
               const std::vector<Mark> &marks) {
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight), cairo_surface_destroy);
-  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()), cairo_destroy);
-  cairo_t *cr = context.get();
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_font_size(cr, 20);
+  plot::Canvas canvas(kWidth, kHeight);
+  cairo_t *cr = canvas.cr();
   Text(cr, kLeft, 32, title);
 
   const double t0 = samples.empty() ? 0 : samples.front().t;
@@ -396,7 +388,7 @@ void DrawPlot(const std::filesystem::path &png, const std::string &title, const 
   if (!rendezvous)
     GroundTrack(cr, Box{1090, top, kWidth - 1090 - 30, std::min(560.0, panels_bottom - top)}, samples, charted);
 
-  plot::Finish(surface.release(), context.release(), png);
+  canvas.Finish(png);
 }
 
 }  // namespace runner

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace runner::plot {
@@ -40,6 +41,20 @@ inline double TextWidth(cairo_t *cr, const std::string &s) {
   cairo_text_extents(cr, s.c_str(), &ext);
   return ext.x_advance;
 }
+
+// A white picture of `width` by `height` pixels, drawn into through cr(), with the font of its title chosen
+// (sans-serif, 20 px, black); Finish writes it.
+class Canvas {
+ public:
+  Canvas(int width, int height);
+  cairo_t *cr() const { return cr_.get(); }
+  // plot::Finish of the picture; the canvas is spent.
+  void Finish(const std::filesystem::path &png);
+
+ private:
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface_;
+  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr_;
+};
 
 // Writes the picture safely (WritePng) and lets go of cairo's and fontconfig's caches (a run draws one picture);
 // throws sim::Error "cannot write FILE: why" when the file cannot be written, the old file then kept.

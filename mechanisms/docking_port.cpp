@@ -36,9 +36,12 @@ void kq2_capsule::UpdateDockPort() {
     redock_dv = _V(0, 0, 0);
     return;
   }
+  const bool ring_moves = (ring_state == MECH_OPENING || ring_state == MECH_CLOSING) && first_frame == 0;
+  // Docked with the ring at rest and no re-dock left to cancel, as most of a docked flight is: nothing to do.
+  if (!ring_moves && redock_dv.x == 0 && redock_dv.y == 0 && redock_dv.z == 0) return;
   VESSEL *other = oapiGetVesselInterface(mate);
   if (!other) return;
-  if ((ring_state == MECH_OPENING || ring_state == MECH_CLOSING) && first_frame == 0) {
+  if (ring_moves) {
     dock_snd_state = 2;
     VECTOR3 spin;
     other->GetAngularVel(spin);

@@ -4,7 +4,6 @@
 
 namespace sim::phys {
 
-
 double OrbitalEnergy(const RigidState &s, double gm) {
   const double r = length(s.pos);
   return 0.5 * length2(s.vel) - (r > 0.0 ? gm / r : 0.0);

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "sim/files/files.h"
+
 namespace sim {
 
 namespace {
@@ -17,11 +19,10 @@ Platform *current = nullptr;
 // The base name a module is known by: folders dropped, ".dll" added when the
 // name has no extension, compared without regard to case.
 std::string ModuleKey(std::string name) {
-  std::replace(name.begin(), name.end(), '\\', '/');
+  name = Slashes(std::move(name));
   if (auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
   if (name.find('.') == std::string::npos) name += ".dll";
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  return name;
+  return Lower(std::move(name));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "sim/files/files.h"
 #include "sim/platform/platform.h"
 
 namespace sim {
@@ -69,8 +70,7 @@ int Date2Int(char *date) {
   long day = 0, year = 0;
   // The compiler's __DATE__ pads a one-digit day with a blank ("Aug  8 2016"); >> skips it.
   if (!(in >> month_name >> day >> year) || (in >> rest)) return 0;
-  std::transform(month_name.begin(), month_name.end(), month_name.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
+  month_name = sim::Lower(month_name);
   int month = 0;
   for (int i = 0; i < 12; ++i)
     if (month_name == kMonths[i]) month = i + 1;

@@ -30,6 +30,9 @@ std::string Mebibytes(std::size_t bytes) {
   return out.str();
 }
 
+// Lua 5.1 does not check a precompiled chunk's code, so a crafted one reaches memory at will.
+bool Precompiled(const char *text, std::size_t len) { return len > 0 && text[0] == LUA_SIGNATURE[0]; }
+
 }  // namespace
 
 // The parts of the sandbox that Lua calls back into.
@@ -174,10 +177,9 @@ struct SandboxAccess {
     return lua_gettop(L);
   }
 
-  // A chunk of script text into a function, or nil and the reason; precompiled chunks are refused: Lua 5.1
-  // does not check their code, so a crafted one reaches memory at will.
+  // A chunk of script text into a function, or nil and the reason; precompiled chunks are refused.
   static int LoadText(lua_State *L, const char *text, size_t len, const char *name) {
-    if (len > 0 && text[0] == LUA_SIGNATURE[0]) {
+    if (Precompiled(text, len)) {
       lua_pushnil(L);
       lua_pushstring(L, "precompiled chunks are not loaded by mission scripts");
       return 2;
@@ -241,11 +243,12 @@ struct SandboxAccess {
     if (trusted) {
       luaL_openlibs(L);
     } else {
-      Open(L, luaopen_base, "");
-      Open(L, luaopen_table, LUA_TABLIBNAME);
-      Open(L, luaopen_string, LUA_STRLIBNAME);
-      Open(L, luaopen_math, LUA_MATHLIBNAME);
-      Open(L, luaopen_os, LUA_OSLIBNAME);
+      const luaL_Reg computing[] = {{"", luaopen_base},
+                                    {LUA_TABLIBNAME, luaopen_table},
+                                    {LUA_STRLIBNAME, luaopen_string},
+                                    {LUA_MATHLIBNAME, luaopen_math},
+                                    {LUA_OSLIBNAME, luaopen_os}};
+      for (const luaL_Reg &lib : computing) Open(L, lib.func, lib.name);
       lua_pushvalue(L, LUA_GLOBALSINDEX);
       for (const char *gone : {"dofile", "loadfile"}) {
         lua_pushnil(L);
@@ -340,9 +343,7 @@ void ScriptSandbox::EndSlice() {
   running_ = nullptr;
 }
 
-bool ScriptSandbox::IsBinaryChunk(const std::string &text) const {
-  return !text.empty() && text[0] == LUA_SIGNATURE[0];
-}
+bool ScriptSandbox::IsBinaryChunk(const std::string &text) const { return Precompiled(text.data(), text.size()); }
 
 // Once a slice has run its time, the hook is set to stop the script at its next instruction. A slice still not
 // back as long again is inside one call of a library function (a pattern search that backtracks without end):

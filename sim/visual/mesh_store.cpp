@@ -1,11 +1,11 @@
 // The meshes and textures of the root folder as the simulator keeps them: templates read once, the copies a
 // vessel's visual draws, textures by name.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string_view>
-
-#include <sys/stat.h>
 
 #include "sim/files/files.h"
 #include "sim/visual/mesh.h"
@@ -106,13 +106,14 @@ std::unique_ptr<Mesh> MeshStore::ReadMesh(const char *caller, const char *name) 
     }
     known = {file->identity, ParseMesh(text.str())};
   }
-  MeshParseResult parsed = known.result;
+  // The cached result is read in place: only its mesh is copied, into the new template.
+  const MeshParseResult &parsed = known.result;
   if (!parsed.mesh) {
     Log(std::string(caller) + ": " + shown + ":" + std::to_string(parsed.error_line) + ": " + parsed.error);
     return nullptr;
   }
   for (const std::string &note : parsed.notes) Log(std::string(caller) + ": " + shown + ": " + note);
-  auto mesh = std::make_unique<Mesh>(std::move(*parsed.mesh));
+  auto mesh = std::make_unique<Mesh>(*parsed.mesh);
   mesh->name = name;
   for (size_t i = 0; i < parsed.texture_files.size(); ++i) {
     const MeshParseResult::TextureFile &tex = parsed.texture_files[i];
