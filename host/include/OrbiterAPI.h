@@ -9,7 +9,11 @@
 #include <float.h>
 #include <math.h>
 
+// The SDK's header brings in the C++ streams; the Windows build made here has no C++ library, and module code
+// needs none of them.
+#if __has_include(<fstream>)
 #include <fstream>
+#endif
 
 #if defined(_WIN32)
 #define DLLEXPORT __declspec(dllexport)
@@ -19,6 +23,15 @@
 #define DLLEXPORT __attribute__((visibility("default")))
 #define DLLIMPORT
 #define DLLCLBK extern "C" __attribute__((visibility("default")))
+#endif
+
+// The SDK's headers return a few handles const, which the platform's compiler writes into their decorated
+// names; the 2016 executable exports them with a plain pointer return, and a module must import them so. (The
+// stand-in defines them as the headers declare them; on Linux the return type is no part of the name.)
+#if defined(_WIN32)
+#define OAPI_CONST_RETURN
+#else
+#define OAPI_CONST_RETURN const
 #endif
 
 #ifdef OAPI_IMPLEMENTATION
@@ -743,8 +756,8 @@ const UINT ALLDOCKS = (UINT)-1;
 // ---------------------------------------------------------------------------
 // Meshes and textures
 OAPIFUNC MESHHANDLE oapiLoadMesh(const char *fname);
-OAPIFUNC const MESHHANDLE oapiLoadMeshGlobal(const char *fname);
-OAPIFUNC const MESHHANDLE oapiLoadMeshGlobal(const char *fname, LoadMeshClbkFunc fClbk);
+OAPIFUNC OAPI_CONST_RETURN MESHHANDLE oapiLoadMeshGlobal(const char *fname);
+OAPIFUNC OAPI_CONST_RETURN MESHHANDLE oapiLoadMeshGlobal(const char *fname, LoadMeshClbkFunc fClbk);
 OAPIFUNC SURFHANDLE oapiLoadTexture(const char *fname, bool dynamic = false);
 OAPIFUNC void oapiReleaseTexture(SURFHANDLE hTex);
 OAPIFUNC SURFHANDLE oapiGetTextureHandle(MESHHANDLE hMesh, DWORD texidx);

@@ -17,7 +17,7 @@ class OAPIFUNC VESSEL {
   int Version() const;
 
   // Identity
-  const OBJHANDLE GetHandle() const;
+  OAPI_CONST_RETURN OBJHANDLE GetHandle() const;
   char *GetName() const;
 
   // Physical configuration

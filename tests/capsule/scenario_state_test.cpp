@@ -89,21 +89,64 @@ TEST_F(ScenarioState, EveryFieldChangedSavesAndReloadsToTheSameText) {
 }
 
 TEST_F(ScenarioState, KeysMatchOnTheirFirstFourCharactersInAnyCase) {
-  // The numbers follow the four key characters directly, so "RINGS" holds none.
+  // The numbers follow the four key characters directly, so the first field of "RINGS" is "S", which is not
+  // taken; the next token is the second field.
   ::Vessel &v = Load({"htch 1 0.5 0 0 2 1 0 0", "cabn1", "RINGS 0.5 0.25"});
   std::vector<std::string> want = Defaults();
   want[0] = "HTCH 1 0.5000 0 0.0000 2 1.0000 0 0.0000";
+  want[7] = "RING 0.0000 0.5000";
   want[8] = "CABN 1";
   EXPECT_EQ(Saved(v), want);
+  EXPECT_EQ(kq2test::CountLines(world_, "(value 1 \"S\"), the others were: RINGS 0.5 0.25"), 1);
 }
 
 TEST_F(ScenarioState, APartialLineSetsTheFieldsItHoldsAndLeavesTheRest) {
-  // Reading stops at the first value that is not a number.
-  ::Vessel &v = Load({"PYLD 2 0 1.0", "TRGT 1 x 1"});
+  ::Vessel &v = Load({"PYLD 2 0 1.0"});
   std::vector<std::string> want = Defaults();
-  want[2] = "TRGT 1 0 0";
   want[3] = "PYLD 2 0 1.0000 0 0 0.0010 0 0.0 0.0000 0.0000";
   EXPECT_EQ(Saved(v), want);
+  EXPECT_EQ(kq2test::CountLines(world_, "was not taken"), 0) << "a short line is no error";
+}
+
+// Each field is the whole token in its place: a token that only begins with a number, or is a number in
+// another notation than decimals, leaves its field as it was and is named in the log; the fields after it are
+// read in their places.
+TEST_F(ScenarioState, AFieldIsAWholeTokenOrItIsNotTaken) {
+  struct Case {
+    const char *line;
+    const char *saved;
+    const char *logged;  // the values named as not taken
+  } cases[] = {
+      // The leading 0 of the hexadecimal token is not the mains' state "inflated".
+      {"PARA 0x7fffffff 1 0.5 0 3 1 0 1", "PARA 2 1.0000 0.5000 0.0000 3 1.0000 0.0000 1", "1 \"0x7fffffff\""},
+      {"TRGT 1 x 1", "TRGT 1 0 1", "2 \"x\""},
+      {"HTCH 1x 0.5 2,0 0.25 1 1 0 0", "HTCH 0 0.5000 0 0.2500 1 1.0000 0 0.0000", "1 \"1x\", 3 \"2,0\""},
+      // A whole number field takes no fraction, a real no hexadecimal number.
+      {"CABN 1.0", "CABN 0", "1 \"1.0\""},
+      {"RING 0x0.8p0 0.5", "RING 0.0000 0.5000", "1 \"0x0.8p0\""},
+      {"RING 0.5abc 1e-1", "RING 0.0000 0.1000", "1 \"0.5abc\""},
+      {"RING 1e 0.5", "RING 0.0000 0.5000", "1 \"1e\""},
+      {"CVRP - 0.5 . 0.25 +- 1", "CVRP 0.0000 0.5000 0.0000 0.2500 0.0000 1.0000", "1 \"-\", 3 \".\", 5 \"+-\""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    ::Vessel &v = Load({c.line});
+    for (const std::string &l : Saved(v)) {
+      if (l.compare(0, 4, c.saved, 4) == 0) EXPECT_EQ(l, c.saved);
+    }
+    EXPECT_EQ(kq2test::CountLines(world_, std::string("(value ") + c.logged + "), the others were: " + c.line), 1);
+    world_.RequestDelete(v.Handle());
+    world_.Step();
+  }
+}
+
+// What a decimal number may look like: a sign, digits with or without a point on either side, an exponent.
+TEST_F(ScenarioState, DecimalNumbersInEveryFormAreTaken) {
+  ::Vessel &v = Load({"CVRP +0.5 .25 1. 5e-1 2.5E-1 -0", "TRGT +1 -0 -1"});
+  const std::vector<std::string> saved = Saved(v);
+  EXPECT_EQ(saved[6], "CVRP 0.5000 0.2500 1.0000 0.5000 0.2500 0.0000");
+  EXPECT_EQ(saved[2], "TRGT 1 0 -1");
+  EXPECT_EQ(kq2test::CountLines(world_, "was not taken"), 0);
 }
 
 TEST_F(ScenarioState, BallastKeepsOneDecimalPositionsFourAndTheMateSpinFive) {
