@@ -28,6 +28,13 @@ void Append(const char *text) {
   record[length] = '\0';
 }
 
+// %.17g, with the exponent in at least two digits as C99 has it: msvcrt.dll writes three ("1e-005").
+void FormatDouble(char *text, size_t size, double x) {
+  std::snprintf(text, size, "%.17g", x);
+  char *e = std::strchr(text, 'e');
+  if (e && (e[1] == '+' || e[1] == '-') && e[2] == '0' && e[3] && e[4]) std::memmove(e + 2, e + 3, std::strlen(e + 3) + 1);
+}
+
 }  // namespace
 
 Object *NewObject() {
@@ -71,7 +78,7 @@ void Line::Separate() {
 Line &Line::operator<<(double x) {
   Separate();
   char text[40];
-  std::snprintf(text, sizeof text, "%.17g", x);
+  FormatDouble(text, sizeof text, x);
   Put(text);
   return *this;
 }
@@ -134,17 +141,25 @@ Line &Line::operator<<(const void *handle) {
 
 Line &Line::operator<<(const VECTOR3 &v) {
   Separate();
-  char text[80];
-  std::snprintf(text, sizeof text, "(%.17g %.17g %.17g)", v.x, v.y, v.z);
+  char x[40], y[40], z[40];
+  FormatDouble(x, sizeof x, v.x);
+  FormatDouble(y, sizeof y, v.y);
+  FormatDouble(z, sizeof z, v.z);
+  char text[128];
+  std::snprintf(text, sizeof text, "(%s %s %s)", x, y, z);
   Put(text);
   return *this;
 }
 
 Line &Line::operator<<(const COLOUR4 &c) {
   Separate();
-  char text[80];
-  std::snprintf(text, sizeof text, "(%.9g %.9g %.9g %.9g)", static_cast<double>(c.r), static_cast<double>(c.g),
-                static_cast<double>(c.b), static_cast<double>(c.a));
+  char r[40], g[40], b[40], a[40];
+  FormatDouble(r, sizeof r, static_cast<double>(c.r));
+  FormatDouble(g, sizeof g, static_cast<double>(c.g));
+  FormatDouble(b, sizeof b, static_cast<double>(c.b));
+  FormatDouble(a, sizeof a, static_cast<double>(c.a));
+  char text[168];
+  std::snprintf(text, sizeof text, "(%s %s %s %s)", r, g, b, a);
   Put(text);
   return *this;
 }

@@ -115,7 +115,7 @@ File *FindFile(const void *h) {
 
 void AddLine(File *f, const char *line) {
   const size_t n = std::strlen(line);
-  if (f->line_count == 256 || f->length + n + 1 > sizeof f->text) return;
+  if (f->line_count == 256 || n >= sizeof f->text - f->length) return;
   std::memcpy(f->text + f->length, line, n + 1);
   f->lines[f->line_count++] = f->text + f->length;
   f->length += n + 1;
@@ -392,7 +392,7 @@ void oapiWriteScenario_string(FILEHANDLE scn, char *item, char *string) {
   l << scn << item << string;
   rec::File *f = rec::FindFile(scn);
   if (!f || f->kind != rec::File::SCENARIO_OUT) return;
-  char line[4096];
+  static char line[4096];  // longer than a frame may be without a stack probe
   std::snprintf(line, sizeof line, "%s %s", item ? item : "", string ? string : "");
   rec::AddLine(f, line);
 }

@@ -4,6 +4,10 @@
 
 #include "Orbitersdk.h"
 
+// Exported by the simulator and declared in no SDK header.
+OAPIFUNC int Date2Int(char *date);
+OAPIFUNC void InitLib(HINSTANCE hModule);
+
 namespace rec {
 
 // What the script says the flight is at the moment; every vessel flies it.
