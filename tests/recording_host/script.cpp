@@ -274,10 +274,26 @@ void PartsSession(const char *extension) {
   Unload(m, "kq2_parts");
 }
 
+// A module with a global object: constructed as it is loaded, destroyed as it is unloaded.
+void StartupSession(const char *extension) {
+  char path[128];
+  std::snprintf(path, sizeof path, "Modules/kq2_startup_probe%s", extension);
+  loading_module = "kq2_startup_probe";
+  { Line("> load module") << loading_module; }
+  void *library = LoadModule(path);
+  if (!library) {
+    Fail(path);
+    return;
+  }
+  { Line("> unload module") << loading_module; }
+  FreeModule(library);
+}
+
 }  // namespace
 
 int RunSession(const char *extension) {
   failures = 0;
+  StartupSession(extension);
   CapsuleSession(extension);
   PartsSession(extension);
   Note(failures ? "session ended with failures" : "session ended");
