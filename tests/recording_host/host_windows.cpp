@@ -1,10 +1,12 @@
 // The recording host as the simulator's executable on Windows: orbiter.exe, exporting the SDK's functions under
 // the names the 2016 executable has (OAPI_IMPLEMENTATION makes every SDK declaration an export). No C runtime
-// start-up: the system's msvcrt.dll is imported as the modules import it.
+// start-up but the modules' own (host/glue/windows_crt.cpp): the system's msvcrt.dll is imported as the modules
+// import it.
 #include <windows.h>
 
 #include <cstdio>
 
+#include "windows_crt.h"
 #include "record.h"
 #include "script.h"
 
@@ -14,18 +16,6 @@ __declspec(dllimport) BOOL WINAPI FreeLibrary(HMODULE module);
 __declspec(dllimport) DWORD WINAPI GetLastError();
 __declspec(dllimport) __declspec(noreturn) void WINAPI ExitProcess(UINT code);
 }
-
-extern "C" int _fltused = 0;
-
-namespace {
-
-typedef void(__cdecl *Action)();
-#pragma section(".CRT$XCA", read)
-#pragma section(".CRT$XCZ", read)
-__declspec(allocate(".CRT$XCA")) const Action first_initializer = nullptr;
-__declspec(allocate(".CRT$XCZ")) const Action last_initializer = nullptr;
-
-}  // namespace
 
 namespace rec {
 
@@ -56,10 +46,9 @@ void FreeModule(void *module) {
 }  // namespace rec
 
 extern "C" void __cdecl mainCRTStartup() {
-  for (const Action *p = &first_initializer + 1; p < &last_initializer; ++p) {
-    if (*p) (*p)();
-  }
+  kq2_crt::RunInitializers();
   const int failures = rec::RunSession(".dll");
   const bool written = rec::WriteTo("module_record.txt");
+  kq2_crt::RunExitActions();
   ExitProcess(failures || !written ? 1 : 0);
 }

@@ -32,7 +32,8 @@ void Append(const char *text) {
 void FormatDouble(char *text, size_t size, double x) {
   std::snprintf(text, size, "%.17g", x);
   char *e = std::strchr(text, 'e');
-  if (e && (e[1] == '+' || e[1] == '-') && e[2] == '0' && e[3] && e[4]) std::memmove(e + 2, e + 3, std::strlen(e + 3) + 1);
+  if (e && (e[1] == '+' || e[1] == '-') && e[2] == '0' && e[3] && e[4])
+    std::memmove(e + 2, e + 3, std::strlen(e + 3) + 1);
 }
 
 }  // namespace

@@ -249,7 +249,9 @@ int Date2Int(char *date) {
   return (year % 100) * 10000 + month * 100 + day;
 }
 
-MESHHANDLE oapiLoadMesh(const char *fname) { return (Line("oapiLoadMesh") << static_cast<const char *>(fname)).Returns(rec::NewHandle()); }
+MESHHANDLE oapiLoadMesh(const char *fname) {
+  return (Line("oapiLoadMesh") << static_cast<const char *>(fname)).Returns(rec::NewHandle());
+}
 OAPI_CONST_RETURN MESHHANDLE oapiLoadMeshGlobal(const char *fname) {
   return (Line("oapiLoadMeshGlobal") << static_cast<const char *>(fname)).Returns(rec::NewHandle());
 }
@@ -310,7 +312,8 @@ void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3 *pos) {
   if (pos) *pos = rec::flight.global_pos;
 }
 OBJHANDLE oapiGetFocusObject() {
-  return Line("oapiGetFocusObject").Returns(static_cast<OBJHANDLE>(rec::vessel_count ? rec::vessels[0].handle : nullptr));
+  return Line("oapiGetFocusObject")
+      .Returns(static_cast<OBJHANDLE>(rec::vessel_count ? rec::vessels[0].handle : nullptr));
 }
 OBJHANDLE oapiGetObjectByName(char *name) {
   Line l("oapiGetObjectByName");
@@ -331,8 +334,8 @@ VESSEL *oapiGetVesselInterface(OBJHANDLE hVessel) {
 }
 OBJHANDLE oapiCreateVessel(const char *name, const char *classname, const VESSELSTATUS &status) {
   Line l("oapiCreateVessel");
-  l << name << classname << status.rpos << status.rvel << status.vrot << status.arot << status.rbody
-    << status.status << status.eng_main << status.eng_hovr;
+  l << name << classname << status.rpos << status.rvel << status.vrot << status.arot << status.rbody << status.status
+    << status.eng_main << status.eng_hovr;
   return l.Returns(rec::NewVessel(name, classname));
 }
 bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hAlternativeCameraTarget) {
@@ -457,8 +460,7 @@ HDC oapiGetDC(SURFHANDLE surf) {
 }
 void oapiReleaseDC(SURFHANDLE surf, HDC hDC) { Line("oapiReleaseDC") << surf << static_cast<const void *>(hDC); }
 void oapiOpenInputBox(char *title, bool (*Clbk)(void *, char *, void *), char *buf, int vislen, void *usrdata) {
-  Line("oapiOpenInputBox") << static_cast<const char *>(title) << static_cast<const char *>(buf) << vislen
-                           << usrdata;
+  Line("oapiOpenInputBox") << static_cast<const char *>(title) << static_cast<const char *>(buf) << vislen << usrdata;
   rec::input_callback = Clbk;
   rec::input_data = usrdata;
 }
@@ -656,9 +658,9 @@ PSTREAM_HANDLE VESSEL::AddParticleStream(PARTICLESTREAMSPEC *pss, const VECTOR3 
   Line l("VESSEL::AddParticleStream");
   l << vessel->handle << pos << dir;
   if (pss) {
-    l << pss->flags << pss->srcsize << pss->srcrate << pss->v0 << pss->srcspread << pss->lifetime
-      << pss->growthrate << pss->atmslowdown << static_cast<int>(pss->ltype) << static_cast<int>(pss->levelmap)
-      << pss->lmin << pss->lmax << static_cast<int>(pss->atmsmap) << pss->amin << pss->amax << pss->tex;
+    l << pss->flags << pss->srcsize << pss->srcrate << pss->v0 << pss->srcspread << pss->lifetime << pss->growthrate
+      << pss->atmslowdown << static_cast<int>(pss->ltype) << static_cast<int>(pss->levelmap) << pss->lmin << pss->lmax
+      << static_cast<int>(pss->atmsmap) << pss->amin << pss->amax << pss->tex;
   }
   if (vessel->stream_count < rec::kMaxItems) vessel->stream_levels[vessel->stream_count++] = lvl;
   return l.Returns(rec::NewHandle());
@@ -857,7 +859,9 @@ void VESSEL::HorizonInvRot(const VECTOR3 &rhorizon, VECTOR3 &rloc) const {
 bool VESSEL::DeactivateNavmode(int mode) {
   return (Line("VESSEL::DeactivateNavmode") << vessel->handle << mode).Returns(false);
 }
-void VESSEL::AddForce(const VECTOR3 &F, const VECTOR3 &r) const { Line("VESSEL::AddForce") << vessel->handle << F << r; }
+void VESSEL::AddForce(const VECTOR3 &F, const VECTOR3 &r) const {
+  Line("VESSEL::AddForce") << vessel->handle << F << r;
+}
 
 // As the host does: the key goes to the vessel's own key callback, whose answer is the call's.
 int VESSEL::SendBufferedKey(DWORD key, bool down, char *kstate) {
@@ -894,7 +898,9 @@ void VESSEL2::clbkPostCreation() { Line("VESSEL2::clbkPostCreation"); }
 void VESSEL2::clbkFocusChanged(bool getfocus, OBJHANDLE hNewVessel, OBJHANDLE hOldVessel) {
   Line("VESSEL2::clbkFocusChanged") << getfocus << hNewVessel << hOldVessel;
 }
-void VESSEL2::clbkPreStep(double simt, double simdt, double mjd) { Line("VESSEL2::clbkPreStep") << simt << simdt << mjd; }
+void VESSEL2::clbkPreStep(double simt, double simdt, double mjd) {
+  Line("VESSEL2::clbkPreStep") << simt << simdt << mjd;
+}
 void VESSEL2::clbkPostStep(double simt, double simdt, double mjd) {
   Line("VESSEL2::clbkPostStep") << simt << simdt << mjd;
 }
