@@ -1,83 +1,220 @@
 // The Rendezvous mission's hard dock, flown as its script flies it, against the same flight whose script leaves
-// the ring out: the ring's 500 (or 50) re-docks must leave the pair moving and turning as it would have, under
-// both re-dock rules of the World and at short and long steps.
+// the ring out: the ring's 500 (or 50) re-docks must leave the whole docked structure moving and turning as it
+// would have, under both re-dock rules of the World and at short and long steps, for the pair of the mission and
+// for the shapes a module's own measuring could get wrong: a chain of three, a capsule that is not at the
+// identity attitude, a mate whose port is off its axis, and a pair loaded docked with the ring out.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
+#include "sim/physics/frames.h"
+#include "sim/vessel/structure.h"
 #include "tests/capsule/capsule_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Pair {
-  VECTOR3 vel;   // of the centre of mass [m/s]
-  VECTOR3 spin;  // the target's [rad/s]
-  double separation;  // [m] between the origins
-  bool docked;
+const double kDeg = PI / 180.0;
+
+struct Docked {
+  VECTOR3 vel;        // of the whole structure's centre of mass [m/s]
+  VECTOR3 spin;       // the target's [rad/s]
+  double separation;  // [m] between the capsule's and the target's origins
+  size_t members;     // vessels in the capsule's structure
 };
 
-Pair PairOf(::Vessel &capsule, ::Vessel &target) {
-  const double m1 = capsule.GetMass(), m2 = target.GetMass();
-  Pair p;
-  p.vel = (capsule.State().rvel * m1 + target.State().rvel * m2) / (m1 + m2);
-  target.GetAngularVel(p.spin);
-  p.separation = dist(capsule.State().rpos, target.State().rpos);
-  p.docked = capsule.Docked();
-  return p;
+Docked Measure(::Vessel &capsule, ::Vessel &target) {
+  const sim::Structure s = sim::StructureOf(capsule);
+  double m = 0;
+  VECTOR3 p = _V(0, 0, 0);
+  for (const ::Vessel *v : s.vessels) {
+    m += v->GetMass();
+    p += v->State().rvel * v->GetMass();
+  }
+  Docked d;
+  d.vel = p / m;
+  target.GetAngularVel(d.spin);
+  d.separation = dist(capsule.State().rpos, target.State().rpos);
+  d.members = capsule.Docked() ? s.vessels.size() : 1;
+  return d;
 }
 
-// The mission from `root` at steps of `dt`, flown to 58 s: the ring retracts from 40 s, for 10 s.
-Pair Fly(const fs::path &root, double dt, sim::DockRule rule) {
-  sim::WorldConfig config = kq2test::Config(root);
+std::string ReadText(const fs::path &file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Replace(std::string &text, const std::string &what, const std::string &with) {
+  const size_t at = text.find(what);
+  ASSERT_NE(at, std::string::npos) << what;
+  text.replace(at, what.size(), with);
+}
+
+// A scratch root with the mission's script also as "rendezvous_out", whose second V (the retraction at 40 s) is
+// left out, and two more targets: one with a second port on its -z end, one whose port is 1.5 m off its axis.
+class Root {
+ public:
+  Root() {
+    std::string script = ReadText(root_.path() / "Script/KQ2/rendezvous.lua");
+    const std::string retract = "capsule:send_bufferedkey(ktable.V)";
+    const size_t second = script.find(retract, script.find(retract) + 1);
+    if (second == std::string::npos) throw std::runtime_error("the script retracts the ring with a second V");
+    script.replace(second, retract.size(), "local _ = nil");
+    root_.Write("Script/KQ2/rendezvous_out.lua", script);
+    const std::string target = ReadText(root_.path() / "Config/Vessels/KQ2/docking_target.cfg");
+    std::string two = target, off = target;
+    Replace(two, "ClassName = KQ2/docking_target", "ClassName = KQ2/two_port_target");
+    Replace(two, "END_DOCKLIST", "0 0 -6  0 0 -1  0 1 0\nEND_DOCKLIST");
+    Replace(off, "ClassName = KQ2/docking_target", "ClassName = KQ2/offset_port_target");
+    Replace(off, "0 0 6  0 0 1  0 1 0", "1.5 0 6  0 0 1  0 1 0");
+    root_.Write("Config/Vessels/KQ2/two_port_target.cfg", two);
+    root_.Write("Config/Vessels/KQ2/offset_port_target.cfg", off);
+    mission_ = ReadText(root_.path() / "Scenarios/KQ2/Missions/Rendezvous.scn");
+  }
+  const fs::path &path() const { return root_.path(); }
+  // The mission's scenario, with the ring left out or not, and the target of class `target`.
+  std::string Mission(bool ring_out, const std::string &target = "KQ2/docking_target") const {
+    std::string text = mission_;
+    if (ring_out) Replace(text, "Script KQ2/rendezvous", "Script KQ2/rendezvous_out");
+    Replace(text, "Target:KQ2/docking_target", "Target:" + target);
+    return text;
+  }
+
+ private:
+  kq2test::ScratchRoot root_;
+  std::string mission_;
+};
+
+using Setup = std::function<void(sim::World &)>;
+
+struct Flight {
+  std::string scenario;  // text
+  Setup setup;           // after the load, before the first step
+  double until;          // [s]
+};
+
+Docked Fly(const Root &root, const Flight &f, double dt, sim::DockRule rule) {
+  sim::WorldConfig config = kq2test::Config(root.path());
   config.dt = dt;
   config.dock_rule = rule;
   sim::World world(config);
-  world.LoadScenario(root / "Scenarios/KQ2/Missions/Rendezvous.scn");
-  ::Vessel &capsule = *world.Find("KQ2-1");
-  ::Vessel &target = *world.Find("Target");
-  for (long n = std::lround(58.0 / dt); n > 0; --n) world.Step();
-  return PairOf(capsule, target);
+  world.LoadScenarioText(f.scenario, "Rendezvous");
+  if (f.setup) f.setup(world);
+  for (long n = std::lround(f.until / dt); n > 0; --n) world.Step();
+  return Measure(*world.Find("KQ2-1"), *world.Find("Target"));
 }
 
-// The shipped script with its retraction left out.
-void LeaveRingOut(const kq2test::ScratchRoot &root) {
-  const fs::path script = root.path() / "Script/KQ2/rendezvous.lua";
-  std::ifstream in(script);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
-  const std::string retract = "capsule:send_bufferedkey(ktable.V)";
-  const size_t first = s.find(retract);
-  const size_t second = first == std::string::npos ? first : s.find(retract, first + 1);
-  ASSERT_NE(second, std::string::npos) << "the script retracts the ring with a second V";
-  s.replace(second, retract.size(), "local _ = nil");
-  root.Write("Script/KQ2/rendezvous.lua", s);
+// A third vessel, 20 t, docked behind the two-port target before the flight.
+void AddModule(sim::World &world) {
+  VESSEL &target = *oapiGetVesselInterface(world.Find("Target")->Handle());
+  VESSELSTATUS vs;
+  target.GetStatus(vs);
+  OBJHANDLE module = world.CreateVessel("Module", "KQ2/docking_target", vs);
+  ASSERT_EQ(oapiGetVesselInterface(module)->Dock(target.GetHandle(), 0, 1, 2), 0);
 }
 
-TEST(HardDock, KeepsThePairsVelocityAndSpin) {
-  const kq2test::ScratchRoot ring_out;
-  LeaveRingOut(ring_out);
-  for (const sim::DockRule rule : {sim::DockRule::kHost, sim::DockRule::kMomentum}) {
-    for (const double dt : {0.02, 0.2}) {
-      const char *name = rule == sim::DockRule::kHost ? "host" : "momentum";
-      SCOPED_TRACE(std::string(name) + " rule, steps of " + std::to_string(dt) + " s");
-      const Pair hard = Fly(KQ2_ROOT_DIR, dt, rule);
-      const Pair reference = Fly(ring_out.path(), dt, rule);
-      ASSERT_TRUE(hard.docked && reference.docked);
-      const double dv = length(hard.vel - reference.vel);    // [m/s]
-      const double dw = length(hard.spin - reference.spin);  // [rad/s]
-      std::printf("hard dock, %s rule, %.2f s steps: drawn in %.4f m, pair velocity changed by %.6f m/s, spin by "
-                  "%.2e rad/s\n",
-                  name, dt, reference.separation - hard.separation, dv, dw);
-      EXPECT_NEAR(reference.separation - hard.separation, 0.433, 0.01 + 0.05 * dt) << "drawn together by the ring";
-      EXPECT_LT(dv, 1e-3);
-      EXPECT_LT(dw, 1e-4);
+// The whole scene turned about the capsule, so that the capsule flies at attitude (30°, 40°, 50°).
+void Turn(sim::World &world) {
+  const MATRIX3 q = sim::phys::EulerToMatrix(_V(30 * kDeg, 40 * kDeg, 50 * kDeg));
+  const sim::FlightState c = world.Find("KQ2-1")->State();
+  for (const char *name : {"KQ2-1", "Target"}) {
+    sim::FlightState &s = world.Find(name)->MutableState();
+    s.rpos = c.rpos + mul(q, s.rpos - c.rpos);
+    s.rvel = c.rvel + mul(q, s.rvel - c.rvel);
+    s.R = mul(q, s.R);
+  }
+}
+
+// The target moved so that its port, 1.5 m off its axis, meets the capsule's where the mission's would.
+void ShiftOffsetTarget(sim::World &world) {
+  sim::FlightState &s = world.Find("Target")->MutableState();
+  s.rpos -= mul(s.R, _V(1.5, 0, 0));
+}
+
+// The flight with the ring left out, saved at 40 s while docked with the ring out, without its script: loaded,
+// the pair is joined at the retracted ring's port and the capsule puts itself back at the extended one.
+std::string SavedRingOut(const Root &root, double dt, sim::DockRule rule) {
+  sim::WorldConfig config = kq2test::Config(root.path());
+  config.dt = dt;
+  config.dock_rule = rule;
+  const fs::path file = root.path() / "Scenarios/ring_out.scn";
+  {
+    sim::World world(config);
+    world.LoadScenarioText(root.Mission(true), "Rendezvous");
+    for (long n = std::lround(40.0 / dt); n > 0; --n) world.Step();
+    world.SaveScenario(file);
+  }
+  std::string text = ReadText(file);
+  Replace(text, "Script KQ2/rendezvous_out", "");
+  return text;
+}
+
+void Retract(sim::World &world) {
+  oapiGetVesselInterface(world.Find("KQ2-1")->Handle())->SendBufferedKey(OAPI_KEY_V);
+}
+
+enum class Shape { kPair, kChain, kTurned, kOffsetPort, kLoadedRingOut };
+
+struct ShapeCase {
+  const char *name;
+  Shape shape;
+  size_t members;  // of the docked structure
+};
+
+TEST(HardDock, KeepsTheWholeStructuresVelocityAndSpin) {
+  const Root root;
+  const ShapeCase cases[] = {{"Rendezvous pair", Shape::kPair, 2},
+                             {"chain of three", Shape::kChain, 3},
+                             {"capsule at attitude 30/40/50 deg", Shape::kTurned, 2},
+                             {"mate port 1.5 m off its axis", Shape::kOffsetPort, 2},
+                             {"loaded docked with the ring out", Shape::kLoadedRingOut, 2}};
+  for (const ShapeCase &c : cases) {
+    for (const sim::DockRule rule : {sim::DockRule::kHost, sim::DockRule::kMomentum}) {
+      for (const double dt : {0.02, 0.2}) {
+        const char *rule_name = rule == sim::DockRule::kHost ? "host" : "momentum";
+        SCOPED_TRACE(std::string(c.name) + ", " + rule_name + " rule, steps of " + std::to_string(dt) + " s");
+        Flight hard{root.Mission(false), nullptr, 58.0};
+        Flight reference{root.Mission(true), nullptr, 58.0};
+        switch (c.shape) {
+          case Shape::kPair:
+            break;
+          case Shape::kChain:
+            hard = {root.Mission(false, "KQ2/two_port_target"), AddModule, 58.0};
+            reference = {root.Mission(true, "KQ2/two_port_target"), AddModule, 58.0};
+            break;
+          case Shape::kTurned:
+            hard.setup = reference.setup = Turn;
+            break;
+          case Shape::kOffsetPort:
+            hard = {root.Mission(false, "KQ2/offset_port_target"), ShiftOffsetTarget, 58.0};
+            reference = {root.Mission(true, "KQ2/offset_port_target"), ShiftOffsetTarget, 58.0};
+            break;
+          case Shape::kLoadedRingOut:
+            // Against the flight that goes on with the ring out, unsaved.
+            hard = {SavedRingOut(root, dt, rule), Retract, 18.0};
+            break;
+        }
+        const Docked h = Fly(root, hard, dt, rule);
+        const Docked r = Fly(root, reference, dt, rule);
+        ASSERT_EQ(h.members, c.members) << "docked";
+        ASSERT_EQ(r.members, c.members) << "docked";
+        const double dv = length(h.vel - r.vel);    // [m/s]
+        const double dw = length(h.spin - r.spin);  // [rad/s]
+        std::printf("hard dock, %s, %s rule, %.2f s steps: drawn in %.4f m, velocity changed by %.6f m/s, "
+                    "spin by %.2e rad/s\n",
+                    c.name, rule_name, dt, r.separation - h.separation, dv, dw);
+        EXPECT_NEAR(r.separation - h.separation, 0.433, 0.01 + 0.05 * dt) << "drawn together by the ring";
+        EXPECT_LT(dv, 1e-3);
+        EXPECT_LT(dw, 1e-4);
+      }
     }
   }
 }
