@@ -5,12 +5,14 @@
 // identity attitude, a mate whose port is off its axis, and a pair loaded docked with the ring out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "sim/physics/frames.h"
 #include "sim/vessel/structure.h"
@@ -96,20 +98,38 @@ class Root {
 using Setup = std::function<void(sim::World &)>;
 
 struct Flight {
-  std::string scenario;  // text
-  Setup setup;           // after the load, before the first step
-  double until;          // [s]
+  std::string scenario;   // text
+  Setup setup;            // after the load, before the first step
+  double until;           // [s]
+  double retract_at = 0;  // [s] when the test retracts the ring itself (V); never at 0
 };
 
-Docked Fly(const Root &root, const Flight &f, double dt, sim::DockRule rule) {
+// 13 s before the end the ring is still on its way in (or, loaded, not yet on its way).
+const double kMidway = 13.0;  // [s]
+
+struct Measured {
+  Docked midway, end;
+};
+
+Measured Fly(const Root &root, const Flight &f, double dt, sim::DockRule rule) {
   sim::WorldConfig config = kq2test::Config(root.path());
   config.dt = dt;
   config.dock_rule = rule;
   sim::World world(config);
   world.LoadScenarioText(f.scenario, "Rendezvous");
   if (f.setup) f.setup(world);
-  for (long n = std::lround(f.until / dt); n > 0; --n) world.Step();
-  return Measure(*world.Find("KQ2-1"), *world.Find("Target"));
+  ::Vessel &capsule = *world.Find("KQ2-1"), &target = *world.Find("Target");
+  Measured m;
+  const long steps = std::lround(f.until / dt), midway = std::lround((f.until - kMidway) / dt);
+  for (long n = 0; n < steps; ++n) {
+    if (n == midway) m.midway = Measure(capsule, target);
+    if (f.retract_at > 0 && n == std::lround(f.retract_at / dt)) {
+      oapiGetVesselInterface(capsule.Handle())->SendBufferedKey(OAPI_KEY_V);
+    }
+    world.Step();
+  }
+  m.end = Measure(capsule, target);
+  return m;
 }
 
 // A third vessel, 20 t, docked behind the two-port target before the flight.
@@ -157,10 +177,6 @@ std::string SavedRingOut(const Root &root, double dt, sim::DockRule rule) {
   return text;
 }
 
-void Retract(sim::World &world) {
-  oapiGetVesselInterface(world.Find("KQ2-1")->Handle())->SendBufferedKey(OAPI_KEY_V);
-}
-
 enum class Shape { kPair, kChain, kTurned, kOffsetPort, kLoadedRingOut };
 
 struct ShapeCase {
@@ -198,20 +214,24 @@ TEST(HardDock, KeepsTheWholeStructuresVelocityAndSpin) {
             reference = {root.Mission(true, "KQ2/offset_port_target"), ShiftOffsetTarget, 58.0};
             break;
           case Shape::kLoadedRingOut:
-            // Against the flight that goes on with the ring out, unsaved.
-            hard = {SavedRingOut(root, dt, rule), Retract, 18.0};
+            // Against the flight that goes on with the ring out, unsaved; retracted from 5 s after the load.
+            hard = {SavedRingOut(root, dt, rule), nullptr, 18.0, 5.0};
             break;
         }
-        const Docked h = Fly(root, hard, dt, rule);
-        const Docked r = Fly(root, reference, dt, rule);
-        ASSERT_EQ(h.members, c.members) << "docked";
-        ASSERT_EQ(r.members, c.members) << "docked";
-        const double dv = length(h.vel - r.vel);    // [m/s]
-        const double dw = length(h.spin - r.spin);  // [rad/s]
+        const Measured h = Fly(root, hard, dt, rule);
+        const Measured r = Fly(root, reference, dt, rule);
+        ASSERT_EQ(h.end.members, c.members) << "docked";
+        ASSERT_EQ(r.end.members, c.members) << "docked";
+        double dv = 0, dw = 0;  // [m/s], [rad/s] the larger of midway and the end
+        for (const auto &[hd, rd] : {std::pair{h.midway, r.midway}, std::pair{h.end, r.end}}) {
+          dv = std::max(dv, length(hd.vel - rd.vel));
+          dw = std::max(dw, length(hd.spin - rd.spin));
+        }
+        const double drawn = r.end.separation - h.end.separation;  // [m]
         std::printf("hard dock, %s, %s rule, %.2f s steps: drawn in %.4f m, velocity changed by %.6f m/s, "
                     "spin by %.2e rad/s\n",
-                    c.name, rule_name, dt, r.separation - h.separation, dv, dw);
-        EXPECT_NEAR(r.separation - h.separation, 0.433, 0.01 + 0.05 * dt) << "drawn together by the ring";
+                    c.name, rule_name, dt, drawn, dv, dw);
+        EXPECT_NEAR(drawn, 0.433, 0.01 + 0.05 * dt) << "drawn together by the ring";
         EXPECT_LT(dv, 1e-3);
         EXPECT_LT(dw, 1e-4);
       }
