@@ -240,3 +240,40 @@ TEST(HardDock, KeepsTheWholeStructuresVelocityAndSpin) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole mission to 90 s (captured, hard docked, undocked at 70 s) comes out the same under the real
+// simulator's rule as with the momentum kept: what the rules still do differently (the new structures' first
+// steps, each re-dock's push lasting for the step that takes it back) moves the vessels by a metre at most and
+// leaves their velocities alone.
+TEST(HardDock, RendezvousEndsTheSameUnderBothRules) {
+  const Root root;
+  struct End {
+    VECTOR3 pos[2], vel[2];
+  };
+  auto fly = [&](sim::DockRule rule) {
+    sim::WorldConfig config = kq2test::Config(root.path());
+    config.dock_rule = rule;
+    sim::World world(config);
+    world.LoadScenarioText(root.Mission(false), "Rendezvous");
+    for (long n = std::lround(90.0 / world.Dt()); n > 0; --n) world.Step();
+    End e;
+    for (int i = 0; i < 2; ++i) {
+      const ::Vessel &v = *world.Find(i == 0 ? "KQ2-1" : "Target");
+      EXPECT_FALSE(v.Docked());
+      e.pos[i] = v.State().rpos;
+      e.vel[i] = v.State().rvel;
+    }
+    return e;
+  };
+  const End host = fly(sim::DockRule::kHost), kept = fly(sim::DockRule::kMomentum);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "capsule" : "target");
+    std::printf("Rendezvous at 90 s, %s, host rule against momentum kept: %.4f m, %.6f m/s\n",
+                i == 0 ? "capsule" : "target", dist(host.pos[i], kept.pos[i]), length(host.vel[i] - kept.vel[i]));
+    EXPECT_LT(length(host.vel[i] - kept.vel[i]), 1e-3);
+  }
+}
+
+}  // namespace
