@@ -177,47 +177,31 @@ std::string SavedRingOut(const Root &root, double dt, sim::DockRule rule) {
   return text;
 }
 
-enum class Shape { kPair, kChain, kTurned, kOffsetPort, kLoadedRingOut };
-
 struct ShapeCase {
   const char *name;
-  Shape shape;
+  const char *target;  // its class
+  Setup setup;
+  bool loaded;     // the hard dock flown from a save of the flight with the ring out, at 40 s
   size_t members;  // of the docked structure
 };
 
 TEST(HardDock, KeepsTheWholeStructuresVelocityAndSpin) {
   const Root root;
-  const ShapeCase cases[] = {{"Rendezvous pair", Shape::kPair, 2},
-                             {"chain of three", Shape::kChain, 3},
-                             {"capsule at attitude 30/40/50 deg", Shape::kTurned, 2},
-                             {"mate port 1.5 m off its axis", Shape::kOffsetPort, 2},
-                             {"loaded docked with the ring out", Shape::kLoadedRingOut, 2}};
+  const char *const target = "KQ2/docking_target";
+  const ShapeCase cases[] = {{"Rendezvous pair", target, nullptr, false, 2},
+                             {"chain of three", "KQ2/two_port_target", AddModule, false, 3},
+                             {"capsule at attitude 30/40/50 deg", target, Turn, false, 2},
+                             {"mate port 1.5 m off its axis", "KQ2/offset_port_target", ShiftOffsetTarget, false, 2},
+                             {"loaded docked with the ring out", target, nullptr, true, 2}};
   for (const ShapeCase &c : cases) {
     for (const sim::DockRule rule : {sim::DockRule::kHost, sim::DockRule::kMomentum}) {
       for (const double dt : {0.02, 0.2}) {
         const char *rule_name = rule == sim::DockRule::kHost ? "host" : "momentum";
         SCOPED_TRACE(std::string(c.name) + ", " + rule_name + " rule, steps of " + std::to_string(dt) + " s");
-        Flight hard{root.Mission(false), nullptr, 58.0};
-        Flight reference{root.Mission(true), nullptr, 58.0};
-        switch (c.shape) {
-          case Shape::kPair:
-            break;
-          case Shape::kChain:
-            hard = {root.Mission(false, "KQ2/two_port_target"), AddModule, 58.0};
-            reference = {root.Mission(true, "KQ2/two_port_target"), AddModule, 58.0};
-            break;
-          case Shape::kTurned:
-            hard.setup = reference.setup = Turn;
-            break;
-          case Shape::kOffsetPort:
-            hard = {root.Mission(false, "KQ2/offset_port_target"), ShiftOffsetTarget, 58.0};
-            reference = {root.Mission(true, "KQ2/offset_port_target"), ShiftOffsetTarget, 58.0};
-            break;
-          case Shape::kLoadedRingOut:
-            // Against the flight that goes on with the ring out, unsaved; retracted from 5 s after the load.
-            hard = {SavedRingOut(root, dt, rule), nullptr, 18.0, 5.0};
-            break;
-        }
+        const Flight reference{root.Mission(true, c.target), c.setup, 58.0};
+        // Loaded, against the flight that goes on with the ring out, unsaved; retracted from 5 s after the load.
+        const Flight hard = c.loaded ? Flight{SavedRingOut(root, dt, rule), nullptr, 18.0, 5.0}
+                                     : Flight{root.Mission(false, c.target), c.setup, 58.0};
         const Measured h = Fly(root, hard, dt, rule);
         const Measured r = Fly(root, reference, dt, rule);
         ASSERT_EQ(h.end.members, c.members) << "docked";
