@@ -197,8 +197,7 @@ class kq2_capsule final : public VESSEL3 {
   void SetPortGeometry();
   void UpdateDockPort();
   void RedockAtPort(VESSEL &mate, const VECTOR3 &mate_spin);
-  VECTOR3 PairVelocity(const VESSEL &mate) const;
-  void CancelRedockPush(const VESSEL &mate);
+  void CancelRedockPush();
   void RestoreDock();
   void CaptureMateSpin();
   void StartHardDockSound();

@@ -18,9 +18,11 @@ const double kMechStates[] = {MECH_CLOSED, MECH_CLOSING};
 const double kUnit[] = {0.0, 1.0};  // positions, animation states, levels, switches
 // The ring's forward travel runs from 0 retracted to 0.4332 m extended; the arms do not carry it past that.
 const double kRingTravel[] = {0.0, 0.4332};
-// Each axis of the docked vessel's spin at most 3600 deg/s over the square root of 3, so that the spin given
-// back to it stays within what a scenario can hold for any vessel.
-const double kMateSpin = 3600.0 * RAD / 1.7320508075688772;
+// The docked vessel's spin at most 3600 deg/s, so that the spin given back to it stays within what a scenario
+// can hold for any vessel. The loader bounds a vessel's turn rate by its magnitude, so the mate's is bounded the
+// same way: each axis up to the whole of it, then the three together (a bound per axis of a third of it would
+// refuse a turn about one axis that any vessel's own line may hold).
+const double kMateSpin = 3600.0 * RAD;
 
 kq2_capsule::StateValue Int(int &field, double lo, double hi) { return {&field, nullptr, 0, lo, hi}; }
 kq2_capsule::StateValue Int(int &field, const double (&range)[2]) { return Int(field, range[0], range[1]); }
@@ -198,6 +200,7 @@ bool kq2_capsule::ReadStateLine(const char *line) {
     const char *p = line + 4;
     char refused[160] = "";
     size_t refused_length = 0;
+    const VECTOR3 spin = mate_angvel;
     for (int k = 0; k < state_line.count; ++k) {
       while (IsSpace(*p)) ++p;
       if (!*p) break;
@@ -207,6 +210,12 @@ bool kq2_capsule::ReadStateLine(const char *line) {
       const int n = std::snprintf(refused + refused_length, sizeof refused - refused_length, "%s%d \"%.*s\"",
                                   refused_length ? ", " : "", k + 1,
                                   static_cast<int>((std::min)(p - begin, static_cast<ptrdiff_t>(24))), begin);
+      if (n > 0) refused_length = (std::min)(refused_length + static_cast<size_t>(n), sizeof refused - 1);
+    }
+    if (!(length(mate_angvel) <= kMateSpin + 2 * Rounding(5))) {
+      mate_angvel = spin;
+      const int n = std::snprintf(refused + refused_length, sizeof refused - refused_length, "%sthe spin",
+                                  refused_length ? ", " : "");
       if (n > 0) refused_length = (std::min)(refused_length + static_cast<size_t>(n), sizeof refused - 1);
     }
     if (refused_length) {

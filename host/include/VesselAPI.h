@@ -107,6 +107,7 @@ class OAPIFUNC VESSEL {
   OBJHANDLE GetDockStatus(DOCKHANDLE hDock) const;
   int Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT mode) const;
   bool Undock(UINT n, const OBJHANDLE exclude = 0) const;
+  bool GetSuperstructureCG(VECTOR3 &cg) const;
 
   // Attachments
   ATTACHMENTHANDLE CreateAttachment(bool toparent, const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot,

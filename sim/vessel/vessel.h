@@ -192,6 +192,8 @@ class Vessel {
   int JoinDocked(OBJHANDLE target, UINT n, UINT tgtn);
   bool Undock(UINT n, OBJHANDLE exclude);
   bool Docked() const;  // some port of mine has a mate
+  // The centre of mass of my structure in my frame; (0, 0, 0) and false when I am not docked.
+  bool SuperstructureCG(VECTOR3 &cg);
 
   // --- Attachments -------------------------------------------------------------------------------------
   ATTACHMENTHANDLE CreateAttachment(bool toparent, const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot,
@@ -277,7 +279,7 @@ class Vessel {
   int CheckDock(const char *fn, OBJHANDLE target, UINT n, UINT tgtn, ::Vessel *&t, sim::DockPort *&mine,
                 sim::DockPort *&theirs);
   void JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, const sim::links::RelPose &pose, bool i_move,
-                 bool mix);
+                 bool mix, bool placed);
   void PlaceLanded(double lng, double lat, double heading, const MATRIX3 *planet_rot, double alt);
   void ReleaseEverything();
 

@@ -149,6 +149,7 @@ DOCKHANDLE VESSEL::GetDockHandle(UINT n) const { return vessel->GetDockHandle(n)
 OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE hDock) const { return vessel->GetDockStatus(hDock); }
 int VESSEL::Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT mode) const { return vessel->Dock(target, n, tgtn, mode); }
 bool VESSEL::Undock(UINT n, const OBJHANDLE exclude) const { return vessel->Undock(n, exclude); }
+bool VESSEL::GetSuperstructureCG(VECTOR3 &cg) const { return vessel->SuperstructureCG(cg); }
 
 ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot,
                                           const char *id, bool loose) const {

@@ -244,6 +244,9 @@ struct FlightRecord {
   // The first step of a structure just made from two free vessels: the real simulator's new structure starts
   // its integration with no acceleration at the first stage (docs/docking.md).
   bool new_structure = false;
+  // The share of an undock's push that the real simulator gives a side that is still a structure: not in the
+  // members' velocities yet, but added to the structure's in its next integration (docs/docking.md).
+  VECTOR3 late_dv = {{0, 0, 0}};  // [m/s] global
   phys::MassProps mass;
   bool bad_aero_logged = false;  // aerodynamic loads that were not numbers have been reported
   bool integrated = false;       // moved in this step already (as a member of a structure)

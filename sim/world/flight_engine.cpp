@@ -210,13 +210,15 @@ void FlightEngine::IntegrateStructure(Structure &s, double dt) {
                    phys::SurfaceAltitude(body, ground) > phys::kContactCeiling + 1e4 + 100 * length(body.vel) * dt;
   if (!far) gather();
   bool cold_start = false;
+  const VECTOR3 late_dv = first.late_dv;  // the same for every member
   for (::Vessel *m : s.vessels) {
     cold_start = cold_start || m->flight_.new_structure;
     m->flight_.new_structure = false;
+    m->flight_.late_dv = _V(0, 0, 0);
   }
   const phys::ContactModel contact{&points, size, ground};
   const phys::RigidState next =
-      phys::StepVessel(body, mp, loads, dt, &contact, first.ground_contact, nullptr, cold_start);
+      phys::StepVessel(body, mp, loads, dt, &contact, first.ground_contact, nullptr, cold_start, late_dv);
   FollowBody(s, next);
   if (far && phys::SurfaceAltitude(next) < 2.0 * size) gather();
   const bool touching = phys::SurfaceContact(points, next, size);

@@ -132,7 +132,9 @@ TEST_F(ScenarioState, AFieldIsAWholeTokenOrItIsNotTaken) {
     SCOPED_TRACE(c.line);
     ::Vessel &v = Load({c.line});
     for (const std::string &l : Saved(v)) {
-      if (l.compare(0, 4, c.saved, 4) == 0) EXPECT_EQ(l, c.saved);
+      if (l.compare(0, 4, c.saved, 4) == 0) {
+        EXPECT_EQ(l, c.saved);
+      }
     }
     EXPECT_EQ(kq2test::CountLines(world_, std::string("(value ") + c.logged + "), the others were: " + c.line), 1);
     world_.RequestDelete(v.Handle());
@@ -187,7 +189,10 @@ TEST_F(ScenarioState, ValuesOutOfRangeOrNotNumbersKeepTheFieldAndAreLogged) {
       {"CVRS 4 -1 0 0 0 3 2", "CVRS 0 0 0 0 0 3 0"},
       {"CVRP 1.1 -0.1 0 0 0 1", "CVRP 0.0000 0.0000 0.0000 0.0000 0.0000 1.0000"},
       {"CABN 2", "CABN 0"},
-      {"MVRT 100 0 -36.3", "MVRT 0.00000 0.00000 0.00000"},
+      // The mate's spin is bounded by its magnitude, 3600 deg/s (62.83185 rad/s): a value beyond it on one axis
+      // is not taken, and three that are each within it but not together leave the spin as it was.
+      {"MVRT 100 0 -36.3", "MVRT 0.00000 0.00000 -36.30000"},
+      {"MVRT 40 40 30", "MVRT 0.00000 0.00000 0.00000"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -221,6 +226,12 @@ TEST_F(ScenarioState, TheEndsOfEveryRangeAreTaken) {
       "CABN 0",
       "MVRT -36.27599 -36.27599 -36.27599",
   };
+  // About one axis the whole of it is taken.
+  const std::vector<std::string> one_axis = [&] {
+    std::vector<std::string> lines = lows;
+    lines.back() = "MVRT 0.00000 -62.83185 0.00000";
+    return lines;
+  }();
   const std::vector<std::string> highs = {
       "HTCH 3 1.0000 3 1.0000 2 1.0000 3 0.4332",
       "PARA 2 1.0000 1.0000 1.0000 3 1.0000 0.5236 1",
@@ -233,8 +244,8 @@ TEST_F(ScenarioState, TheEndsOfEveryRangeAreTaken) {
       "CABN 1",
       "MVRT 36.27599 36.27599 36.27599",
   };
-  for (const auto *lines : {&lows, &highs}) {
-    ::Vessel &v = Load(*lines, lines == &lows ? "KQ2-low" : "KQ2-high");
+  for (const auto *lines : {&lows, &highs, &one_axis}) {
+    ::Vessel &v = Load(*lines, lines == &lows ? "KQ2-low" : lines == &highs ? "KQ2-high" : "KQ2-one-axis");
     EXPECT_EQ(Saved(v), *lines);
   }
   EXPECT_EQ(kq2test::CountLines(world_, "was not taken"), 0);

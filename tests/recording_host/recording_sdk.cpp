@@ -751,6 +751,11 @@ DOCKHANDLE VESSEL::GetDockHandle(UINT n) const {
 OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE hDock) const {
   return (Line("VESSEL::GetDockStatus") << vessel->handle << hDock).Returns(static_cast<OBJHANDLE>(nullptr));
 }
+// The session docks nothing: the vessel is a structure of its own.
+bool VESSEL::GetSuperstructureCG(VECTOR3 &cg) const {
+  cg = _V(0, 0, 0);
+  return (Line("VESSEL::GetSuperstructureCG") << vessel->handle).Returns(false);
+}
 int VESSEL::Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT mode) const {
   return (Line("VESSEL::Dock") << vessel->handle << target << n << tgtn << mode).Returns(1);
 }
