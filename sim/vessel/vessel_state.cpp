@@ -68,6 +68,10 @@ void Vessel::PlaceLanded(double lng, double lat, double heading, const MATRIX3 *
 void Vessel::SetStatus(const VESSELSTATUS &vs) {
   if (vs.rbody && !world_.IsEarth(vs.rbody)) Log("status: reference body is not the central body; taken as Earth");
   flight_.landed_test.Reset();
+  // The propellant first: a landed vessel stands on its springs as far down as the mass it will have pushes them.
+  if (vs.flag[0] & 2) {
+    if (sim::Tank *t = tanks_.At(0)) SetPropellantMass(*t, vs.fuel * t->max_mass);
+  }
   if (vs.status == 1) {
     if (!Finite(vs.vdata[0])) Log("status: landed position is not a number; taken as 0");
     const VECTOR3 d = Finite(vs.vdata[0]) ? vs.vdata[0] : _V(0, 0, 0);
@@ -92,30 +96,12 @@ void Vessel::SetStatus(const VESSELSTATUS &vs) {
     }
     SetThrusterGroupLevel(THGROUP_HOVER, vs.eng_hovr);
   }
-  if (vs.flag[0] & 2) {
-    if (sim::Tank *t = tanks_.At(0)) SetPropellantMass(*t, vs.fuel * t->max_mass);
-  }
   PlaceChildren();
 }
 
 void Vessel::SetStatus2(const VESSELSTATUS2 &vs) {
-  VESSELSTATUS v1;
-  std::memset(&v1, 0, sizeof v1);
-  v1.rbody = vs.rbody;
-  v1.rpos = vs.rpos;
-  v1.rvel = vs.rvel;
-  v1.vrot = vs.vrot;
-  v1.arot = vs.arot;
-  v1.status = vs.status;
-  v1.vdata[0] = _V(vs.surf_lng, vs.surf_lat, vs.surf_hdg);
-  SetStatus(v1);
-  if (vs.status == 1 && vs.arot.x <= kLandedArotUnset && Finite(vs.arot)) {
-    // A saved landed state: the attitude relative to the planet-local frame, the altitude in vrot.x.
-    const MATRIX3 rot = sim::phys::EulerToMatrix(vs.arot);
-    PlaceLanded(state_.lng, state_.lat, vs.surf_hdg, &rot, vs.vrot.x);
-    PlaceChildren();
-  }
-
+  // Propellant and thrusters before the state, as the simulator sets them: a landed vessel is placed for the
+  // mass it will have.
   if (vs.flag & kFuelReset) {
     for (sim::Tank *t : tanks_.Live()) t->mass = 0;
     mass_known_ = false;
@@ -142,6 +128,23 @@ void Vessel::SetStatus2(const VESSELSTATUS2 &vs) {
       }
       SetThrusterLevel(*t, vs.thruster[i].level);
     }
+  }
+
+  VESSELSTATUS v1;
+  std::memset(&v1, 0, sizeof v1);
+  v1.rbody = vs.rbody;
+  v1.rpos = vs.rpos;
+  v1.rvel = vs.rvel;
+  v1.vrot = vs.vrot;
+  v1.arot = vs.arot;
+  v1.status = vs.status;
+  v1.vdata[0] = _V(vs.surf_lng, vs.surf_lat, vs.surf_hdg);
+  SetStatus(v1);
+  if (vs.status == 1 && vs.arot.x <= kLandedArotUnset && Finite(vs.arot)) {
+    // A saved landed state: the attitude relative to the planet-local frame, the altitude in vrot.x.
+    const MATRIX3 rot = sim::phys::EulerToMatrix(vs.arot);
+    PlaceLanded(state_.lng, state_.lat, vs.surf_hdg, &rot, vs.vrot.x);
+    PlaceChildren();
   }
 }
 
