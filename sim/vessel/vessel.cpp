@@ -58,6 +58,7 @@ void Vessel::ReleaseEverything() {
   streams_ = {};
   airfoils_ = {};
   drag_elements_ = {};
+  control_surfaces_ = {};
   docks_ = {};
   attachments_ = {};
   mated_ports_ = 0;

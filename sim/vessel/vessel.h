@@ -232,6 +232,13 @@ class Vessel {
   // one (the landed test), the heading its attitude shows at that moment.
   void Land(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt,
             std::optional<double> heading = std::nullopt);
+  // The surface base nearest to where the vessel is (the simulator's "proxy base"), or nullptr.
+  sim::SurfaceBase *BaseNearby() const;
+  // Come to rest at a base (nullptr: none): on one of its pads within 30 m, it holds that pad and (with
+  // RefuelOnPad) is refuelled.
+  void TouchDown(sim::SurfaceBase *base);
+  // Off the ground: the pads of the nearest base it held are free.
+  void TakeOff();
   void GetStatus(VESSELSTATUS &status) const;
   void SetStatus(const VESSELSTATUS &status);    // oapiCreateVessel
   void SetStatus2(const VESSELSTATUS2 &status);  // the default clbkSetStateEx

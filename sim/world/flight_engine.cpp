@@ -173,6 +173,7 @@ void FlightEngine::IntegrateFree(::Vessel &v, double simt1, double dt) {
     // A force ends the rest at the end of its step, as the simulator has it: the vessel stays on its place
     // through the step in which the thrust came (burning its propellant), and flies from there, not turning and
     // in contact with the ground, from the next one on.
+    v.TakeOff();
     st.status = 0;
     st.omega = _V(0, 0, 0);
     f.landed_test.Reset();
@@ -312,6 +313,7 @@ void FlightEngine::LandedTests(const std::vector<::Vessel *> &vessels, double si
     const VECTOR3 planet_pos = tmul(rp, s.pos);
     if (f.landed_test.Update(f.ground_contact, f.thrusting, t0, planet_pos, s.R)) {
       v->Land(planet_pos, mul(phys::Transpose(rp), s.R), simt);
+      v->TouchDown(v->BaseNearby());
     }
   }
 }
