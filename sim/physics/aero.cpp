@@ -118,11 +118,20 @@ AeroResult AirfoilLoads(const AeroConfig &cfg, const std::vector<Airfoil> &airfo
     const double drag = std::fabs(cs.level) * fac;
     VECTOR3 l = {{0, 0, 0}};
     switch (cs.axis) {
-      case AIRCTRL_AXIS_XPOS: l = lift_dir * lift; break;
-      case AIRCTRL_AXIS_XNEG: l = lift_dir * -lift; break;
-      case AIRCTRL_AXIS_YPOS: l = side_dir * lift; break;
-      case AIRCTRL_AXIS_YNEG: l = side_dir * -lift; break;
-      default: continue;  // no force at all, as the simulator has it for an axis it does not know
+      case AIRCTRL_AXIS_XPOS:
+        l = lift_dir * lift;
+        break;
+      case AIRCTRL_AXIS_XNEG:
+        l = lift_dir * -lift;
+        break;
+      case AIRCTRL_AXIS_YPOS:
+        l = side_dir * lift;
+        break;
+      case AIRCTRL_AXIS_YNEG:
+        l = side_dir * -lift;
+        break;
+      default:
+        continue;  // no force at all, as the simulator has it for an axis it does not know
     }
     res.loads.AddAt(l + d * drag, cs.ref);
     surface_drag += drag;

@@ -261,7 +261,6 @@ CTRLSURFHANDLE Vessel::CreateControlSurface(AIRCTRL_TYPE type, double area, doub
     Warn("CreateControlSurface", "refused an area, lift, point or delay that is not a number (or a delay below 0)");
     return nullptr;
   }
-  ++aero_edits_;
   // The delay belongs to the kind of surface: the last one made sets it for all of its kind.
   control_levels_[type].delay = delay;
   return control_surfaces_.Add(
@@ -317,7 +316,9 @@ void Vessel::MoveControlSurfaces(double dt) {
   }
   if (!any) return;
   for (const sim::ControlSurface *s : control_surfaces_.Live()) {
-    if (s->anim != static_cast<UINT>(-1) && moved[s->ctrl]) SetAnimation(s->anim, (control_levels_[s->ctrl].current + 1) * 0.5);
+    if (s->anim != static_cast<UINT>(-1) && moved[s->ctrl]) {
+      SetAnimation(s->anim, (control_levels_[s->ctrl].current + 1) * 0.5);
+    }
   }
 }
 

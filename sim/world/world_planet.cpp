@@ -27,10 +27,9 @@ std::pair<std::string, std::string> Split(const std::string &text) {
 // and meshes marked LPAD, each at its POS. An object the simulator does not know ends the list, as it ends the
 // simulator's reading.
 std::vector<VECTOR3> ReadPads(const File &f, const Logger &log) {
-  static const char *const kObjects[] = {"MESH",   "BLOCK",  "HANGAR",       "HANGAR2",     "HANGAR3",
-                                         "TANK",   "LPAD1",  "LPAD2",        "LPAD2A",      "RUNWAY",
-                                         "RUNWAYLIGHTS",     "BEACONARRAY",  "TRAIN1",      "TRAIN2",
-                                         "SOLARPLANT"};
+  static const char *const kObjects[] = {"MESH",         "BLOCK",       "HANGAR", "HANGAR2", "HANGAR3",
+                                         "TANK",         "LPAD1",       "LPAD2",  "LPAD2A",  "RUNWAY",
+                                         "RUNWAYLIGHTS", "BEACONARRAY", "TRAIN1", "TRAIN2",  "SOLARPLANT"};
   std::vector<VECTOR3> pads;
   const std::vector<File::Line> &lines = f.lines();
   size_t i = 0;
@@ -106,8 +105,8 @@ void ScanBases(const std::filesystem::path &root, const std::string &folder, std
   std::sort(files.begin(), files.end());
   for (const std::filesystem::path &p : files) {
     auto f = File::Read(p, FILE_IN);
-    auto first = std::find_if(f->lines().begin(), f->lines().end(),
-                              [](const File::Line &l) { return !Trim(l.text).empty(); });
+    auto first =
+        std::find_if(f->lines().begin(), f->lines().end(), [](const File::Line &l) { return !Trim(l.text).empty(); });
     if (first == f->lines().end() || !StartsWithNoCase(Trim(first->text), "BASE-V2.0")) continue;
     AddBase(bases, ReadBase(*f, p.stem().string(), 0, 0, log));
   }

@@ -50,8 +50,8 @@ struct HopperRoot {
 };
 
 std::string LandedScenario(const std::string &lines) {
-  return "BEGIN_ENVIRONMENT\n  Date MJD 51544.5\nEND_ENVIRONMENT\nBEGIN_SHIPS\nH:Hopper\n  STATUS Landed Earth\n" + lines +
-         "END\nEND_SHIPS\n";
+  return "BEGIN_ENVIRONMENT\n  Date MJD 51544.5\nEND_ENVIRONMENT\nBEGIN_SHIPS\nH:Hopper\n  STATUS Landed Earth\n" +
+         lines + "END\nEND_SHIPS\n";
 }
 
 // The vessel's block of a saved scenario.
@@ -92,8 +92,8 @@ TEST(Hopper, StandsOnItsLegsPressedInByTheMassItsPropellantLevelGives) {
     SCOPED_TRACE(level);
     HopperRoot r;
     sim::World world(r.Config(0.1));
-    world.LoadScenarioText(LandedScenario(
-        "  POS 10 20\n" + (level > 0 ? "  PRPLEVEL 0:" + std::to_string(level) + "\n" : std::string())));
+    world.LoadScenarioText(
+        LandedScenario("  POS 10 20\n" + (level > 0 ? "  PRPLEVEL 0:" + std::to_string(level) + "\n" : std::string())));
     ::Vessel &v = *world.Find("H");
     ASSERT_TRUE(v.Landed());
     EXPECT_NEAR(Fuel(v), level * kFuel, 1e-9);
@@ -319,11 +319,11 @@ TEST(Hopper, ABaseWithoutAPadHoldsThePadThePositionIsOn) {
     const char *lines;
     const char *saved_base;  // nullptr: none
   } cases[] = {
-      {"  BASE Habana\n  POS -82.3999023 22.9994604\n", "BASE Habana:1"},        // 10 m east of pad 1
-      {"  BASE Habana\n  POS -82.3994147 22.9994604\n", nullptr},                // 60 m east of it
-      {"  BASE Habana\n  POS -82.3996 23.0005396\n", "BASE Habana:3"},           // within 20 m of pad 3
-      {"  BASE Habana\n  POS -82.3 23.0\n", nullptr},                             // 10 km away
-      {"  BASE Habana:4\n  POS -82.3 23.0\n", "BASE Habana:4"},                   // held, though not on it
+      {"  BASE Habana\n  POS -82.3999023 22.9994604\n", "BASE Habana:1"},  // 10 m east of pad 1
+      {"  BASE Habana\n  POS -82.3994147 22.9994604\n", nullptr},          // 60 m east of it
+      {"  BASE Habana\n  POS -82.3996 23.0005396\n", "BASE Habana:3"},     // within 20 m of pad 3
+      {"  BASE Habana\n  POS -82.3 23.0\n", nullptr},                      // 10 km away
+      {"  BASE Habana:4\n  POS -82.3 23.0\n", "BASE Habana:4"},            // held, though not on it
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.lines);
@@ -340,8 +340,8 @@ TEST(Hopper, ABaseWithoutAPadHoldsThePadThePositionIsOn) {
 }
 
 TEST(Hopper, ABaseOrPadThatIsNotThereIsAScenarioError) {
-  for (const char *line : {"  BASE Nowhere:1\n", "  BASE Habana:5\n", "  BASE Habana:0\n", "  BASE Habana:x\n",
-                           "  BASE habana:1\n"}) {
+  for (const char *line :
+       {"  BASE Nowhere:1\n", "  BASE Habana:5\n", "  BASE Habana:0\n", "  BASE Habana:x\n", "  BASE habana:1\n"}) {
     SCOPED_TRACE(line);
     HopperRoot r;
     sim::World world(r.Config(0.1));
