@@ -35,7 +35,7 @@ std::vector<VECTOR3> ReadPads(const File &f, const Logger &log) {
   size_t i = 0;
   while (i < lines.size() && !StartsWithNoCase(Trim(lines[i].text), "BEGIN_OBJECTLIST")) ++i;
   for (++i; i < lines.size(); ++i) {
-    const auto [type, rest] = Split(StripComment(lines[i].text));
+    const std::string type = Split(StripComment(lines[i].text)).first;
     if (type.empty()) continue;
     if (EqualsNoCase(type, "END_OBJECTLIST")) break;
     if (std::none_of(std::begin(kObjects), std::end(kObjects), [&](const char *k) { return EqualsNoCase(type, k); })) {
@@ -198,10 +198,6 @@ void World::SetStartDate(double mjd0) {
   mjd0_ = mjd0;
   planet_ = phys::PlanetRotation(earth_.rotation, mjd0);
 }
-
-}  // namespace sim
-
-namespace sim {
 
 bool ReadRefuelOnPad(const std::filesystem::path &root) {
   bool refuel = true;
