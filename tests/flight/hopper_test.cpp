@@ -253,13 +253,13 @@ TEST(Hopper, BadControlSurfaceCallsAreRefusedWithALogLine) {
   EXPECT_FALSE(iv->DelControlSurface(nullptr));
   EXPECT_FALSE(iv->DelControlSurface(&v));
   EXPECT_EQ(iv->CreateControlSurface2(static_cast<AIRCTRL_TYPE>(6), 1, 1, _V(0, 0, 0)), nullptr);
-  iv->SetControlSurfaceLevel(static_cast<AIRCTRL_TYPE>(-1), 1);
+  iv->SetControlSurfaceLevel(static_cast<AIRCTRL_TYPE>(7), 1);  // 6 and 7 are the enum's values past its names
   iv->SetControlSurfaceLevel(AIRCTRL_ELEVATOR, std::nan(""), true);
   world.Step();
   EXPECT_EQ(iv->GetControlSurfaceLevel(AIRCTRL_ELEVATOR), 0.0);
-  EXPECT_EQ(iv->GetControlSurfaceLevel(static_cast<AIRCTRL_TYPE>(99)), 0.0);
+  EXPECT_EQ(iv->GetControlSurfaceLevel(static_cast<AIRCTRL_TYPE>(7)), 0.0);
   EXPECT_TRUE(coretest::LogHas(world, "CreateControlSurface: refused control type 6"));
-  EXPECT_TRUE(coretest::LogHas(world, "SetControlSurfaceLevel: no control type -1"));
+  EXPECT_TRUE(coretest::LogHas(world, "SetControlSurfaceLevel: no control type 7"));
   EXPECT_TRUE(coretest::LogHas(world, "SetControlSurfaceLevel: refused a level that is not a number"));
   // Cleared, no surface turns the vessel.
   iv->ClearControlSurfaceDefinitions();
