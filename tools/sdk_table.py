@@ -2,11 +2,12 @@
 """Writes docs/sdk-table.md: every VESSEL, VESSEL2, VESSEL3 and oapi function the simulator's 2016 executable
 exports (the surface a vessel module may call), and whether the stand-in gives it.
 
-    tools/sdk_table.py EXPORTS LIBRARY OUT.md
+    tools/sdk_table.py EXPORTS LIBRARY OUT.md [NAME=MODULE.so ...]
 
 EXPORTS is the undecorated export list of the 2016 executable, LIBRARY the stand-in's libkq2sim_core.so (its
 defined symbols are read with nm). A function is given when the library defines it with the same parameters;
-NOTES below names what the stand-in leaves out of those it gives in part.
+NOTES below names what the stand-in leaves out of those it gives in part. Each NAME=MODULE.so adds the column of
+the functions that vessel module calls (its undefined symbols).
 """
 import re
 import subprocess
@@ -62,10 +63,17 @@ def defined(library):
     return sigs
 
 
+def called(module):
+    text = subprocess.run(["nm", "-DC", "--undefined-only", module], check=True, capture_output=True,
+                          text=True).stdout
+    return {normalise(line.split(None, 1)[1]) for line in text.splitlines() if line.split(None, 1)[0] == "U"}
+
+
 def main():
-    if len(sys.argv) != 4:
-        sys.exit("usage: tools/sdk_table.py EXPORTS LIBRARY OUT.md")
-    exports, library, out = sys.argv[1:]
+    if len(sys.argv) < 4 or any("=" not in a for a in sys.argv[4:]):
+        sys.exit("usage: tools/sdk_table.py EXPORTS LIBRARY OUT.md [NAME=MODULE.so ...]")
+    exports, library, out = sys.argv[1:4]
+    users = [(a.split("=", 1)[0], called(a.split("=", 1)[1])) for a in sys.argv[4:]]
     have = defined(library)
     rows = {}
     for name, sig, _ in exported(exports):
@@ -75,7 +83,8 @@ def main():
         given = implicit or normalise(sig) in have
         note = NOTES.get(name, "")
         state = "given in part" if given and note else "given" if given else "not given"
-        rows.setdefault(owner, []).append((sig, state, note))
+        use = ", ".join(name for name, calls in users if normalise(sig) in calls)
+        rows.setdefault(owner, []).append((sig, state, note, use))
     lines = [
         "# The 2016 vessel API in the stand-in",
         "",
@@ -84,8 +93,9 @@ def main():
         "the stand-in gives it: **given** (defined with the same parameters), **given in part** (defined; what it",
         "leaves out of the simulator's behaviour is said), **not given** (a module that calls it does not load in the",
         "stand-in). Written by `tools/sdk_table.py` from the export list and the built library's symbols",
-        "(`tools/sdk_table.py ../shared/orbiter2016-exports.txt build/test/sim/libkq2sim_core.so docs/sdk-table.md`);",
-        "do not edit by hand.",
+        "(`tools/sdk_table.py ../shared/orbiter2016-exports.txt build/test/sim/libkq2sim_core.so docs/sdk-table.md`",
+        "`NAME=module.so ...`); do not edit by hand. \"Called by\" names the vessel modules given to it that call the",
+        "function, of: " + (", ".join(n for n, _ in users) or "none") + ".",
         "",
     ]
     for owner in ("VESSEL", "VESSEL2", "VESSEL3", "oapi"):
@@ -94,8 +104,8 @@ def main():
         lines += [f"## {owner}", "",
                   f"{len(entries)} functions: {counts['given']} given, {counts['given in part']} given in part, "
                   f"{counts['not given']} not given.", "",
-                  "| Function | In the stand-in | Left out |", "|---|---|---|"]
-        lines += [f"| `{sig}` | {state} | {note} |" for sig, state, note in entries]
+                  "| Function | In the stand-in | Left out | Called by |", "|---|---|---|---|"]
+        lines += [f"| `{sig}` | {state} | {note} | {use} |" for sig, state, note, use in entries]
         lines.append("")
     with open(out, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
