@@ -42,11 +42,8 @@ const char *SignalName(int sig) {
   }
 }
 
-bool Landed(VESSEL *v) {
-  VESSELSTATUS vs;
-  v->GetStatus(vs);
-  return vs.status == 1;
-}
+// The status GetStatus reports, read without building the rest of a status (Euler angles among it) every frame.
+bool Landed(const ::Vessel &v) { return v.Pose().status == 1; }
 
 template <class T>
 void Merge(std::vector<T> &into, const std::vector<T> &more) {
@@ -79,7 +76,8 @@ class Flight {
     world_ = std::make_unique<sim::World>(config);
     if (!world_->LogProblem().empty()) out_ << "The simulator log is not written: " << world_->LogProblem() << "\n";
     record_ = std::make_unique<FlightRecord>(*world_);
-    record_->KeepSamples(setup_.keep_samples);
+    // The course of the flight is for a picture: the plot's, or the caller's.
+    record_->KeepSamples(setup_.keep_samples && (!options_.plot.empty() || outcome_));
     if (!mission_.title.empty()) out_ << mission_.title << "\n";
     out_ << "Flying " << scenario.string() << " at steps of " << fixedstep << " s for at most " << maxsimtime << " s\n";
     world_->LoadScenario(scenario);
@@ -202,11 +200,6 @@ class Flight {
     return config;
   }
 
-  VESSEL *FocusVessel() const {
-    ::Vessel *v = world_->Find(world_->Focus());
-    return v ? v->Interface() : nullptr;
-  }
-
   // Keys, input-box answers and the pilot's commands whose time has come, before the step that starts then.
   void ApplyInputsDue() {
     const double now = world_->SimTime() + 1e-9;
@@ -310,11 +303,11 @@ class Flight {
 
   bool UntilMet() const {
     if (until_ == Until::kScript) return world_->Script()->Finished();
-    VESSEL *v = FocusVessel();
+    const ::Vessel *v = world_->Find(world_->Focus());
     if (!v) return false;
     // Landed: come down and come to rest; a vessel that starts on the ground has not landed yet.
-    if (until_ == Until::kLanded) return Landed(v) && record_->Value("touchdown_speed");
-    return world_->Find(world_->Focus())->Docked();
+    if (until_ == Until::kLanded) return Landed(*v) && record_->Value("touchdown_speed");
+    return v->Docked();
   }
 
   void OpenTelemetry() {
@@ -408,7 +401,7 @@ class Flight {
       iface->GetAirspeedVector(FRAME_LOCAL, air);
       out_ << Format("    %-20s %-22s mass %9.1f kg  altitude %11.1f m  airspeed %8.2f m/s%s\n", v->Name().c_str(),
                      v->ClassName().c_str(), iface->GetMass(), iface->GetAltitude(ALTMODE_GROUND), length(air),
-                     Landed(iface) ? "  landed" : "");
+                     Landed(*v) ? "  landed" : "");
     }
   }
 

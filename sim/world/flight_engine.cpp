@@ -95,8 +95,11 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
     FlightRecord &f = v->flight_;
     f.mass = OwnMass(*v);
     const phys::RigidState s = v->state_.Rigid();
-    const phys::FlightData &air = v->SurfaceNow(simt);
-    const phys::ThrustStepResult thrust = Thrust(*v, air.atm.pressure, dt);
+    // A vessel on its way out gets no more callbacks, the airfoils' coefficient functions among them.
+    const bool aero = !v->ParentAttachment() && !v->Landed() && !v->DeleteRequested();
+    // One that fires nothing and has no aerodynamics (at rest on the ground, carried) needs no surface data.
+    const phys::FlightData *air = aero || !v->levels_idle_ ? &v->SurfaceNow(simt) : nullptr;
+    const phys::ThrustStepResult thrust = Thrust(*v, air ? air->atm.pressure : 0.0, dt);
     f.loads = thrust.loads;
     f.thrusting = thrust.thrusting;
     // What the module added acts in this step, as the real simulator's added forces do; like thrust, it ends
@@ -106,14 +109,12 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
       f.thrusting = true;
       f.added = phys::Loads{};
     }
-    // A vessel on its way out gets no more callbacks, the airfoils' coefficient functions among them.
-    const bool aero = !v->ParentAttachment() && !v->Landed() && !v->DeleteRequested();
-    if (aero && air.altitude < phys::kAtmosphereTop) {
+    if (aero && air->altitude < phys::kAtmosphereTop) {
       phys::AeroInput in;
-      in.v = air.airspeed.local;
+      in.v = air->airspeed.local;
       in.omega = s.omega;
-      in.density = air.atm.density;
-      in.speed_of_sound = air.atm.speed_of_sound;
+      in.density = air->atm.density;
+      in.speed_of_sound = air->atm.speed_of_sound;
       in.mass = f.mass.mass;
       in.pmi = f.mass.pmi;
       in.dt = dt;
