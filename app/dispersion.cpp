@@ -21,6 +21,7 @@
 #include "sim/files/error.h"
 #include "sim/files/safe_file.h"
 #include "sim/vessel/vessel.h"
+#include "sim/visual/mesh.h"
 #include "sim/world/world.h"
 #include "text.h"
 
@@ -141,7 +142,8 @@ std::string Field(std::string s) {
 }
 
 // What one flight of the set came to, as a row of the results file.
-std::string FlyOne(const Options &base, const Spreads &spreads, std::uint64_t seed, long k) {
+std::string FlyOne(const Options &base, const Spreads &spreads, std::uint64_t seed, long k,
+                   const std::shared_ptr<sim::MeshFiles> &mesh_files) {
   FlightResult r;
   r.seed = seed;
   r.flight = k;
@@ -155,6 +157,7 @@ std::string FlyOne(const Options &base, const Spreads &spreads, std::uint64_t se
     setup.density_scale = spreads.density != 0 ? d.density : 1.0;
     setup.log_file = "/dev/null";
     setup.keep_samples = false;
+    setup.mesh_files = mesh_files;
     setup.adjust_inputs = [&](std::vector<TimedKey> &keys, std::vector<TimedInput> &inputs) {
       ShiftTimedInputs(keys, inputs, spreads.key_time, rng);
       if (spreads.ballast_max > 0) {
@@ -232,8 +235,10 @@ std::vector<std::string> FlyAll(const Options &options, const Spreads &spreads, 
     const pid_t pid = fork();
     if (pid < 0) break;  // fewer workers then; none at all is an error below
     if (pid == 0) {
+      // A worker's flights load the same meshes: each file is parsed once, by its first flight.
+      const std::shared_ptr<sim::MeshFiles> mesh_files = sim::NewMeshFiles();
       for (long i; (i = board->next.fetch_add(1)) < n;) {
-        const std::string row = FlyOne(options, spreads, options.dispersion.seed, first + i);
+        const std::string row = FlyOne(options, spreads, options.dispersion.seed, first + i, mesh_files);
         std::memcpy(slots[i].row, row.c_str(), row.size() + 1);
         slots[i].filled.store(1, std::memory_order_release);
         board->done.fetch_add(1);

@@ -193,6 +193,7 @@ class Flight {
     config.graphics_client = options_.graphics_client;
     config.sound_addon = options_.sound;
     config.density_scale = setup_.density_scale;
+    config.mesh_files = setup_.mesh_files;
     config.log_file = setup_.log_file;
     config.dock_rule = options_.dock_rule;
     config.script.trusted = options_.trust_script;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <csignal>
 #include <ostream>
 #include <string>
@@ -14,6 +15,7 @@
 
 namespace sim {
 class World;
+struct MeshFiles;
 }
 
 namespace runner {
@@ -23,6 +25,7 @@ struct FlightSetup {
   double density_scale = 1;        // on the atmosphere's density and pressure
   std::filesystem::path log_file;  // the simulator log; empty: kq2sim.log in the root folder
   bool keep_samples = true;        // the course of the flight, for a picture
+  std::shared_ptr<sim::MeshFiles> mesh_files;  // the mesh files already parsed by earlier flights; null: none
   // The timed keys and inputs (the mission's and the command line's, in time order) before the flight.
   std::function<void(std::vector<TimedKey> &, std::vector<TimedInput> &)> adjust_inputs;
   // The World once the scenario is loaded and the focus set, before the first step.
