@@ -63,6 +63,7 @@ class Flight {
     const double fixedstep = options_.fixedstep.value_or(mission_.fixedstep.value_or(kDefaultFixedStep));
     const double maxsimtime = options_.maxsimtime.value_or(mission_.maxsimtime.value_or(kDefaultMaxSimTime));
     until_ = options_.until.value_or(mission_.until.value_or(Until::kTime));
+    stop_when_known_ = setup_.stop_when_known && until_ == Until::kLanded && FinalAtTouchdown();
     const long steps = StepCount(maxsimtime, fixedstep);
     keys_ = mission_.keys;
     Merge(keys_, options_.keys);
@@ -167,6 +168,7 @@ class Flight {
       outcome_->until_met = met;
       outcome_->kept = kept;
       outcome_->script_failed = script_failed;
+      outcome_->stopped_when_known = stopped_when_known_;
       outcome_->entry_latitude = record_->StartLatitude();
       outcome_->entry_longitude = record_->StartLongitude();
       if (setup_.keep_samples) outcome_->samples = record_->Samples();
@@ -302,13 +304,39 @@ class Flight {
     progress_shown_ = false;
   }
 
-  bool UntilMet() const {
+  bool UntilMet() {
     if (until_ == Until::kScript) return world_->Script()->Finished();
     const ::Vessel *v = world_->Find(world_->Focus());
     if (!v) return false;
     // Landed: come down and come to rest; a vessel that starts on the ground has not landed yet.
-    if (until_ == Until::kLanded) return Landed(*v) && record_->Value("touchdown_speed");
+    if (until_ == Until::kLanded) {
+      if (!record_->Value("touchdown_speed")) return false;
+      if (Landed(*v)) return true;
+      return stopped_when_known_ = stop_when_known_ && FiguresKnown();
+    }
     return v->Docked();
+  }
+
+  // Every figure the flight promises or is wanted for stays what it is once the focus vessel is down.
+  bool FinalAtTouchdown() const {
+    for (const Expectation &e : mission_.expectations) {
+      if (!FindFigure(e.figure)->final_at_touchdown) return false;
+    }
+    for (const std::string &f : setup_.wanted) {
+      const FigureInfo *info = FindFigure(f);
+      if (!info || !info->final_at_touchdown) return false;
+    }
+    return true;
+  }
+
+  bool FiguresKnown() const {
+    for (const Expectation &e : mission_.expectations) {
+      if (!record_->Value(e.figure)) return false;
+    }
+    for (const std::string &f : setup_.wanted) {
+      if (!record_->Value(f)) return false;
+    }
+    return true;
   }
 
   void OpenTelemetry() {
@@ -429,6 +457,7 @@ class Flight {
   FlightOutcome *outcome_;
   Mission mission_;
   Until until_ = Until::kTime;
+  bool stop_when_known_ = false, stopped_when_known_ = false;
   std::vector<TimedKey> keys_;
   std::vector<TimedInput> inputs_;
   std::unique_ptr<sim::World> world_;
