@@ -17,14 +17,17 @@ runner=$build/app/kq2sim
 cores=$(nproc)
 cpu=$(grep -m1 '^model name' /proc/cpuinfo | sed 's/^model name\s*:\s*//')
 
-# User plus system CPU time [s] of a command and its worker processes, and its wall time [s].
+# User plus system CPU time [s] of a command and its worker processes, and its wall time [s]: the kernel's
+# account of that one child and the children it waited for (wait4), not of whatever else the timing process
+# itself started.
 timed() {
   python3 -c '
-import resource, subprocess, sys, time
-start = time.monotonic()
-subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-wall = time.monotonic() - start
-r = resource.getrusage(resource.RUSAGE_CHILDREN)
+import os, subprocess, sys, time
+with open(os.devnull, "w") as null:
+    start = time.monotonic()
+    p = subprocess.Popen(sys.argv[1:], stdout=null, stderr=null)
+    _, status, r = os.wait4(p.pid, 0)
+    wall = time.monotonic() - start
 print(r.ru_utime + r.ru_stime, wall)' "$@"
 }
 

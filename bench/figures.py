@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The figures of bench/README.md, measured on this machine and written into it.
 
-    bench/figures.py [--build DIR] [--old DIR] [--rounds N] [--only PART,...] [--print]
+    bench/figures.py [--build DIR] [--old DIR] [--rounds N] [--only PART,...] [--set N] [--jobs N] [--print]
 
 DIR is a bench build (cmake --preset bench && cmake --build --preset bench); --old names the bench build of
 an earlier commit to measure side by side (every part is then run for both, the times in turns: old, new, old,
@@ -14,6 +14,9 @@ new ..., so that a change of the machine's load falls on both). The parts:
             capsules, memory per capsule (medians of the rounds)
   descent   the CPU time of the runner flying the default mission whole (user and system, as the kernel counts it)
   runner    bench/callgrind.sh: instructions and malloc calls per frame of the runner in each flight phase
+  dispersion  a dispersed set of the default mission (--set N flights on --jobs processes, in turns): its wall
+            time, the CPU time of its processes, and the wall time over the limit that CPU time gives on those
+            processes (CPU / jobs)
 
 Without --print the tables between the <!-- figures:PART --> marks of bench/README.md are replaced; the text
 around them is left as it is. Needs valgrind for cache and runner.
@@ -28,6 +31,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
@@ -261,6 +265,52 @@ def descent_part(builds, runs):
     return table(head, [row]), f'{runs} runs of each, in turns'
 
 
+def timed(cmd):
+    """User plus system time of one run of `cmd` and of the children it waited for (wait4), and its wall time."""
+    with open(os.devnull, 'w') as null:
+        start = time.monotonic()
+        p = subprocess.Popen(cmd, stdout=null, stderr=null)
+        _, status, usage = os.wait4(p.pid, 0)
+        wall = time.monotonic() - start
+    if status != 0 and os.waitstatus_to_exitcode(status) not in (0, 2):
+        fail(f'{" ".join(cmd)} failed')
+    return usage.ru_utime + usage.ru_stime, wall
+
+
+def dispersion_part(builds, flights, jobs, runs):
+    """A dispersed set of the default mission, the builds in turns."""
+    cpu = {label: [] for label, _ in builds}
+    wall = {label: [] for label, _ in builds}
+    load = [os.getloadavg()[0]]
+    for _ in range(runs):
+        for label, build in builds:
+            c, w = timed([os.path.join(build, 'app', 'kq2sim'), '--dispersion', str(flights), '--jobs', str(jobs)])
+            cpu[label].append(c)
+            wall[label].append(w)
+    load.append(os.getloadavg()[0])
+    labels = [label for label, _ in builds]
+    med = statistics.median
+    figures = [
+        (f'wall time of {flights:,} flights on {jobs} processes', lambda l: wall[l], '{:.2f} s'),
+        ('CPU time of all its processes', lambda l: cpu[l], '{:.1f} s'),
+        ('CPU time per flight', lambda l: [c / flights for c in cpu[l]], '{:.3f} s'),
+        ('wall time over the limit of its CPU time on the processes', lambda l: [w / (c / jobs) for w, c in
+                                                                                 zip(wall[l], cpu[l])], '{:.2f}×'),
+    ]
+    rows = []
+    for name, values, fmt in figures:
+        cells = [f'{fmt.format(med(values(l)))} ({fmt.format(min(values(l)))} – {fmt.format(max(values(l)))})'
+                 for l in labels]
+        if len(builds) == 2:
+            a, b = labels
+            cells.append(f'{med(vb / va for va, vb in zip(values(a), values(b))):.2f}')
+        rows.append([name] + cells)
+    head = ['Dispersed set (median, min – max)'] + labels + (['new / old'] if len(builds) == 2 else [])
+    note = (f'{runs} runs of each, in turns; load average {load[0]:.1f} before, {load[1]:.1f} after, on '
+            f'{os.cpu_count()} cores')
+    return table(head, rows), note
+
+
 # --- runner --------------------------------------------------------------------------------------------------
 
 def runner_run(build):
@@ -318,13 +368,15 @@ def main():
     ap.add_argument('--build', default=os.path.join(REPO, 'build', 'bench'))
     ap.add_argument('--old', help='the bench build of an earlier commit, measured side by side')
     ap.add_argument('--rounds', type=int, default=3)
-    ap.add_argument('--only', default='machine,cache,time,descent,runner')
+    ap.add_argument('--only', default='machine,cache,time,descent,runner,dispersion')
+    ap.add_argument('--set', type=int, default=1000, help='flights of the dispersed set')
+    ap.add_argument('--jobs', type=int, default=os.cpu_count(), help='processes of the dispersed set')
     ap.add_argument('--print', action='store_true', help='print the tables instead of writing bench/README.md')
     args = ap.parse_args()
     parts = args.only.split(',')
-    unknown = set(parts) - {'machine', 'cache', 'time', 'descent', 'runner'}
+    unknown = set(parts) - {'machine', 'cache', 'time', 'descent', 'runner', 'dispersion'}
     if unknown:
-        fail(f'unknown part {", ".join(sorted(unknown))} (machine, cache, time, descent, runner)')
+        fail(f'unknown part {", ".join(sorted(unknown))} (machine, cache, time, descent, runner, dispersion)')
     builds = ([(f'old ({git_commit(args.old)})', os.path.abspath(args.old))] if args.old else []) + [
         (f'new ({git_commit(args.build)})' if args.old else f'now ({git_commit(args.build)})',
          os.path.abspath(args.build))]
@@ -352,6 +404,9 @@ def main():
     if 'runner' in parts:
         t, note = runner_part(builds)
         out['runner'] = t + f'\n\n{note}, run on each build.'
+    if 'dispersion' in parts:
+        t, note = dispersion_part(builds, args.set, args.jobs, args.rounds)
+        out['dispersion'] = t + f'\n\n{note}.'
 
     if args.print:
         for part, body in out.items():
