@@ -156,10 +156,43 @@ def cache_part(builds):
 
 # --- time ----------------------------------------------------------------------------------------------------
 
-def bench_json(build):
-    cmd = [bench_binary(build), '--benchmark_format=json', '--benchmark_min_time=0.2']
-    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+def bench_json(build, extra=(), env=None):
+    cmd = [bench_binary(build), '--benchmark_format=json', '--benchmark_min_time=0.2', *extra]
+    out = subprocess.run(cmd, check=True, capture_output=True, text=True,
+                         env=None if env is None else {**os.environ, **env}).stdout
     return {b['name']: b for b in json.loads(out)['benchmarks']}
+
+
+# glibc's allocator with its heap on transparent huge pages (where the kernel gives them on madvise).
+HUGE_PAGES = {'GLIBC_TUNABLES': 'glibc.malloc.hugetlb=1'}
+
+
+def huge_pages_part(builds, rounds):
+    """The fleet's ends (the first size and 10 000) with the heap on huge pages and without, in turns."""
+    label, build = builds[-1]
+    flt = ['--benchmark_filter=BM_World/.*/(1|2|10000)$']
+    runs = {'without': [], 'with': []}
+    for _ in range(rounds):
+        runs['without'].append(bench_json(build, flt))
+        runs['with'].append(bench_json(build, flt, HUGE_PAGES))
+    names = sorted({n for r in runs['without'] for n in r})
+    rows = []
+    for kind in ('free', 'docked', 'docked_after'):
+        kn = sorted(n for n in names if n.startswith(f'BM_World/{kind}/'))
+        if len(kn) < 2:
+            continue
+        first, last = sorted(kn, key=lambda n: int(n.split('/')[-1]))
+        cells = []
+        for way in ('without', 'with'):
+            f = statistics.median(r[first]['per_capsule'] for r in runs[way])
+            t = statistics.median(r[last]['per_capsule'] for r in runs[way])
+            cells.append(f'{t * 1e6:.3f} µs ({t / f:.2f}×)')
+        ratio = statistics.median(b[last]['per_capsule'] / a[last]['per_capsule']
+                                  for a, b in zip(runs['without'], runs['with']))
+        rows.append([f'{kind} 10,000'] + cells + [f'{ratio:.2f}'])
+    head = ['Capsules, per capsule-frame (× the first)', 'without huge pages', 'with', 'with / without']
+    return table(head, rows), (f'kq2_bench of {label}, median of {rounds} rounds, the two in turns; with: '
+                               f'GLIBC_TUNABLES={HUGE_PAGES["GLIBC_TUNABLES"]}')
 
 
 def time_part(builds, rounds):
@@ -211,7 +244,7 @@ def time_part(builds, rounds):
     steps_table = table(['Benchmark (time, allocations per frame)'] + labels + ratio_head, rows)
 
     fleet_rows = []
-    for kind in ('free', 'docked'):
+    for kind in ('free', 'docked', 'docked_after'):
         ns = sorted({int(n.split('/')[-1]) for n in names if n.startswith(f'BM_World/{kind}/')})
         first = {label: median(label, f'BM_World/{kind}/{ns[0]}', 'per_capsule') for label in labels}
         for n in ns:
@@ -398,6 +431,8 @@ def main():
         steps, fleet, note = time_part(builds, args.rounds)
         out['steps'] = steps + f'\n\n{note}.'
         out['fleet'] = fleet + f'\n\n{note}.'
+        t, note = huge_pages_part(builds, args.rounds)
+        out['hugepages'] = t + f'\n\n{note}.'
     if 'descent' in parts:
         t, note = descent_part(builds, 3 * args.rounds)
         out['descent'] = t + f'\n\n{note}.'
