@@ -139,12 +139,11 @@ void FlightEngine::Integrate(const std::vector<::Vessel *> &vessels, double simt
     v->flight_.integrated = false;
     v->flight_.step_contact.reset();
   }
-  const Scratch<Structure> s;
   for (::Vessel *v : vessels) {
     if (v->flight_.integrated || !v->Docked()) continue;
-    StructureMembers(*v, *s);  // the masses and the composite are the step's start's
-    for (::Vessel *m : s->vessels) m->flight_.integrated = true;
-    IntegrateStructure(*s, dt);
+    Structure &s = KeptMembers(*v);
+    for (::Vessel *m : s.vessels) m->flight_.integrated = true;
+    IntegrateStructure(s, dt);
   }
   for (::Vessel *v : vessels) {
     if (v->flight_.integrated || v->ParentAttachment()) continue;
@@ -179,11 +178,8 @@ void FlightEngine::IntegrateStructure(Structure &s, double dt) {
   FlightRecord &first = s.vessels[0]->flight_;
   std::vector<phys::Loads> &own = first.structure_loads;
   own.clear();
-  for (size_t i = 0; i < s.vessels.size(); ++i) {
-    s.members[i].mp = s.vessels[i]->flight_.mass;
-    own.push_back(s.vessels[i]->flight_.loads);
-  }
-  s.composite = links::Combine(s.members);
+  for (::Vessel *m : s.vessels) own.push_back(m->flight_.loads);
+  StepMasses(s);
   const phys::RigidState body = BodyState(s);
   const phys::Loads loads = links::StructureLoads(s.members, s.composite, own);
   const phys::MassProps mp = links::AsMassProps(s.composite);
