@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -63,6 +64,8 @@ class Flight {
     const double fixedstep = options_.fixedstep.value_or(mission_.fixedstep.value_or(kDefaultFixedStep));
     const double maxsimtime = options_.maxsimtime.value_or(mission_.maxsimtime.value_or(kDefaultMaxSimTime));
     until_ = options_.until.value_or(mission_.until.value_or(Until::kTime));
+    needed_ = setup_.wanted;
+    for (const Expectation &e : mission_.expectations) needed_.push_back(e.figure);
     stop_when_known_ = setup_.stop_when_known && until_ == Until::kLanded && FinalAtTouchdown();
     const long steps = StepCount(maxsimtime, fixedstep);
     keys_ = mission_.keys;
@@ -317,26 +320,16 @@ class Flight {
     return v->Docked();
   }
 
-  // Every figure the flight promises or is wanted for stays what it is once the focus vessel is down.
+  // Whether every figure the flight promises or is wanted for (needed_) stays what it is once the focus vessel is
+  // down, and whether each has its value.
   bool FinalAtTouchdown() const {
-    for (const Expectation &e : mission_.expectations) {
-      if (!FindFigure(e.figure)->final_at_touchdown) return false;
-    }
-    for (const std::string &f : setup_.wanted) {
+    return std::ranges::all_of(needed_, [](const std::string &f) {
       const FigureInfo *info = FindFigure(f);
-      if (!info || !info->final_at_touchdown) return false;
-    }
-    return true;
+      return info && info->final_at_touchdown;
+    });
   }
-
   bool FiguresKnown() const {
-    for (const Expectation &e : mission_.expectations) {
-      if (!record_->Value(e.figure)) return false;
-    }
-    for (const std::string &f : setup_.wanted) {
-      if (!record_->Value(f)) return false;
-    }
-    return true;
+    return std::ranges::all_of(needed_, [this](const std::string &f) { return record_->Value(f).has_value(); });
   }
 
   void OpenTelemetry() {
@@ -457,6 +450,7 @@ class Flight {
   FlightOutcome *outcome_;
   Mission mission_;
   Until until_ = Until::kTime;
+  std::vector<std::string> needed_;  // the figures promised and wanted
   bool stop_when_known_ = false, stopped_when_known_ = false;
   std::vector<TimedKey> keys_;
   std::vector<TimedInput> inputs_;
