@@ -310,6 +310,7 @@ void FlightRecord::Ground(::Vessel &v, Seen &s, bool focus) {
 
 void FlightRecord::Docks(::Vessel &v, Seen &s, bool redocked) {
   const bool docked = v.Docked();
+  if (!docked && !s.docked) return;  // neither then nor now: nothing to tell, no port to look at
   const bool focus = v.Handle() == world_.Focus();
   const sim::DockPort *port = Port(v);
   if (!s.docked && docked) {
