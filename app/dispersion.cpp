@@ -21,6 +21,7 @@
 #include "sim/files/error.h"
 #include "sim/files/safe_file.h"
 #include "sim/vessel/vessel.h"
+#include "sim/visual/mesh.h"
 #include "sim/world/world.h"
 #include "text.h"
 
@@ -141,7 +142,8 @@ std::string Field(std::string s) {
 }
 
 // What one flight of the set came to, as a row of the results file.
-std::string FlyOne(const Options &base, const Spreads &spreads, std::uint64_t seed, long k) {
+std::string FlyOne(const Options &base, const Spreads &spreads, std::uint64_t seed, long k,
+                   const FlightSetup &common) {
   FlightResult r;
   r.seed = seed;
   r.flight = k;
@@ -151,10 +153,8 @@ std::string FlyOne(const Options &base, const Spreads &spreads, std::uint64_t se
     Options o = base;
     o.plot.clear();
     o.progress = false;
-    FlightSetup setup;
+    FlightSetup setup = common;
     setup.density_scale = spreads.density != 0 ? d.density : 1.0;
-    setup.log_file = "/dev/null";
-    setup.keep_samples = false;
     setup.adjust_inputs = [&](std::vector<TimedKey> &keys, std::vector<TimedInput> &inputs) {
       ShiftTimedInputs(keys, inputs, spreads.key_time, rng);
       if (spreads.ballast_max > 0) {
@@ -179,7 +179,8 @@ std::string FlyOne(const Options &base, const Spreads &spreads, std::uint64_t se
     r.peak_load = figure("peak_deceleration");
     r.drogue_altitude = figure("drogue_altitude");
     r.mains_altitude = figure("mains_altitude");
-    r.flight_time = figure("flight_time").value_or(0);
+    // The time flown is the time to rest only for a flight flown to rest.
+    if (!outcome.stopped_when_known) r.flight_time = figure("flight_time");
     std::vector<std::string> unmet = outcome.unmet;
     if (!outcome.until_met) unmet.push_back("until");
     if (outcome.script_failed) unmet.push_back("script");
@@ -215,7 +216,7 @@ std::string Duration(double s) { return s < 100 ? Format("%.1f s", s) : Format("
 // The rows of flights [first, end) of the set, flown by `jobs` worker processes that each take the next flight
 // not taken; a row is empty for a flight whose process died under it.
 std::vector<std::string> FlyAll(const Options &options, const Spreads &spreads, long first, long end, int jobs,
-                                std::ostream &out, bool progress) {
+                                bool to_rest, std::ostream &out, bool progress) {
   const long n = end - first;
   const size_t bytes = sizeof(Board) + sizeof(Slot) * static_cast<size_t>(n);
   void *memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -232,8 +233,18 @@ std::vector<std::string> FlyAll(const Options &options, const Spreads &spreads, 
     const pid_t pid = fork();
     if (pid < 0) break;  // fewer workers then; none at all is an error below
     if (pid == 0) {
+      FlightSetup common;
+      common.log_file = "/dev/null";
+      common.keep_samples = false;
+      // A worker's flights load the same meshes: each file is parsed once, by its first flight.
+      common.mesh_files = sim::NewMeshFiles();
+      // What a row reports is known once the capsule is down; the time to rest only if the command line asks
+      // for the landed stop itself.
+      common.stop_when_known = !to_rest;
+      common.wanted = {"touchdown_latitude", "touchdown_longitude", "touchdown_speed",
+                       "peak_deceleration",  "drogue_altitude",     "mains_altitude"};
       for (long i; (i = board->next.fetch_add(1)) < n;) {
-        const std::string row = FlyOne(options, spreads, options.dispersion.seed, first + i);
+        const std::string row = FlyOne(options, spreads, options.dispersion.seed, first + i, common);
         std::memcpy(slots[i].row, row.c_str(), row.size() + 1);
         slots[i].filled.store(1, std::memory_order_release);
         board->done.fetch_add(1);
@@ -456,7 +467,8 @@ int FlyDispersion(const Options &options, std::ostream &out) {
         << ", seed " << d.seed << ", on " << jobs << " process" << (jobs == 1 ? "" : "es") << "; spreads "
         << (spreads_file.empty() ? std::string("built in") : "of " + spreads_file.string()) << "\n";
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<std::string> rows = FlyAll(flight, spreads, first, end, jobs, out, options.progress);
+    const std::vector<std::string> rows =
+        FlyAll(flight, spreads, first, end, jobs, options.until.has_value(), out, options.progress);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The summary reads the rows as a merge reads them from their files: the same figures either way.
     std::string text = ResultsHeader();

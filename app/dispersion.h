@@ -58,7 +58,7 @@ struct FlightResult {
   std::optional<double> touchdown_speed;                  // [m/s]
   std::optional<double> peak_load;                        // [g] felt acceleration
   std::optional<double> drogue_altitude, mains_altitude;  // [m]
-  double flight_time = 0;                                 // [s]
+  std::optional<double> flight_time;                      // [s] to its stop; empty: stopped at touchdown
   bool promises_met = false;
   std::string unmet;  // the promised figures not met, ';' between; or "error: ..." for a flight that failed
 };

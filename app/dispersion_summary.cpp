@@ -72,7 +72,7 @@ std::string ResultsRow(const FlightResult &r) {
                 r.entry_longitude) +
          Value(r.latitude, "%.6f") + "," + Value(r.longitude, "%.6f") + "," + Value(r.touchdown_speed, "%.4f") + "," +
          Value(r.peak_load, "%.4f") + "," + Value(r.drogue_altitude, "%.2f") + "," + Value(r.mains_altitude, "%.2f") +
-         "," + Format("%.2f,%d,", r.flight_time, r.promises_met ? 1 : 0) + r.unmet + "\n";
+         "," + Value(r.flight_time, "%.2f") + Format(",%d,", r.promises_met ? 1 : 0) + r.unmet + "\n";
 }
 
 std::vector<FlightResult> ResultsOfText(const std::string &text, const std::string &label) {
@@ -106,7 +106,7 @@ std::vector<FlightResult> ResultsOfText(const std::string &text, const std::stri
     r.peak_load = optional(7);
     r.drogue_altitude = optional(8);
     r.mains_altitude = optional(9);
-    r.flight_time = optional(10).value_or(0);
+    r.flight_time = optional(10);
     if (f[11] != "0" && f[11] != "1") throw UsageError(where + "promises_met is neither 0 nor 1");
     r.promises_met = f[11] == "1";
     r.unmet = f[12];

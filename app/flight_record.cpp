@@ -96,10 +96,12 @@ void FlightRecord::Observe() {
     started_on_ground_ = focus->Landed() || focus->GroundContact() || focus->ParentAttachment();
   }
   world_.Vessels(vessels_);
+  observed_now_.clear();
   for (OBJHANDLE h : vessels_) {
     ::Vessel &v = *world_.Find(h);
     auto [it, added] = seen_.emplace(h, Seen{});
     Seen &s = it->second;
+    observed_now_.emplace_back(&v, &s);
     if (added) {
       // A part made on the ground, a canopy cut at touchdown, never comes down.
       s.born_on_ground = !first && (v.GroundContact() || v.Interface()->GetAltitude(ALTMODE_GROUND) < v.GetSize());
@@ -137,14 +139,15 @@ void FlightRecord::Observe() {
     last_ = m;
     Keep(m);
   }
-  for (OBJHANDLE h : vessels_) {
-    Seen &s = seen_[h];
-    const ::Vessel *v = world_.Find(h);
-    s.rpos = v->State().rpos;
-    s.rvel = v->State().rvel;
+  for (auto [v, s] : observed_now_) {
+    s->rpos = v->State().rpos;
+    s->rvel = v->State().rvel;
   }
-  // A handle of a vessel that is gone may come back for a new one.
-  std::erase_if(seen_, [this](const auto &entry) { return !world_.Find(entry.first); });
+  // A handle of a vessel that is gone may come back for a new one. Every vessel of the World is among those
+  // seen: there are more only when some are gone.
+  if (seen_.size() > vessels_.size()) {
+    std::erase_if(seen_, [this](const auto &entry) { return !world_.Find(entry.first); });
+  }
 }
 
 // Every step's sample while they are few; past kKeptSamples every second one of those kept is let go and half
@@ -307,6 +310,7 @@ void FlightRecord::Ground(::Vessel &v, Seen &s, bool focus) {
 
 void FlightRecord::Docks(::Vessel &v, Seen &s, bool redocked) {
   const bool docked = v.Docked();
+  if (!docked && !s.docked) return;  // neither then nor now: nothing to tell, no port to look at
   const bool focus = v.Handle() == world_.Focus();
   const sim::DockPort *port = Port(v);
   if (!s.docked && docked) {
@@ -388,7 +392,12 @@ Sample FlightRecord::Measure(::Vessel &v, Seen &s) {
   for (const sim::ParticleStream *ps : GlowStreams(v)) m.heating = std::max(m.heating, ps->Level());
   m.drogue = drogue_;
   m.mains = mains_;
-  Target(v, m);
+  // The range to a docking target is drawn, not told: measured only for a flight whose course is kept.
+  if (keep_samples_) {
+    Target(v, m);
+  } else {
+    m.range = m.closing = m.ring = NAN;
+  }
   return m;
 }
 

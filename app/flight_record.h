@@ -121,6 +121,7 @@ class FlightRecord {
     double *apogee = nullptr, *pad_distance = nullptr, *flight_time = nullptr;
   } slots_;                         // in values_, once set
   std::vector<OBJHANDLE> vessels_;  // the World's vessels of this observation
+  std::vector<std::pair<::Vessel *, Seen *>> observed_now_;  // the same, with what is known of them
   std::vector<std::string> sounds_;
   std::vector<std::string> redocked_;  // vessels whose ports were joined again this step
   bool started_on_ground_ = false;

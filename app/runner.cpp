@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -42,11 +43,8 @@ const char *SignalName(int sig) {
   }
 }
 
-bool Landed(VESSEL *v) {
-  VESSELSTATUS vs;
-  v->GetStatus(vs);
-  return vs.status == 1;
-}
+// The status GetStatus reports, read without building the rest of a status (Euler angles among it) every frame.
+bool Landed(const ::Vessel &v) { return v.Pose().status == 1; }
 
 template <class T>
 void Merge(std::vector<T> &into, const std::vector<T> &more) {
@@ -66,6 +64,9 @@ class Flight {
     const double fixedstep = options_.fixedstep.value_or(mission_.fixedstep.value_or(kDefaultFixedStep));
     const double maxsimtime = options_.maxsimtime.value_or(mission_.maxsimtime.value_or(kDefaultMaxSimTime));
     until_ = options_.until.value_or(mission_.until.value_or(Until::kTime));
+    needed_ = setup_.wanted;
+    for (const Expectation &e : mission_.expectations) needed_.push_back(e.figure);
+    stop_when_known_ = setup_.stop_when_known && until_ == Until::kLanded && FinalAtTouchdown();
     const long steps = StepCount(maxsimtime, fixedstep);
     keys_ = mission_.keys;
     Merge(keys_, options_.keys);
@@ -79,7 +80,8 @@ class Flight {
     world_ = std::make_unique<sim::World>(config);
     if (!world_->LogProblem().empty()) out_ << "The simulator log is not written: " << world_->LogProblem() << "\n";
     record_ = std::make_unique<FlightRecord>(*world_);
-    record_->KeepSamples(setup_.keep_samples);
+    // The course of the flight is for a picture: the plot's, or the caller's.
+    record_->KeepSamples(setup_.keep_samples && (!options_.plot.empty() || outcome_));
     if (!mission_.title.empty()) out_ << mission_.title << "\n";
     out_ << "Flying " << scenario.string() << " at steps of " << fixedstep << " s for at most " << maxsimtime << " s\n";
     world_->LoadScenario(scenario);
@@ -169,6 +171,7 @@ class Flight {
       outcome_->until_met = met;
       outcome_->kept = kept;
       outcome_->script_failed = script_failed;
+      outcome_->stopped_when_known = stopped_when_known_;
       outcome_->entry_latitude = record_->StartLatitude();
       outcome_->entry_longitude = record_->StartLongitude();
       if (setup_.keep_samples) outcome_->samples = record_->Samples();
@@ -195,16 +198,12 @@ class Flight {
     config.graphics_client = options_.graphics_client;
     config.sound_addon = options_.sound;
     config.density_scale = setup_.density_scale;
+    config.mesh_files = setup_.mesh_files;
     config.log_file = setup_.log_file;
     config.dock_rule = options_.dock_rule;
     config.script.trusted = options_.trust_script;
     ConfigureCockpit(options_.cockpit, config);
     return config;
-  }
-
-  VESSEL *FocusVessel() const {
-    ::Vessel *v = world_->Find(world_->Focus());
-    return v ? v->Interface() : nullptr;
   }
 
   // Keys, input-box answers and the pilot's commands whose time has come, before the step that starts then.
@@ -308,13 +307,29 @@ class Flight {
     progress_shown_ = false;
   }
 
-  bool UntilMet() const {
+  bool UntilMet() {
     if (until_ == Until::kScript) return world_->Script()->Finished();
-    VESSEL *v = FocusVessel();
+    const ::Vessel *v = world_->Find(world_->Focus());
     if (!v) return false;
     // Landed: come down and come to rest; a vessel that starts on the ground has not landed yet.
-    if (until_ == Until::kLanded) return Landed(v) && record_->Value("touchdown_speed");
-    return world_->Find(world_->Focus())->Docked();
+    if (until_ == Until::kLanded) {
+      if (!record_->Value("touchdown_speed")) return false;
+      if (Landed(*v)) return true;
+      return stopped_when_known_ = stop_when_known_ && FiguresKnown();
+    }
+    return v->Docked();
+  }
+
+  // Whether every figure the flight promises or is wanted for (needed_) stays what it is once the focus vessel is
+  // down, and whether each has its value.
+  bool FinalAtTouchdown() const {
+    return std::ranges::all_of(needed_, [](const std::string &f) {
+      const FigureInfo *info = FindFigure(f);
+      return info && info->final_at_touchdown;
+    });
+  }
+  bool FiguresKnown() const {
+    return std::ranges::all_of(needed_, [this](const std::string &f) { return record_->Value(f).has_value(); });
   }
 
   void OpenTelemetry() {
@@ -408,7 +423,7 @@ class Flight {
       iface->GetAirspeedVector(FRAME_LOCAL, air);
       out_ << Format("    %-20s %-22s mass %9.1f kg  altitude %11.1f m  airspeed %8.2f m/s%s\n", v->Name().c_str(),
                      v->ClassName().c_str(), iface->GetMass(), iface->GetAltitude(ALTMODE_GROUND), length(air),
-                     Landed(iface) ? "  landed" : "");
+                     Landed(*v) ? "  landed" : "");
     }
   }
 
@@ -435,6 +450,8 @@ class Flight {
   FlightOutcome *outcome_;
   Mission mission_;
   Until until_ = Until::kTime;
+  std::vector<std::string> needed_;  // the figures promised and wanted
+  bool stop_when_known_ = false, stopped_when_known_ = false;
   std::vector<TimedKey> keys_;
   std::vector<TimedInput> inputs_;
   std::unique_ptr<sim::World> world_;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <csignal>
 #include <ostream>
 #include <string>
@@ -14,6 +15,7 @@
 
 namespace sim {
 class World;
+struct MeshFiles;
 }
 
 namespace runner {
@@ -23,6 +25,14 @@ struct FlightSetup {
   double density_scale = 1;        // on the atmosphere's density and pressure
   std::filesystem::path log_file;  // the simulator log; empty: kq2sim.log in the root folder
   bool keep_samples = true;        // the course of the flight, for a picture
+  std::shared_ptr<sim::MeshFiles> mesh_files;  // the mesh files already parsed by earlier flights; null: none
+  // A flight whose stop is "landed" stops at the end of the frame in which the focus vessel has touched down and
+  // every figure its mission promises and every one of `wanted` has its value for good (final_at_touchdown,
+  // figures.h), rather than flying on until the vessel is at rest; its stop counts as met. It flies on to rest
+  // when a promised figure is known only at the end (the time flown, the peaks of the whole flight), or while
+  // one of them has no value yet.
+  bool stop_when_known = false;
+  std::vector<std::string> wanted;
   // The timed keys and inputs (the mission's and the command line's, in time order) before the flight.
   std::function<void(std::vector<TimedKey> &, std::vector<TimedInput> &)> adjust_inputs;
   // The World once the scenario is loaded and the focus set, before the first step.
@@ -34,6 +44,7 @@ struct FlightOutcome {
   std::map<std::string, double, std::less<>> figures;  // figures.h names them
   std::vector<std::string> unmet;                      // promised figures not met, in the mission's order
   bool until_met = false, kept = false, script_failed = false;
+  bool stopped_when_known = false;  // down with its figures known, before it came to rest (stop_when_known)
   double entry_latitude = 0, entry_longitude = 0;  // [deg] of the focus vessel at the start
   std::vector<Sample> samples;                     // with FlightSetup::keep_samples
 };

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/allocations.h"
 #include "sim/physics/earth.h"
@@ -68,23 +70,37 @@ VESSELSTATUS Spread(const sim::World &w, int i, int n) {
   return vs;
 }
 
-// `n` capsules, free or docked nose to nose in pairs.
-std::unique_ptr<sim::World> Fleet(int n, bool docked) {
+// How a fleet is made: free capsules; pairs docked nose to nose, each pair docked as soon as it is made; or the
+// same pairs, made in the same order, docked once every capsule is made. The two docked fleets fly the same
+// flights; what differs is where in memory what a dock makes lies against the capsules' own records.
+enum class Fleet { kFree, kDocked, kDockedAfter };
+
+std::unique_ptr<sim::World> MakeFleet(int n, Fleet kind) {
   auto w = kq2phase::NewWorld();
+  const bool docked = kind != Fleet::kFree;
   const int places = docked ? n / 2 : n;
+  std::vector<std::pair<OBJHANDLE, OBJHANDLE>> pairs;
+  const auto dock = [&](OBJHANDLE a, OBJHANDLE b) {
+    if (w->Find(b)->Dock(a, 0, 0, 2) != 0) throw std::runtime_error("the capsules do not dock");
+  };
   for (int i = 0; i < places; ++i) {
     const VESSELSTATUS vs = Spread(*w, i, places);
     OBJHANDLE a = w->CreateVessel("KQ2-" + std::to_string(i), "KQ2/kq2_capsule", vs);
     if (!docked) continue;
     OBJHANDLE b = w->CreateVessel("KQ2-" + std::to_string(i) + "b", "KQ2/kq2_capsule", vs);
-    if (w->Find(b)->Dock(a, 0, 0, 2) != 0) throw std::runtime_error("the capsules do not dock");
+    if (kind == Fleet::kDocked) {
+      dock(a, b);
+    } else {
+      pairs.emplace_back(a, b);
+    }
   }
+  for (auto [a, b] : pairs) dock(a, b);
   return w;
 }
 
-void BM_World(benchmark::State &state, bool docked) {
+void BM_World(benchmark::State &state, Fleet kind) {
   const int n = static_cast<int>(state.range(0));
-  const auto world = Fleet(n, docked);
+  const auto world = MakeFleet(n, kind);
   for (int i = 0; i < 10; ++i) world->Step();
   const kq2alloc::Window window;
   for (auto _ : state) world->Step();
@@ -122,9 +138,10 @@ void RegisterAll() {
   }
   benchmark::RegisterBenchmark("BM_WholeStep/ring_retracting", BM_WholeStepRingRetracting)
       ->Iterations(kq2phase::kRingTravelSteps - 100);
-  for (bool docked : {false, true}) {
-    auto *b = benchmark::RegisterBenchmark(docked ? "BM_World/docked" : "BM_World/free", BM_World, docked);
-    b->Arg(docked ? 2 : 1)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+  for (auto [kind, name] : {std::pair{Fleet::kFree, "BM_World/free"}, {Fleet::kDocked, "BM_World/docked"},
+                             {Fleet::kDockedAfter, "BM_World/docked_after"}}) {
+    auto *b = benchmark::RegisterBenchmark(name, BM_World, kind);
+    b->Arg(kind == Fleet::kFree ? 1 : 2)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
   }
   benchmark::RegisterBenchmark("BM_MemoryPerCapsule", BM_MemoryPerCapsule)->Iterations(1)->Unit(benchmark::kSecond);
 }

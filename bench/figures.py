@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The figures of bench/README.md, measured on this machine and written into it.
 
-    bench/figures.py [--build DIR] [--old DIR] [--rounds N] [--only PART,...] [--print]
+    bench/figures.py [--build DIR] [--old DIR] [--rounds N] [--only PART,...] [--set N] [--jobs N] [--print]
 
 DIR is a bench build (cmake --preset bench && cmake --build --preset bench); --old names the bench build of
 an earlier commit to measure side by side (every part is then run for both, the times in turns: old, new, old,
@@ -14,6 +14,9 @@ new ..., so that a change of the machine's load falls on both). The parts:
             capsules, memory per capsule (medians of the rounds)
   descent   the CPU time of the runner flying the default mission whole (user and system, as the kernel counts it)
   runner    bench/callgrind.sh: instructions and malloc calls per frame of the runner in each flight phase
+  dispersion  a dispersed set of the default mission (--set N flights on --jobs processes, in turns): its wall
+            time, the CPU time of its processes, and the wall time over the limit that CPU time gives on those
+            processes (CPU / jobs)
 
 Without --print the tables between the <!-- figures:PART --> marks of bench/README.md are replaced; the text
 around them is left as it is. Needs valgrind for cache and runner.
@@ -28,6 +31,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
@@ -152,10 +156,43 @@ def cache_part(builds):
 
 # --- time ----------------------------------------------------------------------------------------------------
 
-def bench_json(build):
-    cmd = [bench_binary(build), '--benchmark_format=json', '--benchmark_min_time=0.2']
-    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+def bench_json(build, extra=(), env=None):
+    cmd = [bench_binary(build), '--benchmark_format=json', '--benchmark_min_time=0.2', *extra]
+    out = subprocess.run(cmd, check=True, capture_output=True, text=True,
+                         env=None if env is None else {**os.environ, **env}).stdout
     return {b['name']: b for b in json.loads(out)['benchmarks']}
+
+
+# glibc's allocator with its heap on transparent huge pages (where the kernel gives them on madvise).
+HUGE_PAGES = {'GLIBC_TUNABLES': 'glibc.malloc.hugetlb=1'}
+
+
+def huge_pages_part(builds, rounds):
+    """The fleet's ends (the first size and 10 000) with the heap on huge pages and without, in turns."""
+    label, build = builds[-1]
+    flt = ['--benchmark_filter=BM_World/.*/(1|2|10000)$']
+    runs = {'without': [], 'with': []}
+    for _ in range(rounds):
+        runs['without'].append(bench_json(build, flt))
+        runs['with'].append(bench_json(build, flt, HUGE_PAGES))
+    names = sorted({n for r in runs['without'] for n in r})
+    rows = []
+    for kind in ('free', 'docked', 'docked_after'):
+        kn = sorted(n for n in names if n.startswith(f'BM_World/{kind}/'))
+        if len(kn) < 2:
+            continue
+        first, last = sorted(kn, key=lambda n: int(n.split('/')[-1]))
+        cells = []
+        for way in ('without', 'with'):
+            f = statistics.median(r[first]['per_capsule'] for r in runs[way])
+            t = statistics.median(r[last]['per_capsule'] for r in runs[way])
+            cells.append(f'{t * 1e6:.3f} µs ({t / f:.2f}×)')
+        ratio = statistics.median(b[last]['per_capsule'] / a[last]['per_capsule']
+                                  for a, b in zip(runs['without'], runs['with']))
+        rows.append([f'{kind} 10,000'] + cells + [f'{ratio:.2f}'])
+    head = ['Capsules, per capsule-frame (× the first)', 'without huge pages', 'with', 'with / without']
+    return table(head, rows), (f'kq2_bench of {label}, median of {rounds} rounds, the two in turns; with: '
+                               f'GLIBC_TUNABLES={HUGE_PAGES["GLIBC_TUNABLES"]}')
 
 
 def time_part(builds, rounds):
@@ -207,7 +244,7 @@ def time_part(builds, rounds):
     steps_table = table(['Benchmark (time, allocations per frame)'] + labels + ratio_head, rows)
 
     fleet_rows = []
-    for kind in ('free', 'docked'):
+    for kind in ('free', 'docked', 'docked_after'):
         ns = sorted({int(n.split('/')[-1]) for n in names if n.startswith(f'BM_World/{kind}/')})
         first = {label: median(label, f'BM_World/{kind}/{ns[0]}', 'per_capsule') for label in labels}
         for n in ns:
@@ -259,6 +296,52 @@ def descent_part(builds, runs):
         row.append(f'{statistics.median(tb / ta for ta, tb in zip(times[a], times[b])):.2f}')
         head.append('new / old')
     return table(head, [row]), f'{runs} runs of each, in turns'
+
+
+def timed(cmd):
+    """User plus system time of one run of `cmd` and of the children it waited for (wait4), and its wall time."""
+    with open(os.devnull, 'w') as null:
+        start = time.monotonic()
+        p = subprocess.Popen(cmd, stdout=null, stderr=null)
+        _, status, usage = os.wait4(p.pid, 0)
+        wall = time.monotonic() - start
+    if status != 0 and os.waitstatus_to_exitcode(status) not in (0, 2):
+        fail(f'{" ".join(cmd)} failed')
+    return usage.ru_utime + usage.ru_stime, wall
+
+
+def dispersion_part(builds, flights, jobs, runs):
+    """A dispersed set of the default mission, the builds in turns."""
+    cpu = {label: [] for label, _ in builds}
+    wall = {label: [] for label, _ in builds}
+    load = [os.getloadavg()[0]]
+    for _ in range(runs):
+        for label, build in builds:
+            c, w = timed([os.path.join(build, 'app', 'kq2sim'), '--dispersion', str(flights), '--jobs', str(jobs)])
+            cpu[label].append(c)
+            wall[label].append(w)
+    load.append(os.getloadavg()[0])
+    labels = [label for label, _ in builds]
+    med = statistics.median
+    figures = [
+        (f'wall time of {flights:,} flights on {jobs} processes', lambda l: wall[l], '{:.2f} s'),
+        ('CPU time of all its processes', lambda l: cpu[l], '{:.1f} s'),
+        ('CPU time per flight', lambda l: [c / flights for c in cpu[l]], '{:.3f} s'),
+        ('wall time over the limit of its CPU time on the processes', lambda l: [w / (c / jobs) for w, c in
+                                                                                 zip(wall[l], cpu[l])], '{:.2f}×'),
+    ]
+    rows = []
+    for name, values, fmt in figures:
+        cells = [f'{fmt.format(med(values(l)))} ({fmt.format(min(values(l)))} – {fmt.format(max(values(l)))})'
+                 for l in labels]
+        if len(builds) == 2:
+            a, b = labels
+            cells.append(f'{med(vb / va for va, vb in zip(values(a), values(b))):.2f}')
+        rows.append([name] + cells)
+    head = ['Dispersed set (median, min – max)'] + labels + (['new / old'] if len(builds) == 2 else [])
+    note = (f'{runs} runs of each, in turns; load average {load[0]:.1f} before, {load[1]:.1f} after, on '
+            f'{os.cpu_count()} cores')
+    return table(head, rows), note
 
 
 # --- runner --------------------------------------------------------------------------------------------------
@@ -318,13 +401,15 @@ def main():
     ap.add_argument('--build', default=os.path.join(REPO, 'build', 'bench'))
     ap.add_argument('--old', help='the bench build of an earlier commit, measured side by side')
     ap.add_argument('--rounds', type=int, default=3)
-    ap.add_argument('--only', default='machine,cache,time,descent,runner')
+    ap.add_argument('--only', default='machine,cache,time,descent,runner,dispersion')
+    ap.add_argument('--set', type=int, default=1000, help='flights of the dispersed set')
+    ap.add_argument('--jobs', type=int, default=os.cpu_count(), help='processes of the dispersed set')
     ap.add_argument('--print', action='store_true', help='print the tables instead of writing bench/README.md')
     args = ap.parse_args()
     parts = args.only.split(',')
-    unknown = set(parts) - {'machine', 'cache', 'time', 'descent', 'runner'}
+    unknown = set(parts) - {'machine', 'cache', 'time', 'descent', 'runner', 'dispersion'}
     if unknown:
-        fail(f'unknown part {", ".join(sorted(unknown))} (machine, cache, time, descent, runner)')
+        fail(f'unknown part {", ".join(sorted(unknown))} (machine, cache, time, descent, runner, dispersion)')
     builds = ([(f'old ({git_commit(args.old)})', os.path.abspath(args.old))] if args.old else []) + [
         (f'new ({git_commit(args.build)})' if args.old else f'now ({git_commit(args.build)})',
          os.path.abspath(args.build))]
@@ -346,12 +431,17 @@ def main():
         steps, fleet, note = time_part(builds, args.rounds)
         out['steps'] = steps + f'\n\n{note}.'
         out['fleet'] = fleet + f'\n\n{note}.'
+        t, note = huge_pages_part(builds, args.rounds)
+        out['hugepages'] = t + f'\n\n{note}.'
     if 'descent' in parts:
         t, note = descent_part(builds, 3 * args.rounds)
         out['descent'] = t + f'\n\n{note}.'
     if 'runner' in parts:
         t, note = runner_part(builds)
         out['runner'] = t + f'\n\n{note}, run on each build.'
+    if 'dispersion' in parts:
+        t, note = dispersion_part(builds, args.set, args.jobs, args.rounds)
+        out['dispersion'] = t + f'\n\n{note}.'
 
     if args.print:
         for part, body in out.items():

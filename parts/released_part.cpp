@@ -69,7 +69,8 @@ class ReleasedPart final : public VESSEL2 {
   }
 
   void clbkPreStep(double /*simt*/, double simdt, double /*mjd*/) override {
-    if (!spec) return;
+    // A part at rest on the ground has no aerodynamics until a force lifts it: its drag needs no cap.
+    if (!spec || (GetFlightStatus() & 1)) return;
     VECTOR3 v;
     GetAirspeedVector(FRAME_LOCAL, v);
     const double speed = length(v);                                                            // [m/s]

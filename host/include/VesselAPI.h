@@ -145,6 +145,7 @@ class OAPIFUNC VESSEL {
   double GetAtmDensity() const;
   double GetMachNumber() const;
   bool GroundContact() const;
+  DWORD GetFlightStatus() const;
   void GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const;
   void Global2Local(const VECTOR3 &global, VECTOR3 &local) const;
   void Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const;

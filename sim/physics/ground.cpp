@@ -10,6 +10,8 @@ namespace {
 
 constexpr double kStillLimit = 1e-4;  // [m^2/s] and [rad/s]
 constexpr double kFirstSample = 0.1;  // the landed test compares no samples closer to its start [s]
+// [m] above the ground by a vertical bound: a million times the rounding of a distance from the Earth's centre.
+constexpr double kClearlyAbove = 1e-3;
 
 double FrictionScale(double v) {
   const double a = std::fabs(v);
@@ -109,8 +111,12 @@ ContactResult TouchdownLoads(const std::vector<TOUCHDOWNVTX> &pts, const RigidSt
   Loads contact;
   double sum_lng = 0, sum_lat = 0;                       // [N]
   VECTOR3 arm_lng = {{0, 0, 0}}, arm_lat = {{0, 0, 0}};  // [N m]
+  // A point's depth is at least that of its projection on the vertical, alt + p·n: a point that lies clearly
+  // above the ground by it (by far more than the rounding of the exact test below) is passed without it.
+  const double alt = r - surface.radius - surface.elevation;  // [m]
   for (size_t i = 0; i < pts.size(); ++i) {
     const TOUCHDOWNVTX &p = pts[i];
+    if (alt + dotp(p.pos, n) > kClearlyAbove) continue;
     double d = length(s.pos + mul(s.R, p.pos)) - surface.radius - surface.elevation;
     if (!(d < 0.0)) continue;
     d = std::max(d, -kMaxDepth);

@@ -74,12 +74,15 @@ VECTOR3 PlanetRotation::Pole(double simt) const {
 }
 
 PlanetPose PlanetRotation::Pose(double simt) const {
-  if (simt == cached_time_) return cached_;
+  if (simt == cached_time_[0]) return cached_[0];
+  if (simt == cached_time_[1]) return cached_[1];
   const AxisAngles ax = AxisAt(simt);
-  cached_.rp = mul(ax.a, Ry(Spin(simt, ax)));
-  cached_.spin = _V(ax.a.m12, ax.a.m22, ax.a.m32) * rate_;
-  cached_time_ = simt;
-  return cached_;
+  const int k = cached_next_;
+  cached_next_ = 1 - k;
+  cached_[k].rp = mul(ax.a, Ry(Spin(simt, ax)));
+  cached_[k].spin = _V(ax.a.m12, ax.a.m22, ax.a.m32) * rate_;
+  cached_time_[k] = simt;
+  return cached_[k];
 }
 
 namespace {

@@ -75,9 +75,10 @@ class PlanetRotation {
   double theta0_ = 0;         // [rad] θ at time 0 before the node's correction, in [0, 2π)
   double node0_ = 0;          // [rad] L at time 0
   double node_rate_ = 0;      // [rad/s]
-  // The pose last asked for: a step asks for the same moment many times.
-  mutable double cached_time_ = NAN;  // [s]
-  mutable PlanetPose cached_;
+  // The poses of the last two times asked for: a frame asks for its start's and its end's in turns.
+  mutable double cached_time_[2] = {NAN, NAN};  // [s]
+  mutable PlanetPose cached_[2];
+  mutable int cached_next_ = 0;  // the entry the next new time replaces
 };
 
 // A vessel at rest on level ground, as the simulator places one landed: nose toward `heading` (0 = north,

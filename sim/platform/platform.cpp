@@ -86,9 +86,12 @@ std::vector<std::string> ModuleRegistry::Loaded() const {
 // ---------------------------------------------------------------------------
 // Platform
 // ---------------------------------------------------------------------------
-Platform::Platform(std::filesystem::path root, bool graphics_client, bool sound)
+Platform::Platform(std::filesystem::path root, bool graphics_client, bool sound,
+                   std::shared_ptr<MeshFiles> mesh_files)
     : root_(std::move(root)),
-      meshes_(root_, [this](const std::string &kind, const std::string &text) { Report(kind, text); }),
+      meshes_(
+          root_, [this](const std::string &kind, const std::string &text) { Report(kind, text); },
+          std::move(mesh_files)),
       sound_(
           root_, [this](const std::string &kind, const std::string &text) { Report(kind, text); },
           [this] { return Now(); }),

@@ -72,7 +72,7 @@ class ModuleRegistry {
 class Platform {
  public:
   // graphics_client: "D3D9Client.dll" is loaded; sound: "OrbiterSound.dll" is loaded.
-  Platform(std::filesystem::path root, bool graphics_client, bool sound);
+  Platform(std::filesystem::path root, bool graphics_client, bool sound, std::shared_ptr<MeshFiles> mesh_files = nullptr);
   ~Platform();  // stops being the current platform if it was
   Platform(const Platform &) = delete;
   Platform &operator=(const Platform &) = delete;

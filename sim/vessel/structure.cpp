@@ -1,6 +1,8 @@
 #include "sim/vessel/structure.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "sim/physics/frames.h"
 #include "sim/vessel/scratch.h"
@@ -54,6 +56,53 @@ Structure StructureOf(::Vessel &v) {
   Structure s;
   StructureOf(v, s);
   return s;
+}
+
+namespace {
+
+// Worlds may fly in threads of one process (the tests'): the count is shared, and a change in one World only
+// costs the others a gathering.
+std::atomic<unsigned long> links_generation{1};
+
+bool SameBits(const phys::MassProps &a, const phys::MassProps &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+void LinksChanged() { links_generation.fetch_add(1, std::memory_order_relaxed); }
+
+Structure &KeptMembers(::Vessel &v) {
+  const unsigned long now = links_generation.load(std::memory_order_relaxed);
+  const KeptStructureLink &mine = v.Flight().kept;
+  if (mine.links == now && mine.first) return *mine.first->Flight().kept.structure;
+  const Scratch<Structure> s;
+  StructureMembers(v, *s);
+  ::Vessel *first = s->vessels[0];
+  KeptStructureLink &head = first->Flight().kept;
+  if (!head.structure) head.structure = std::make_shared<Structure>();
+  Structure &kept = *head.structure;
+  kept.vessels = s->vessels;  // into the storage it had
+  kept.members = s->members;
+  kept.masses_known = false;
+  for (::Vessel *m : kept.vessels) {
+    KeptStructureLink &link = m->Flight().kept;
+    link.first = first;
+    link.links = now;
+  }
+  return kept;
+}
+
+void StepMasses(Structure &s) {
+  bool changed = !s.masses_known;
+  for (size_t i = 0; i < s.vessels.size(); ++i) {
+    const phys::MassProps &mp = s.vessels[i]->Flight().mass;
+    if (changed || !SameBits(s.members[i].mp, mp)) {
+      s.members[i].mp = mp;
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  s.composite = links::Combine(s.members);
+  s.masses_known = true;
 }
 
 bool SameStructure(::Vessel &a, const ::Vessel &b) {

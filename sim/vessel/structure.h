@@ -17,6 +17,7 @@ struct Structure {
   std::vector<::Vessel *> vessels;
   std::vector<links::Member> members;  // parallel: own mass and PMI, pose in the structure frame
   links::Composite composite;
+  bool masses_known = false;  // composite is that of the members' masses (KeptMembers' structures only)
 
   bool Docked() const { return vessels.size() > 1; }
   int IndexOf(const ::Vessel *v) const;  // -1 if not a member
@@ -26,6 +27,16 @@ Structure StructureOf(::Vessel &v);
 void StructureOf(::Vessel &v, Structure &s);
 // The members and their poses alone, their masses and the composite left as they were.
 void StructureMembers(::Vessel &v, Structure &s);
+// Some port of some vessel was joined or parted: every kept structure is gathered again. Whatever sets a port's
+// mate or its pose calls it.
+void LinksChanged();
+// StructureMembers of `v`, kept between steps in its first member's record and gathered again only after
+// LinksChanged: a frame of a docked pair reads no port records. The masses and the composite are the last
+// StepMasses'.
+Structure &KeptMembers(::Vessel &v);
+// The members' masses of the step's start (their flight records'), and their composite, made again only when one
+// of them changed.
+void StepMasses(Structure &s);
 // `b` is `a` or a member of its structure.
 bool SameStructure(::Vessel &a, const ::Vessel &b);
 // The body state (centre of mass, structure axes) of a structure whose member `k` is where it is now.

@@ -26,7 +26,9 @@ phys::Surface GroundAt(double simt) {
 }
 
 phys::FlightData SurfaceData(const FlightState &s, double simt) {
-  phys::FlightModel earth_only;  // the planet and its surface, nothing of a vessel
+  // The planet and its surface, nothing of a vessel: made once (a model's default planet takes some work to
+  // make), the live planet copied in.
+  static thread_local phys::FlightModel earth_only;
   earth_only.planet = Planet();
   return phys::Sense(earth_only, s.Rigid(), simt);
 }

@@ -213,6 +213,10 @@ double VESSEL::GetAltitude(AltitudeMode mode, int *reslvl) {
 double VESSEL::GetAtmDensity() const { return vessel->GetAtmDensity(); }
 double VESSEL::GetMachNumber() const { return vessel->GetMachNumber(); }
 bool VESSEL::GroundContact() const { return vessel->GroundContact(); }
+// Bit 0 landed (a carried vessel has its parent's), bit 1 part of a docked structure.
+DWORD VESSEL::GetFlightStatus() const {
+  return (vessel->SurfaceSource().Landed() ? 1u : 0u) | (vessel->Docked() ? 2u : 0u);
+}
 void VESSEL::GlobalRot(const VECTOR3 &rloc, VECTOR3 &rglob) const { vessel->GlobalRot(rloc, rglob); }
 void VESSEL::Global2Local(const VECTOR3 &global, VECTOR3 &local) const { vessel->Global2Local(global, local); }
 void VESSEL::Local2Rel(const VECTOR3 &local, VECTOR3 &rel) const { vessel->Local2Rel(local, rel); }

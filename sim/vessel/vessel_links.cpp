@@ -167,6 +167,7 @@ void Vessel::JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, 
   theirs.mate = this;
   theirs.mate_port = &mine;
   theirs.mate_pose = sim::links::Inverse(pose);
+  sim::LinksChanged();
   mine.capture.Clear();
   theirs.capture.Clear();
 
@@ -226,6 +227,7 @@ void Vessel::UndockPort(sim::DockPort &port) {
   port.mate_port = nullptr;
   mate_port->mate = nullptr;
   mate_port->mate_port = nullptr;
+  sim::LinksChanged();
   port.capture.Clear();
   mate_port->capture.Clear();
 

@@ -247,6 +247,14 @@ struct SurfaceCache {
   phys::FlightData data;
 };
 
+struct Structure;  // sim/vessel/structure.h
+// Where a docked vessel's structure is kept between steps (KeptMembers, sim/vessel/structure.h).
+struct KeptStructureLink {
+  std::shared_ptr<Structure> structure;  // held by the structure's first member; null in the others
+  ::Vessel *first = nullptr;             // that member, as of `links`
+  unsigned long links = 0;               // the links' generation it was gathered at; 0: never
+};
+
 // A vessel's part in the flight physics (sim/world/flight_engine.*), kept between steps and within one.
 struct FlightRecord {
   FlightState pre_step;       // the state before the step: what pose queries give during clbkPostStep
@@ -281,6 +289,7 @@ struct FlightRecord {
   std::vector<TOUCHDOWNVTX> structure_points;
   ModelBinding binding;          // the flight model, bound once and refreshed every step
   mutable SurfaceCache surface;  // what the surface queries of the present state answer
+  mutable KeptStructureLink kept;  // the docked structure it belongs to, kept between steps
 };
 
 struct Visual {

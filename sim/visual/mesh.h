@@ -139,6 +139,12 @@ struct MeshParseResult {
 // early) makes the whole file malformed.
 MeshParseResult ParseMesh(const std::string &text);
 
+// The mesh files stores have read and parsed, by path. Stores given the same (the flights that one worker
+// process of a dispersed set flies, a World after another) read and parse each file once between them; a file
+// is read again when it changed.
+struct MeshFiles;
+std::shared_ptr<MeshFiles> NewMeshFiles();
+
 class MeshStore {
  public:
   using Report = std::function<void(const std::string &kind, const std::string &text)>;
@@ -146,7 +152,8 @@ class MeshStore {
   // Counts above this are refused as malformed rather than allocated.
   static constexpr unsigned long kMaxCount = 100000;
 
-  MeshStore(std::filesystem::path root, Report report);
+  // `files`: the parsed files to share with other stores; null: the store's own.
+  MeshStore(std::filesystem::path root, Report report, std::shared_ptr<MeshFiles> files = nullptr);
   MeshStore(const MeshStore &) = delete;
   MeshStore &operator=(const MeshStore &) = delete;
 
@@ -178,6 +185,7 @@ class MeshStore {
   const std::filesystem::path &Root() const { return root_; }
 
  private:
+  friend struct MeshFiles;
   // What a stat of a file tells apart: a file read before is read again only when one of these changed.
   struct FileIdentity {
     unsigned long long device = 0, inode = 0, size = 0;
@@ -212,7 +220,7 @@ class MeshStore {
     FileIdentity identity;  // of the file as it was read
     MeshParseResult result;
   };
-  std::unordered_map<std::string, ParsedFile> parsed_;  // by the file's path
+  std::shared_ptr<MeshFiles> files_;  // the parsed files, by path
   struct DdsHeader {
     FileIdentity identity;
     std::optional<DdsImage> image;

@@ -20,7 +20,14 @@ DeviceMeshTag::~DeviceMeshTag() {
 }
 }  // namespace detail
 
-MeshStore::MeshStore(fs::path root, Report report) : root_(std::move(root)), report_(std::move(report)) {}
+struct MeshFiles {
+  std::unordered_map<std::string, MeshStore::ParsedFile> parsed;  // by the file's path
+};
+
+std::shared_ptr<MeshFiles> NewMeshFiles() { return std::make_shared<MeshFiles>(); }
+
+MeshStore::MeshStore(fs::path root, Report report, std::shared_ptr<MeshFiles> files)
+    : root_(std::move(root)), report_(std::move(report)), files_(files ? std::move(files) : NewMeshFiles()) {}
 
 void MeshStore::Log(const std::string &text) const {
   if (report_) report_("log", text);
@@ -94,13 +101,14 @@ std::unique_ptr<Mesh> MeshStore::ReadMesh(const char *caller, const char *name) 
   // A file is read and parsed once while it stays as it was (the same file, size and time of change): a module
   // that loads its own templates for every vessel reads each file once, and its meshes share the geometry
   // (templates never change theirs). A malformed file is read again every time, as its author may be mending it.
-  ParsedFile &known = parsed_[file->path.string()];
+  auto &parsed_files = files_->parsed;
+  ParsedFile &known = parsed_files[file->path.string()];
   if (known.identity != file->identity || !known.result.mesh) {
     std::ifstream in(file->path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     if (!in) {
-      parsed_.erase(file->path.string());
+      parsed_files.erase(file->path.string());
       Log(std::string(caller) + ": " + shown + ": cannot be read");
       return nullptr;
     }

@@ -102,8 +102,11 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
     FlightRecord &f = v->flight_;
     f.mass = OwnMass(*v);
     const phys::RigidState s = v->state_.Rigid();
-    const phys::FlightData &air = v->SurfaceNow(simt);
-    const phys::ThrustStepResult thrust = Thrust(*v, air.atm.pressure, dt);
+    // A vessel on its way out gets no more callbacks, the airfoils' coefficient functions among them.
+    const bool aero = !v->ParentAttachment() && !v->Landed() && !v->DeleteRequested();
+    // One that fires nothing and has no aerodynamics (at rest on the ground, carried) needs no surface data.
+    const phys::FlightData *air = aero || !v->levels_idle_ ? &v->SurfaceNow(simt) : nullptr;
+    const phys::ThrustStepResult thrust = Thrust(*v, air ? air->atm.pressure : 0.0, dt);
     v->MoveControlSurfaces(dt);
     f.loads = thrust.loads;
     f.thrusting = thrust.thrusting;
@@ -114,14 +117,12 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
       f.thrusting = true;
       f.added = phys::Loads{};
     }
-    // A vessel on its way out gets no more callbacks, the airfoils' coefficient functions among them.
-    const bool aero = !v->ParentAttachment() && !v->Landed() && !v->DeleteRequested();
-    if (aero && air.altitude < phys::kAtmosphereTop) {
+    if (aero && air->altitude < phys::kAtmosphereTop) {
       phys::AeroInput in;
-      in.v = air.airspeed.local;
+      in.v = air->airspeed.local;
       in.omega = s.omega;
-      in.density = air.atm.density;
-      in.speed_of_sound = air.atm.speed_of_sound;
+      in.density = air->atm.density;
+      in.speed_of_sound = air->atm.speed_of_sound;
       in.mass = f.mass.mass;
       in.pmi = f.mass.pmi;
       in.dt = dt;
@@ -150,12 +151,11 @@ void FlightEngine::Integrate(const std::vector<::Vessel *> &vessels, double simt
     v->flight_.integrated = false;
     v->flight_.step_contact.reset();
   }
-  const Scratch<Structure> s;
   for (::Vessel *v : vessels) {
     if (v->flight_.integrated || !v->Docked()) continue;
-    StructureMembers(*v, *s);  // the masses and the composite are the step's start's
-    for (::Vessel *m : s->vessels) m->flight_.integrated = true;
-    IntegrateStructure(*s, dt);
+    Structure &s = KeptMembers(*v);
+    for (::Vessel *m : s.vessels) m->flight_.integrated = true;
+    IntegrateStructure(s, dt);
   }
   for (::Vessel *v : vessels) {
     if (v->flight_.integrated || v->ParentAttachment()) continue;
@@ -194,11 +194,8 @@ void FlightEngine::IntegrateStructure(Structure &s, double dt) {
   FlightRecord &first = s.vessels[0]->flight_;
   std::vector<phys::Loads> &own = first.structure_loads;
   own.clear();
-  for (size_t i = 0; i < s.vessels.size(); ++i) {
-    s.members[i].mp = s.vessels[i]->flight_.mass;
-    own.push_back(s.vessels[i]->flight_.loads);
-  }
-  s.composite = links::Combine(s.members);
+  for (::Vessel *m : s.vessels) own.push_back(m->flight_.loads);
+  StepMasses(s);
   const phys::RigidState body = BodyState(s);
   const phys::Loads loads = links::StructureLoads(s.members, s.composite, own);
   const phys::MassProps mp = links::AsMassProps(s.composite);

@@ -35,7 +35,7 @@ World::World(const WorldConfig &config)
     log_problem_ = e.what();
   }
 
-  platform_ = std::make_unique<Platform>(config.root, config.graphics_client, config.sound_addon);
+  platform_ = std::make_unique<Platform>(config.root, config.graphics_client, config.sound_addon, config.mesh_files);
   platform_->on_event = [this](const std::string &kind, const std::string &text) {
     if (kind == "log") {
       Log(text);

@@ -5,11 +5,14 @@
 #include <OrbiterAPI.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "sim/script/script_sandbox.h"
 
 namespace sim {
+
+struct MeshFiles;  // sim/visual/mesh.h
 
 // What a Dock call does to the motion of the side it moves (docs/docking.md, "Which side moves").
 enum class DockRule {
@@ -31,6 +34,7 @@ struct WorldConfig {
   bool draw_hud = false;                   // the focus vessel draws its HUD at the end of every frame
   double density_scale = 1;                // factor on the atmosphere's density and pressure (a dispersed flight)
   ScriptLimits script;                     // what a mission script may reach and spend
+  std::shared_ptr<MeshFiles> mesh_files;   // the parsed mesh files to share with other Worlds; null: its own
 };
 
 // The simulator log's file: WorldConfig::log_file, else <root>/kq2sim.log.

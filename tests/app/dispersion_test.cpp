@@ -294,6 +294,31 @@ TEST_F(DispersedSet, APositionSpreadAlongTheTrackMovesTheStartAlongIt) {
   EXPECT_GT(s.sigma_along, 1.0) << printed;  // [km]
 }
 
+// A set's flight stops once the capsule is down with every figure of its row and of its promises known for good:
+// flown on to rest (the landed stop asked for on the command line) the rows and the summary are the same, with
+// the time to rest besides. A mission promising a figure known only at the end (the pad abort's apogee, a peak)
+// flies its set to rest.
+TEST_F(DispersedSet, StopsOnceItsFiguresAreKnownWithTheFiguresOfFlightsFlownToRest) {
+  std::string down, rest;
+  EXPECT_EQ(Run({"--dispersion", "3", "--seed", "5"}, dir_ / "down.csv", &down), 0) << down;
+  EXPECT_EQ(Run({"--dispersion", "3", "--seed", "5", "--until", "landed"}, dir_ / "rest.csv", &rest), 0) << rest;
+  const auto stopped = runner::ResultsOfText(ReadFile(dir_ / "down.csv"), "down.csv");
+  auto flown = runner::ResultsOfText(ReadFile(dir_ / "rest.csv"), "rest.csv");
+  ASSERT_EQ(stopped.size(), 3u);
+  ASSERT_EQ(flown.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_FALSE(stopped[i].flight_time);
+    ASSERT_TRUE(flown[i].flight_time);
+    EXPECT_GT(*flown[i].flight_time, 1000);
+    flown[i].flight_time.reset();
+    EXPECT_EQ(runner::ResultsRow(stopped[i]), runner::ResultsRow(flown[i]));
+  }
+  EXPECT_EQ(Summary(down), Summary(rest));
+
+  Run({"--mission", "PadAbort", "--dispersion", "2"}, dir_ / "abort.csv");
+  for (const auto &r : runner::ResultsOfText(ReadFile(dir_ / "abort.csv"), "abort.csv")) EXPECT_TRUE(r.flight_time);
+}
+
 // A pilot saves in flight and asks where the capsule will land: the set flies from that state until it lands.
 TEST_F(DispersedSet, FliesFromAStateSavedInFlight) {
   runner::Options o;

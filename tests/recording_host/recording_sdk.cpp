@@ -808,6 +808,10 @@ void VESSEL::GetStatus(VESSELSTATUS &status) const {
   status.vrot = vessel->angvel;
   status.status = rec::flight.ground_contact ? 1 : 0;
 }
+DWORD VESSEL::GetFlightStatus() const {
+  return (Line("VESSEL::GetFlightStatus") << vessel->handle)
+      .Returns(static_cast<DWORD>(rec::flight.ground_contact ? 1 : 0));
+}
 void VESSEL::GetGlobalPos(VECTOR3 &pos) const {
   Line("VESSEL::GetGlobalPos") << vessel->handle;
   pos = rec::flight.global_pos;

@@ -321,6 +321,28 @@ TEST_F(PlatformAssets, MeshAndTextureFilesAreReadAgainOnlyWhenTheyChanged) {
   EXPECT_NE(Logs()[1].find("mesh file not found"), std::string::npos) << Logs()[1];
 }
 
+// Stores given the same parsed files (the Worlds one after another of a dispersed set's worker) read a file once
+// between them, and read it again once it changed; a store of its own reads it for itself.
+TEST_F(PlatformAssets, StoresSharingTheirParsedFilesReadAFileOnceBetweenThem) {
+  Write("Meshes/T/M.msh", meshtest::MeshText(1));
+  const auto files = sim::NewMeshFiles();
+  sim::MeshStore first(root_, nullptr, files), second(root_, nullptr, files), alone(root_, nullptr);
+  auto *a = static_cast<sim::Mesh *>(first.Load("T/M"));
+  auto *b = static_cast<sim::Mesh *>(second.Load("T/M"));
+  auto *c = static_cast<sim::Mesh *>(alone.Load("T/M"));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(b->groups, a->groups);
+  EXPECT_NE(c->groups, a->groups);
+
+  Write("Meshes/T/M.msh", meshtest::MeshText(2));
+  auto *d = static_cast<sim::Mesh *>(second.Load("T/M"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->group_count, 2u);
+  EXPECT_EQ(static_cast<sim::Mesh *>(first.Load("T/M"))->groups, d->groups);
+}
+
 TEST_F(PlatformAssets, NamesAreFoundAsOnACaseBlindFileSystemButNeverOutsideTheRoot) {
   Write("Meshes/KQ2/Capsule.msh", meshtest::MeshText(1));
   Write("Textures/KQ2/Panel_D.dds", meshtest::DdsBytes());

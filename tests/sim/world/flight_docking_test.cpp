@@ -258,6 +258,42 @@ TEST_F(FlightJoined, UndockingPartsThemAtTwentyCentimetresASecond) {
   EXPECT_EQ(undocks, 1);
 }
 
+// A structure is kept from step to step: a member's new mass changes how its thrust moves it, and a member that
+// leaves stops moving with it while the one that joins in its place starts to.
+TEST_F(FlightJoined, AStructureKeptBetweenStepsFollowsItsMassesAndItsMembers) {
+  const VECTOR3 at = flighttest::DeepSpace();
+  OBJHANDLE t = world_->CreateVessel("T", "tug", flighttest::Free(at, _V(0, 0, 0)));
+  OBJHANDLE s = world_->CreateVessel("S", "station", flighttest::Free(at + kStationOnTug, _V(0, 0, 0), kTurnedRound));
+  OBJHANDLE c = world_->CreateVessel("C", "station", flighttest::Free(at + _V(0, 500, 0), _V(0, 0, 0)));
+  ::Vessel &vt = *world_->Find(t), &vs = *world_->Find(s), &vc = *world_->Find(c);
+  ASSERT_EQ(vt.Dock(s, 0, 0, 1), 0);
+  for (int i = 0; i < 10; ++i) world_->Step();
+  VESSEL *tug = oapiGetVesselInterface(t);
+
+  // The main engine's 1000 N for 2 s on the tug and a station of twice its mass.
+  oapiGetVesselInterface(s)->SetEmptyMass(40000);
+  tug->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
+  VECTOR3 v0 = vt.State().rvel;
+  for (int i = 0; i < 100; ++i) world_->Step();
+  const double heavy = 2000.0 / (vt.GetMass() + vs.GetMass());  // [m/s]
+  EXPECT_NEAR(vt.State().rvel.z - v0.z, heavy, 1e-5 * heavy);
+
+  // The station goes, the other one comes onto the port: the thrust moves the tug and the newcomer alone.
+  tug->SetThrusterGroupLevel(THGROUP_MAIN, 0.0);
+  ASSERT_TRUE(tug->Undock(0));
+  ASSERT_EQ(vt.Dock(c, 0, 0, 1), 0);
+  const VECTOR3 left = vs.State().rvel;
+  v0 = vt.State().rvel;
+  tug->SetThrusterGroupLevel(THGROUP_MAIN, 1.0);
+  for (int i = 0; i < 100; ++i) world_->Step();
+  const double light = 2000.0 / (vt.GetMass() + vc.GetMass());  // [m/s]
+  EXPECT_NEAR(vt.State().rvel.z - v0.z, light, 1e-5 * light);
+  ExpectVecNear(vc.State().rvel, vt.State().rvel, 1e-9, "the newcomer moves with the tug");
+  // Gravity changes both alike: what sets them apart is the thrust the station no longer feels.
+  ExpectVecNear((vt.State().rvel - v0) - (vs.State().rvel - left), _V(0, 0, light), 1e-5 * light,
+                "the station that left drifts on");
+}
+
 // The capsule undocks and docks again (mode 2) in every step while its ring moves. Each undock pushes the two
 // apart at 0.2 m/s. Keeping momentum, the re-dock takes that back; under the real simulator's rule the moved
 // side takes the other's velocity, and the structure keeps the mate's share, 0.2 m_tug / M = 0.019 m/s along
