@@ -213,6 +213,8 @@ class World final : public VesselHost, public ScriptHost {
   void CallPostStep(const std::vector<::Vessel *> &vessels, double simt, double mjd);
   void SettleVessels(const std::vector<::Vessel *> &vessels);
   void ProcessRedrawRequests();
+  // clbkVCRedrawEvent for registration `index` on its drawing surface, and the copy into its target.
+  bool RedrawArea(VESSEL2 &v2, size_t index, int event);
   void DrawFrameHud();
   void ExecuteDeletions();
   void CheckFinite();

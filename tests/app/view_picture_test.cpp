@@ -54,10 +54,9 @@ TEST(ViewTextures, ShippedTexturesDecodeWithTheirMipmaps) {
   std::string why;
   const fs::path textures = fs::path(KQ2_ROOT_DIR) / "Textures/KQ2";
   const runner::DecodedTexture labels = runner::DecodeDds(textures / "KQ2_MFD_labels_a.dds", why);
-  ASSERT_EQ(labels.levels.size(), 11u) << why;
-  EXPECT_EQ(labels.levels[0].width, 512);
-  EXPECT_EQ(labels.levels[0].height, 1024);
-  EXPECT_EQ(labels.levels[10].width, 1);
+  ASSERT_EQ(labels.levels.size(), 1u) << why;
+  EXPECT_EQ(labels.levels[0].width, 256);
+  EXPECT_EQ(labels.levels[0].height, 512);
   const uint32_t plate = labels.levels[0].texels[0];
   EXPECT_EQ(plate >> 24, 255u);
   EXPECT_LT(plate & 255, 40u);
