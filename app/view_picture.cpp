@@ -267,11 +267,20 @@ class Rasteriser {
         float alpha = s.alpha;
         if (level) {
           const double u = at([](const CamVertex &c) { return c.u; }), v = at([](const CamVertex &c) { return c.v; });
-          const int tx = static_cast<int>((u - std::floor(u)) * level->width) % level->width;
-          const int ty = static_cast<int>((v - std::floor(v)) * level->height) % level->height;
-          const uint32_t c = level->texels[size_t(ty) * level->width + tx];
-          tex = {(c >> 16 & 255) / 255.f, (c >> 8 & 255) / 255.f, (c & 255) / 255.f};
-          alpha *= (c >> 24) / 255.f;
+          // Bilinear between the four nearest texels, wrapping, as a client's sampler does.
+          const double fu = (u - std::floor(u)) * level->width - 0.5, fv = (v - std::floor(v)) * level->height - 0.5;
+          const int iu = static_cast<int>(std::floor(fu)), iv = static_cast<int>(std::floor(fv));
+          const float wu = static_cast<float>(fu - iu), wv = static_cast<float>(fv - iv);
+          float ch[4] = {};
+          for (int k = 0; k < 4; ++k) {
+            const int tx = ((iu + (k & 1)) % level->width + level->width) % level->width;
+            const int ty = ((iv + (k >> 1)) % level->height + level->height) % level->height;
+            const uint32_t c = level->texels[size_t(ty) * level->width + tx];
+            const float wk = ((k & 1) ? wu : 1 - wu) * ((k >> 1) ? wv : 1 - wv);
+            for (int j = 0; j < 4; ++j) ch[j] += wk * (c >> (8 * (3 - j)) & 255);
+          }
+          tex = {ch[1] / 255.f, ch[2] / 255.f, ch[3] / 255.f};
+          alpha *= ch[0] / 255.f;
         }
         const float lr = static_cast<float>(at([](const CamVertex &c) { return c.light.r; }));
         const float lg = static_cast<float>(at([](const CamVertex &c) { return c.light.g; }));
