@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "sim/script/script_sandbox.h"
+#include "sim/vessel/host.h"
 
 struct lua_State;
 class Vessel;
@@ -42,6 +43,12 @@ class ScriptHost {
   virtual int SendKey(DWORD key, bool down, OBJHANDLE h, char *kstate) = 0;  // what SendBufferedKey returns
   virtual void Log(const std::string &line) = 0;
   virtual void AddEvent(std::string_view kind, std::string_view text) = 0;
+  // For the names both editions share (shared_names.h).
+  virtual double SimTime() const = 0;  // [s] the World's, after the frame's step
+  virtual double Mjd() const = 0;      // [days] at SimTime()
+  virtual bool IsEarth(OBJHANDLE h) const = 0;
+  virtual const CelestialBody &EarthBody() const = 0;
+  virtual bool RequestDelete(OBJHANDLE h, OBJHANDLE alternative_focus) = 0;  // oapiDeleteVessel
 
  protected:
   ~ScriptHost() = default;

@@ -118,7 +118,7 @@ class World final : public VesselHost, public ScriptHost {
   // Vessels deleted so far, in order of deletion; their records stay readable (shells without module).
   const std::vector<std::unique_ptr<::Vessel>> &DeletedVessels() const { return dead_; }
   // oapiDeleteVessel: the vessel goes at the end of the current (or next) frame.
-  bool RequestDelete(OBJHANDLE h, OBJHANDLE alternative_focus = nullptr);
+  bool RequestDelete(OBJHANDLE h, OBJHANDLE alternative_focus = nullptr) override;
 
   // --- Inputs ------------------------------------------------------------------------------------------
   // A buffered key for a vessel (the focus vessel when h is null); what SendBufferedKey returns.

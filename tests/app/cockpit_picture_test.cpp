@@ -157,7 +157,9 @@ TEST_F(CockpitPicture, EveryLabelIsLegibleBesideItsButtonAndNowhereElse) {
 
   for (int view = 0; view < 2; ++view) {
     SCOPED_TRACE("eye point " + std::to_string(view));
-    if (view > 0) ASSERT_EQ(Press(*world_, OAPI_KEY_N), 1);
+    if (view > 0) {
+      ASSERT_EQ(Press(*world_, OAPI_KEY_N), 1);
+    }
     const runner::ViewOptions o = Options(1920, 1080);
     const runner::Picture p = runner::DrawView(*world_, o);
     const runner::ViewCamera cam = runner::MakeViewCamera(*world_, o);
@@ -250,7 +252,9 @@ TEST_F(CockpitPicture, EachEyePointLooksAtWhatItsSeatGives) {
   EnterVc();
   for (const Case &c : cases) {
     SCOPED_TRACE("view " + std::to_string(c.view));
-    if (c.view > 0) ASSERT_EQ(Press(*world_, OAPI_KEY_N), 1);
+    if (c.view > 0) {
+      ASSERT_EQ(Press(*world_, OAPI_KEY_N), 1);
+    }
     ASSERT_EQ(Inspect(*v_).crew().cockpit_view, c.view);
     const runner::Picture p = runner::DrawView(*world_, Options(480, 270));
     std::map<uint32_t, int> count;
