@@ -275,9 +275,10 @@ TEST_F(CockpitPicture, EachEyePointLooksAtWhatItsSeatGives) {
       EXPECT_GT(crew, 100) << "the crew in their seats";
     }
     const uint32_t middle = p.SurfaceAt(p.width / 2, p.height / 2);
-    if (!c.centre.empty())
+    if (!c.centre.empty()) {
       EXPECT_TRUE(std::any_of(c.centre.begin(), c.centre.end(), [&](UINT g) { return middle == id(g); }))
-        << "the middle shows mesh " << (middle >> 16) - 1 << " group " << (middle & 0xFFFF);
+          << "the middle shows mesh " << (middle >> 16) - 1 << " group " << (middle & 0xFFFF);
+    }
   }
   world_->SetCockpitMode(COCKPIT_GENERIC);
   ASSERT_TRUE(world_->EnterCockpit(COCKPIT_GENERIC));
