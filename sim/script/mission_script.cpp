@@ -433,7 +433,7 @@ MissionScript::MissionScript(ScriptHost &world, std::string name, const ScriptLi
   lua_setfield(lua_, -2, "__index");
   lua_pop(lua_, 1);
 
-  if (luaL_dostring(lua_, kHelpers) != 0 || !OpenSharedNames(lua_, this, &world_)) {
+  if (luaL_dostring(lua_, kHelpers) != 0 || !OpenSharedNames(lua_, &simt_, &world_)) {
     Fail(std::string("the script helpers: ") + lua_tostring(lua_, -1));
     return;
   }

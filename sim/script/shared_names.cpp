@@ -8,14 +8,16 @@
 #include <sstream>
 
 #include "sim/files/files.h"
-#include "sim/script/mission_script.h"
+#include "sim/script/script_host.h"
+#include "sim/script/script_sandbox.h"
 #include "sim/vessel/vessel.h"
 
 namespace sim {
 
 namespace {
 
-// The same object type and closure layout as mission_script.cpp's: upvalue 1 the script, 2 its World.
+// The same object type and closure layout as mission_script.cpp's: upvalue 1 the script's slice time, 2 its
+// World.
 const char *const kVesselType = "kq2sim.vessel";
 const char *const kTrunkBody = "kq2sim.trunk_body";  // registry: main chunk -> the trunk's body
 
@@ -99,7 +101,8 @@ end
 )lua";
 
 ScriptHost &TheWorld(lua_State *L) { return *static_cast<ScriptHost *>(lua_touserdata(L, lua_upvalueindex(2))); }
-MissionScript &Self(lua_State *L) { return *static_cast<MissionScript *>(lua_touserdata(L, lua_upvalueindex(1))); }
+// [s] The start time of the step the script's slice follows.
+double SliceTime(lua_State *L) { return *static_cast<const double *>(lua_touserdata(L, lua_upvalueindex(1))); }
 
 ::Vessel &SelfVessel(lua_State *L) {
   auto *h = static_cast<OBJHANDLE *>(luaL_checkudata(L, 1, kVesselType));
@@ -165,7 +168,7 @@ bool GlobalPos(lua_State *L, void *h, VECTOR3 &pos) {
 int OapiGetSimMjd(lua_State *L) {
   ScriptHost &w = TheWorld(L);
   // The script's slice runs after the frame's step: its time is the step's start.
-  lua_pushnumber(L, w.Mjd() - (w.SimTime() - Self(L).SimTime()) / 86400);
+  lua_pushnumber(L, w.Mjd() - (w.SimTime() - SliceTime(L)) / 86400);
   return 1;
 }
 
@@ -461,9 +464,9 @@ int LoadRootFile(lua_State *L) {
   return PushChunk(L, file, name, "run_global " + name + ": not a file inside the root folder");
 }
 
-void SetFunctions(lua_State *L, MissionScript *self, ScriptHost *world, const luaL_Reg *fns) {
+void SetFunctions(lua_State *L, const double *slice_time, ScriptHost *world, const luaL_Reg *fns) {
   for (; fns->name; ++fns) {
-    lua_pushlightuserdata(L, self);
+    lua_pushlightuserdata(L, const_cast<double *>(slice_time));
     lua_pushlightuserdata(L, world);
     lua_pushcclosure(L, fns->func, 2);
     lua_setfield(L, -2, fns->name);
@@ -472,7 +475,7 @@ void SetFunctions(lua_State *L, MissionScript *self, ScriptHost *world, const lu
 
 }  // namespace
 
-bool OpenSharedNames(lua_State *L, MissionScript *self, ScriptHost *world) {
+bool OpenSharedNames(lua_State *L, const double *slice_time, ScriptHost *world) {
   lua_createtable(L, 0, 4);
   lua_pushnumber(L, FRAME_GLOBAL), lua_setfield(L, -2, "GLOBAL");
   lua_pushnumber(L, FRAME_LOCAL), lua_setfield(L, -2, "LOCAL");
@@ -502,7 +505,7 @@ bool OpenSharedNames(lua_State *L, MissionScript *self, ScriptHost *world) {
                            {"get_propellantmass", OapiGetPropellantMass},
                            {}};
   lua_getglobal(L, "oapi");
-  SetFunctions(L, self, world, oapi);
+  SetFunctions(L, slice_time, world, oapi);
   lua_pop(L, 1);
   const luaL_Reg methods[] = {{"get_propellantcount", MethodGetPropellantCount},
                               {"get_propellanthandle", MethodGetPropellantHandle},
@@ -527,13 +530,13 @@ bool OpenSharedNames(lua_State *L, MissionScript *self, ScriptHost *world) {
                               {}};
   luaL_getmetatable(L, kVesselType);
   lua_getfield(L, -1, "__index");
-  SetFunctions(L, self, world, methods);
+  SetFunctions(L, slice_time, world, methods);
   lua_pop(L, 2);
 
   if (luaL_loadbuffer(L, kSharedHelpers, std::char_traits<char>::length(kSharedHelpers), "=helpers") != 0) return false;
   lua_createtable(L, 0, 2);
   const luaL_Reg loaders[] = {{"script", LoadScript}, {"root_file", LoadRootFile}, {}};
-  SetFunctions(L, self, world, loaders);
+  SetFunctions(L, slice_time, world, loaders);
   if (lua_pcall(L, 1, 1, 0) != 0) return false;
   lua_setfield(L, LUA_REGISTRYINDEX, kTrunkBody);
   return true;

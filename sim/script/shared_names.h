@@ -15,12 +15,12 @@ struct lua_State;
 
 namespace sim {
 
-class MissionScript;
 class ScriptHost;
 
 // Into the script's Lua, after the helpers (OAPI_KEY and the other tables, the functions in oapi, vessel's
-// method table, proc). False, with the message on the stack, when Lua runs out of memory.
-bool OpenSharedNames(lua_State *L, MissionScript *self, ScriptHost *world);
+// method table, proc); `slice_time` [s] is the start time of the step the script's slice follows. False, with
+// the message on the stack, when Lua runs out of memory.
+bool OpenSharedNames(lua_State *L, const double *slice_time, ScriptHost *world);
 
 // The script's chunk on top of `trunk` made the trunk's body: after the chunk returns, the background jobs it
 // started go on, one cycle a frame, while any is left. False, with the message in the chunk's place, when Lua

@@ -18,7 +18,7 @@
 //    that the core makes for it (the target itself for PANEL_MAP_DIRECT); after a redraw that returns true the
 //    core copies that surface into the target at the rectangle's top left. The stand-in has no pixels: what a
 //    copy brings are the texts drawn on the area's surface, kept with the area in the target's pixels. A
-//    block-compressed target takes no copy (one log line), as a client cannot write into one.
+//    block-compressed target takes no copy (one log line an area), as a client cannot write into one.
 //  - oapiVCTriggerRedrawArea is honoured at the end of the frame, for the VC loaded (vc_id -1 or its id):
 //    clbkVCRedrawEvent(area, PANEL_REDRAW_USER, surface) on the focus vessel.
 #pragma once
@@ -51,6 +51,7 @@ struct VcArea {
   SURFHANDLE surface = nullptr;  // the target, as registered
   SURFHANDLE drawing = nullptr;  // what a redraw is handed; null for an area that is never redrawn
   std::vector<AreaText> copied;  // on the target since the last copy
+  bool copy_refused = false;     // the target is block-compressed (told once)
   bool quadrilateral = false;  // click mode set with oapiVCSetAreaClickmode_Quadrilateral
   VECTOR3 corners[4] = {};     // top-left, top-right, bottom-left, bottom-right
 };

@@ -145,7 +145,8 @@ class World final : public VesselHost, public ScriptHost {
   // here, no panel is loaded. Leaving the virtual cockpit forgets its areas. Returns what the vessel answered.
   bool EnterCockpit(int mode);
   // Loads virtual cockpit `id` of the focus vessel: clears the areas registered before, calls clbkLoadVC,
-  // then redraws every area registered with PANEL_REDRAW_INIT in its draw events. Returns clbkLoadVC's answer.
+  // then redraws every area registered with a redraw event (PANEL_REDRAW_INIT), as the simulator does.
+  // Returns clbkLoadVC's answer.
   bool LoadVirtualCockpit(int id = 0);
   // A click on a registered area of the focus vessel's virtual cockpit: clbkVCMouseEvent(id, event, p).
   bool ClickVirtualCockpit(int area_id, int event, VECTOR3 p);

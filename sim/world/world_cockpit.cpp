@@ -17,7 +17,8 @@ bool World::LoadVirtualCockpit(int id) {
   cockpit_.vc_id = id;
   const size_t n = cockpit_.areas.size();
   for (size_t i = 0; i < n; ++i) {
-    if ((cockpit_.areas[i].draw_event & PANEL_REDRAW_INIT) == PANEL_REDRAW_INIT) RedrawArea(*v2, i, PANEL_REDRAW_INIT);
+    // As the simulator's first redraw: every area that is ever redrawn, whatever its events.
+    if ((cockpit_.areas[i].draw_event & 0xFF) != PANEL_REDRAW_NEVER) RedrawArea(*v2, i, PANEL_REDRAW_INIT);
   }
   return true;
 }
@@ -30,8 +31,11 @@ bool World::RedrawArea(VESSEL2 &v2, size_t index, int event) {
   if (!handled || !a.drawing || !a.surface) return handled;
   const Texture *target = platform().meshes().FindTexture(a.surface);
   if (target && target->image.format.rfind("DXT", 0) == 0) {
-    Log("VC area " + std::to_string(a.id) + ": " + target->file + " is block-compressed (" + target->image.format +
-        "): the area's surface cannot be copied into it");
+    if (!a.copy_refused) {
+      Log("VC area " + std::to_string(a.id) + ": " + target->file + " is block-compressed (" + target->image.format +
+          "): the area's surface cannot be copied into it");
+    }
+    cockpit_.areas[index].copy_refused = true;
     return handled;
   }
   // Background modes give the area its background again before each redraw: the copy replaces what was there.
