@@ -107,8 +107,12 @@ void ReadDisplay(const File &f, size_t from, const std::string &header, Scenario
     if (StartsWithNoCase(body, "END")) return;
     if (!StartsWithNoCase(body, "TYPE")) continue;
     const std::string type = Trim(body.substr(4));
-    for (const auto &[name, mode] : kTypes)
-      if (StartsWithNoCase(type, name)) sc.displays.push_back({id, mode});
+    for (const auto &[name, mode] : kTypes) {
+      if (StartsWithNoCase(type, name)) {
+        sc.displays.push_back({id, mode});
+        break;
+      }
+    }
     return;
   }
 }

@@ -16,8 +16,8 @@ namespace sim {
 
 namespace {
 
-// The same object type and closure layout as mission_script.cpp's: upvalue 1 the script's slice time, 2 its
-// World.
+// mission_script.cpp's vessel objects; the closures here carry the script's slice time (upvalue 1) and its World
+// (upvalue 2).
 const char *const kVesselType = "kq2sim.vessel";
 const char *const kTrunkBody = "kq2sim.trunk_body";  // registry: main chunk -> the trunk's body
 
