@@ -48,8 +48,8 @@ TEST(ViewOptions, AreReadOrRefused) {
   for (const auto &args : bad) EXPECT_THROW(Parse(args), runner::UsageError) << args[0] << " " << args[1];
 }
 
-// The decoder reads what the generator wrote: the whole chain, and the colours (a label sheet's plate, a
-// heat shield that is no grey).
+// The decoder reads what the generator wrote: a label sheet's one level and a heat shield's whole chain, and the
+// colours (the sheet's plate, a heat shield that is no grey).
 TEST(ViewTextures, ShippedTexturesDecodeWithTheirMipmaps) {
   std::string why;
   const fs::path textures = fs::path(KQ2_ROOT_DIR) / "Textures/KQ2";
