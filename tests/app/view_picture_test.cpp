@@ -40,6 +40,8 @@ TEST(ViewOptions, AreReadOrRefused) {
   EXPECT_EQ(o.cockpit.view.height, 480);
   EXPECT_EQ(o.cockpit.view.sun->y, 1);
   EXPECT_FALSE(Parse({}).cockpit.view.sun) << "over the camera unless given";
+  EXPECT_FALSE(Parse({}).cockpit.view.cockpit);
+  EXPECT_TRUE(Parse({"--view-cockpit"}).cockpit.view.cockpit);
   const std::vector<std::vector<const char *>> bad = {
       {"--view-from", "0,0,0"},   {"--view-from", "1,2"},    {"--view-up", "x,0,1"}, {"--view-target", "1,2,3,4"},
       {"--view-size", "0x100"},   {"--view-size", "100"},    {"--view-size", "5000x100"},    {"--view-distance", "0"}, {"--view-at", "-1"},
