@@ -58,7 +58,7 @@ std::vector<std::string> Split(const std::string &s, char sep) {
 
 // The largest HUD a picture is made of; beyond it the size is surely a typing error.
 const int kMaxHudEdge = 16384;  // [px]
-// The largest picture of the vessels; with a colour and a depth a pixel it takes 256 MiB at this size.
+// The largest picture of the vessels; with a colour, a depth and a surface a pixel it takes 320 MiB at this size.
 const int kMaxViewEdge = 4096;  // [px]
 
 }  // namespace

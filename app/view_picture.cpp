@@ -22,7 +22,7 @@ namespace {
 const double kNearby = 2000;  // [m]
 const double kNear = 0.05;    // [m] the camera's near plane
 // Drawn at twice the size and averaged down, for smooth edges; a picture beyond 2048 x 2048 pixels is drawn at
-// its size, which keeps the buffers within 256 MiB.
+// its size, which keeps the buffers within 320 MiB.
 int Supersample(const ViewOptions &o) { return static_cast<long>(o.width) * o.height <= 2048L * 2048 ? 2 : 1; }
 
 struct Rgb {
