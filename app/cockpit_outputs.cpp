@@ -58,7 +58,7 @@ std::vector<std::string> Split(const std::string &s, char sep) {
 
 // The largest HUD a picture is made of; beyond it the size is surely a typing error.
 const int kMaxHudEdge = 16384;  // [px]
-// The largest picture of the vessels; with a colour and a depth a pixel it takes 256 MiB at this size.
+// The largest picture of the vessels; with a colour, a depth and a surface a pixel it takes 320 MiB at this size.
 const int kMaxViewEdge = 4096;  // [px]
 
 }  // namespace
@@ -116,6 +116,9 @@ void CockpitCommandLine::Add(CLI::App &app) {
       ->capture_default_str()
       ->check(Within(5.0, 120.0))
       ->type_name("DEGREES");
+  app.add_flag("--view-cockpit", view_cockpit_,
+               "take the picture from the focus vessel's cockpit camera (where the vessel puts it for the cockpit of "
+               "--cockpit; the capsule's N steps its eye points), as that cockpit shows the vessel");
   app.add_option("--view-sun", view_sun_,
                  "direction towards the Sun in the focus vessel's frame (the stand-in has no Sun); default: from "
                  "above and behind the camera")
@@ -137,6 +140,7 @@ void CockpitCommandLine::Finish(CockpitOptions &o) const {
   o.hud_png = hud_png_;
   if (!hud_at_.empty()) o.hud_at = ParseDecimal(hud_at_);
   o.view.png = view_png_;
+  o.view.cockpit = view_cockpit_;
   if (!view_at_.empty()) o.view.at = ParseDecimal(view_at_);
   o.view.distance = ParseDecimal(view_distance_).value_or(12);
   o.view.fov = ParseDecimal(view_fov_).value_or(40);

@@ -53,7 +53,7 @@ class CockpitCommandLine {
   std::string view_png_, view_size_ = "1024x768", view_from_ = "0.55,0.35,0.75", view_sun_, view_target_ = "0,0,0", view_up_ = "0,1,0";
   std::string view_at_, view_distance_ = "12", view_fov_ = "40";
   std::vector<std::string> clicks_;
-  bool visual_ = false;
+  bool visual_ = false, view_cockpit_ = false;
   std::string hud_at_;
 };
 

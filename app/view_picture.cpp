@@ -1,6 +1,7 @@
 #include "view_picture.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
@@ -21,7 +22,7 @@ namespace {
 const double kNearby = 2000;  // [m]
 const double kNear = 0.05;    // [m] the camera's near plane
 // Drawn at twice the size and averaged down, for smooth edges; a picture beyond 2048 x 2048 pixels is drawn at
-// its size, which keeps the buffers within 256 MiB.
+// its size, which keeps the buffers within 320 MiB.
 int Supersample(const ViewOptions &o) { return static_cast<long>(o.width) * o.height <= 2048L * 2048 ? 2 : 1; }
 
 struct Rgb {
@@ -155,11 +156,13 @@ struct Surface {
   Rgb diffuse, emissive;
   float alpha = 1;
   const DecodedTexture *texture = nullptr;
+  uint32_t id = 0;  // Picture::surface
 };
 
 class Rasteriser {
  public:
-  Rasteriser(int w, int h, double fov_deg) : w_(w), h_(h), colour_(size_t(w) * h), depth_(size_t(w) * h, 1e30f) {
+  Rasteriser(int w, int h, double fov_deg)
+      : w_(w), h_(h), colour_(size_t(w) * h), depth_(size_t(w) * h, 1e30f), ids_(size_t(w) * h) {
     focal_ = (h / 2.0) / std::tan(fov_deg * PI / 360);
   }
 
@@ -199,6 +202,7 @@ class Rasteriser {
     out.width = w_ / factor, out.height = h_ / factor;
     out.pixels.resize(size_t(out.width) * out.height);
     out.coverage.resize(out.pixels.size());
+    out.surface.resize(out.pixels.size());
     for (int y = 0; y < out.height; ++y)
       for (int x = 0; x < out.width; ++x) {
         Rgb sum;
@@ -213,6 +217,7 @@ class Rasteriser {
         for (int j = 0; j < factor; ++j)
           for (int i = 0; i < factor; ++i) covered += depth_[size_t(y * factor + j) * w_ + x * factor + i] < 1e30f;
         out.coverage[size_t(y) * out.width + x] = covered * k;
+        out.surface[size_t(y) * out.width + x] = ids_[size_t(y * factor) * w_ + x * factor];
       }
     return out;
   }
@@ -262,11 +267,20 @@ class Rasteriser {
         float alpha = s.alpha;
         if (level) {
           const double u = at([](const CamVertex &c) { return c.u; }), v = at([](const CamVertex &c) { return c.v; });
-          const int tx = static_cast<int>((u - std::floor(u)) * level->width) % level->width;
-          const int ty = static_cast<int>((v - std::floor(v)) * level->height) % level->height;
-          const uint32_t c = level->texels[size_t(ty) * level->width + tx];
-          tex = {(c >> 16 & 255) / 255.f, (c >> 8 & 255) / 255.f, (c & 255) / 255.f};
-          alpha *= (c >> 24) / 255.f;
+          // Bilinear between the four nearest texels, wrapping, as a client's sampler does.
+          const double fu = (u - std::floor(u)) * level->width - 0.5, fv = (v - std::floor(v)) * level->height - 0.5;
+          const int iu = static_cast<int>(std::floor(fu)), iv = static_cast<int>(std::floor(fv));
+          const float wu = static_cast<float>(fu - iu), wv = static_cast<float>(fv - iv);
+          float ch[4] = {};
+          for (int k = 0; k < 4; ++k) {
+            const int tx = ((iu + (k & 1)) % level->width + level->width) % level->width;
+            const int ty = ((iv + (k >> 1)) % level->height + level->height) % level->height;
+            const uint32_t c = level->texels[size_t(ty) * level->width + tx];
+            const float wk = ((k & 1) ? wu : 1 - wu) * ((k >> 1) ? wv : 1 - wv);
+            for (int j = 0; j < 4; ++j) ch[j] += wk * (c >> (8 * (3 - j)) & 255);
+          }
+          tex = {ch[1] / 255.f, ch[2] / 255.f, ch[3] / 255.f};
+          alpha *= ch[0] / 255.f;
         }
         const float lr = static_cast<float>(at([](const CamVertex &c) { return c.light.r; }));
         const float lg = static_cast<float>(at([](const CamVertex &c) { return c.light.g; }));
@@ -277,6 +291,7 @@ class Rasteriser {
         const Rgb c{s.diffuse.r * tex.r * lr + sr + s.emissive.r * tex.r, s.diffuse.g * tex.g * lg + sg + s.emissive.g * tex.g,
                     s.diffuse.b * tex.b * lb + sb + s.emissive.b * tex.b};
         Rgb &dst = colour_[size_t(y) * w_ + x];
+        ids_[size_t(y) * w_ + x] = s.id;
         if (blend_pass) {
           dst = {dst.r + (c.r - dst.r) * alpha, dst.g + (c.g - dst.g) * alpha, dst.b + (c.b - dst.b) * alpha};
         } else {
@@ -290,11 +305,102 @@ class Rasteriser {
   double focal_;
   std::vector<Rgb> colour_;
   std::vector<float> depth_;
+  std::vector<uint32_t> ids_;
 };
 
 VECTOR3 Unit(const VECTOR3 &v) {
   const double n = length(v);
   return n > 0 ? v / n : _V(0, 0, 1);
+}
+
+// --- What the cockpit draws on textures ----------------------------------------------------------------------
+
+// Runs `draw` on a cairo context over a texture level's texels (0xAARRGGBB, opaque where drawn over).
+template <typename Draw>
+void DrawOn(DecodedTexture::Level &level, Draw draw) {
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, level.width, level.height);
+  cairo_surface_flush(surface);
+  unsigned char *data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < level.height; ++y) {
+    auto *row = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < level.width; ++x) row[x] = level.texels[size_t(y) * level.width + x] | 0xFF000000u;
+  }
+  cairo_surface_mark_dirty(surface);
+  cairo_t *cr = cairo_create(surface);
+  // Grey antialiasing without hinting: the same picture whatever the machine's font settings.
+  cairo_font_options_t *fo = cairo_font_options_create();
+  cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, fo);
+  cairo_font_options_destroy(fo);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  for (int y = 0; y < level.height; ++y) {
+    const auto *row = reinterpret_cast<const uint32_t *>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < level.width; ++x) level.texels[size_t(y) * level.width + x] = row[x];
+  }
+  cairo_surface_destroy(surface);
+}
+
+// A GDI text as TextOut puts it: x, y by the alignment's reference point, the font's character height.
+void DrawAreaText(cairo_t *cr, const sim::AreaText &t) {
+  cairo_select_font_face(cr, t.face.empty() ? "sans-serif" : t.face.c_str(), CAIRO_FONT_SLANT_NORMAL,
+                         CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, t.font_height ? std::abs(t.font_height) : 12);
+  cairo_font_extents_t font;
+  cairo_font_extents(cr, &font);
+  cairo_text_extents_t ext;
+  cairo_text_extents(cr, t.text.c_str(), &ext);
+  double x = t.x, y = t.y + font.ascent;  // TA_TOP
+  if ((t.align & TA_CENTER) == TA_CENTER) {
+    x -= ext.x_advance / 2;
+  } else if (t.align & TA_RIGHT) {
+    x -= ext.x_advance;
+  }
+  if ((t.align & TA_BASELINE) == TA_BASELINE) {
+    y = t.y;
+  } else if (t.align & TA_BOTTOM) {
+    y = t.y - font.descent;
+  }
+  cairo_set_source_rgb(cr, (t.colour & 255) / 255.0, (t.colour >> 8 & 255) / 255.0, (t.colour >> 16 & 255) / 255.0);
+  cairo_move_to(cr, x, y);
+  cairo_show_text(cr, t.text.c_str());
+}
+
+const char *ModeName(int mode) {
+  static const char *const kNames[] = {"Orbit", "Surface", "Map", "HSI", "VOR/VTOL", "Docking", "Align Planes",
+                                       "Sync Orbit", "Transfer", "COM/NAV"};
+  return mode >= 1 && mode <= BUILTIN_MFD_MODES ? kNames[mode - 1] : "";
+}
+
+// A display's screen: its frame, and when it is on the name of its mode and a rule under it, in the cool colours
+// of a screen (no label colour: the labels are beside the buttons, not on the screen).
+DecodedTexture ScreenPicture(int mode) {
+  DecodedTexture tex;
+  tex.levels.push_back({256, 256, std::vector<uint32_t>(256 * 256, 0xFF04070Au)});
+  DrawOn(tex.levels[0], [mode](cairo_t *cr) {
+    const double on = mode != MFD_NONE ? 1 : 0.35;
+    cairo_set_source_rgb(cr, 0.45 * on, 0.55 * on, 0.7 * on);
+    cairo_set_line_width(cr, 4);
+    cairo_rectangle(cr, 8, 8, 240, 240);
+    cairo_stroke(cr);
+    if (mode == MFD_NONE) return;
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 28);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, ModeName(mode), &ext);
+    cairo_set_source_rgb(cr, 0.65, 0.8, 1.0);
+    cairo_move_to(cr, 128 - ext.x_advance / 2, 48);
+    cairo_show_text(cr, ModeName(mode));
+    cairo_move_to(cr, 24, 62);
+    cairo_line_to(cr, 232, 62);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+  });
+  return tex;
 }
 
 }  // namespace
@@ -305,6 +411,16 @@ ViewCamera MakeViewCamera(const sim::World &world, const ViewOptions &o) {
   c.focal = (o.height / 2.0) / std::tan(o.fov * PI / 360);
   ::Vessel *focus = world.Find(world.Focus());
   c.focus_rot = focus ? focus->Pose().R : MATRIX3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  if (o.cockpit && focus) {
+    // As the simulator's cockpit camera: at the offset, along the default direction, the vessel's +y up.
+    c.eye = mul(c.focus_rot, focus->Camera().offset);
+    c.ahead = Unit(mul(c.focus_rot, focus->Camera().direction));
+    VECTOR3 up0 = mul(c.focus_rot, _V(0, 1, 0));
+    if (std::abs(dotp(up0, c.ahead)) > 0.95) up0 = mul(c.focus_rot, _V(0, 0, -1));
+    c.right = Unit(crossp(up0, c.ahead));
+    c.up = crossp(c.ahead, c.right);
+    return c;
+  }
   // The camera looks at the target from `from`, with `up` up in the picture as far as it can be.
   const VECTOR3 from = Unit(mul(c.focus_rot, o.from));
   c.eye = mul(c.focus_rot, o.target) + from * o.distance;
@@ -359,6 +475,32 @@ Picture DrawView(const sim::World &world, const ViewOptions &o) {
     return it->second.levels.empty() ? nullptr : &it->second;
   };
 
+  // From the cockpit: the meshes it shows of the focus vessel, and in the virtual cockpit what it drew.
+  const sim::Cockpit &cockpit = world.cockpit();
+  const WORD own_visibility =
+      !o.cockpit ? MESHVIS_EXTERNAL : cockpit.mode == COCKPIT_VIRTUAL ? MESHVIS_COCKPIT | MESHVIS_VC : MESHVIS_COCKPIT;
+  std::map<SURFHANDLE, DecodedTexture> drawn_on;               // by the target the area surfaces were copied into
+  std::map<std::pair<UINT, UINT>, DecodedTexture> screens;     // by (mesh, group) of a display's screen
+  if (o.cockpit && cockpit.mode == COCKPIT_VIRTUAL && cockpit.vc_id >= 0) {
+    for (const sim::VcArea &a : cockpit.areas) {
+      if (!a.surface || a.copied.empty()) continue;
+      auto it = drawn_on.find(a.surface);
+      if (it == drawn_on.end()) {
+        const DecodedTexture *base = texture_of(a.surface);
+        if (!base) continue;
+        it = drawn_on.emplace(a.surface, *base).first;
+      }
+      DrawOn(it->second.levels[0], [&a](cairo_t *cr) {
+        for (const sim::AreaText &t : a.copied) DrawAreaText(cr, t);
+      });
+    }
+    for (const sim::MfdDisplay &m : cockpit.mfds)
+      if (m.registered) screens[{m.spec.nmesh, m.spec.ngroup}] = ScreenPicture(m.mode);
+    // The font caches go with the drawing, as a plot's do.
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+
   struct Pending {
     std::array<CamVertex, 3> tri;
     Surface surface;
@@ -370,10 +512,11 @@ Picture DrawView(const sim::World &world, const ViewOptions &o) {
     const sim::FlightState &vs = v->Pose();
     const VECTOR3 rel = vs.rpos - fs.rpos;
     if (length(rel) > kNearby) continue;
+    const bool own = v == focus;
     const std::vector<sim::VesselMesh> &meshes = v->Meshes();
     for (UINT m = 0; m < meshes.size(); ++m) {
       const sim::VesselMesh &vm = meshes[m];
-      if (!vm.copy || vm.deleted || !(vm.visibility & MESHVIS_EXTERNAL)) continue;
+      if (!vm.copy || vm.deleted || !(vm.visibility & (own ? own_visibility : MESHVIS_EXTERNAL))) continue;
       const sim::Mesh &mesh = *vm.copy;
       for (UINT g = 0; g < mesh.groups->size(); ++g) {
         const sim::MeshGroup &grp = (*mesh.groups)[g];
@@ -384,7 +527,15 @@ Picture DrawView(const sim::World &world, const ViewOptions &o) {
         s.diffuse = {mat.diffuse.r, mat.diffuse.g, mat.diffuse.b};
         s.emissive = {mat.emissive.r, mat.emissive.g, mat.emissive.b};
         s.alpha = mat.diffuse.a;
-        if (grp.texture >= 1 && grp.texture <= mesh.textures.size()) s.texture = texture_of(mesh.textures[grp.texture - 1]);
+        if (grp.texture >= 1 && grp.texture <= mesh.textures.size()) {
+          const SURFHANDLE tex = mesh.textures[grp.texture - 1];
+          const auto drawn = own ? drawn_on.find(tex) : drawn_on.end();
+          s.texture = drawn != drawn_on.end() ? &drawn->second : texture_of(tex);
+        }
+        if (own) {
+          if (auto screen = screens.find({m, g}); screen != screens.end()) s.texture = &screen->second;
+          s.id = (m + 1) << 16 | g;
+        }
         std::vector<CamVertex> cam(grp.vertices.size());
         for (size_t i = 0; i < grp.vertices.size(); ++i) {
           const sim::MeshVertex &p = grp.vertices[i];

@@ -2,6 +2,12 @@
 // mesh posed by its animations, shaded from a Sun direction and textured where the texture loads. A small
 // z-buffer rasteriser on the CPU, reading the stand-in's inspection side (the vessels' mesh copies, their
 // animations' group transforms, their poses); cairo writes the PNG.
+//
+// From the cockpit (--view-cockpit) the camera stands where the focus vessel put it (its camera offset and
+// default direction) and the vessel's meshes are those the cockpit shows (MESHVIS_VC in the virtual cockpit,
+// MESHVIS_COCKPIT in the others). In the virtual cockpit its registered displays show the stand-in's mode on
+// their screen groups, and the texts the vessel drew on its area surfaces are on the textures they were copied
+// into, drawn with cairo in the font they name (top level only, as a client's drawing is).
 #pragma once
 
 #include <OrbiterAPI.h>
@@ -26,6 +32,7 @@ struct ViewOptions {
   int width = 1024, height = 768;            // [px]
   std::optional<VECTOR3> sun;                // direction towards the Sun, focus frame; none: over the camera
   double fov = 40;                           // [deg] vertical field of view
+  bool cockpit = false;                      // from the focus vessel's cockpit camera; from, target, distance unused
 };
 
 // An image, row by row from the top, 0xAARRGGBB (cairo's ARGB32 without premultiplication for alpha 255).
@@ -33,6 +40,10 @@ struct Picture {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
   std::vector<float> coverage;  // of each pixel, the part drawn on (0 background .. 1 wholly)
+  // Of each pixel, the focus vessel's surface nearest the camera at its top-left sample: (mesh index + 1) << 16 |
+  // group index; 0 for anything else.
+  std::vector<uint32_t> surface;
+  uint32_t SurfaceAt(int x, int y) const { return surface[static_cast<size_t>(y) * width + x]; }
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
   float Covered(int x, int y) const { return coverage[static_cast<size_t>(y) * width + x]; }
 };

@@ -3,7 +3,8 @@
 # (kq2sim --view-png), the shipped missions' plots, and the default mission's landing footprint of 1000 dispersed
 # descents. The README and the pilot's guide show them. Run it after changing a mesh, a texture, a plot or the
 # picture's drawing, and commit the result:
-#   tools/make_pictures.sh [BUILD_DIR]     (default build/release; build it with: cmake --build --preset release)
+#   tools/make_pictures.sh [BUILD_DIR [NAME...]]     (default build/release; build it with: cmake --build --preset
+#   release); with NAMEs, only those pictures (cockpit, trunk-on, descent, descent-footprint ...)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
@@ -11,11 +12,17 @@ sim=$build/app/kq2sim
 [ -x "$sim" ] || { echo "make_pictures.sh: no $sim; build it first (cmake --preset release && cmake --build build/release)" >&2; exit 1; }
 out=docs/pictures
 mkdir -p "$out"
+shift $(( $# > 0 ? 1 : 0 ))
+only=" $* "
+wanted() { [ "$only" = "  " ] || [[ "$only" == *" $1 "* ]]; }
 
-picture() {  # name, then kq2sim's arguments
+picture() {  # name, then kq2sim's arguments (a --view-size of their own, or 960 x 600)
   name=$1
   shift
-  "$sim" "$@" --visual --view-size 960x600 --view-png "$out/$name.png" >/dev/null || {
+  wanted "$name" || return 0
+  size=960x600
+  [[ " $* " == *" --view-size "* ]] && size=
+  "$sim" "$@" --visual ${size:+--view-size $size} --view-png "$out/$name.png" >/dev/null || {
     echo "make_pictures.sh: kq2sim failed for $name" >&2
     exit 1
   }
@@ -35,10 +42,17 @@ picture mains --mission Descent --view-at 900 \
 picture docked --scenario Scenarios/KQ2/Docking.scn --key 1:B --key 1.02:V --key 40:V --maxsimtime 60 \
   --view-from 1,0.6,0.25 --view-target 0,0,4 --view-distance 17
 
+# The pilot's view from the left seat at the simulator's usual 60 degrees, the displays in the scenario's modes.
+picture cockpit --scenario Scenarios/KQ2/Orbit.scn --maxsimtime 1 --cockpit vc --view-cockpit --view-fov 60 \
+  --view-size 1280x720
+
 for mission in Descent PadAbort Rendezvous; do
   name=$(echo "$mission" | tr '[:upper:]' '[:lower:]')
+  wanted "$name" || continue
   "$sim" --mission "$mission" --plot "$out/$name.png" >/dev/null
   echo "$out/$name.png"
 done
-"$sim" --dispersion 1000 --seed 1 --plot "$out/descent-footprint.png" >/dev/null
-echo "$out/descent-footprint.png"
+if wanted descent-footprint; then
+  "$sim" --dispersion 1000 --seed 1 --plot "$out/descent-footprint.png" >/dev/null
+  echo "$out/descent-footprint.png"
+fi

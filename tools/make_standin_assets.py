@@ -43,6 +43,10 @@ def cross(a, b):
     return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
 
 
+def length(a):
+    return math.sqrt(dot(a, a))
+
+
 def unit(a):
     n = math.sqrt(dot(a, a))
     return mul(a, 1.0 / n) if n > 0 else (0.0, 0.0, 1.0)
@@ -255,7 +259,7 @@ CAPSULE_MATERIALS = [
     ("window_frame", material(GREY(0.15), None, GREY(0.4), 20)),
     ("screen", material(GREY(0), GREY(0), GREY(0), 0, GREY(1))),
     ("panel", material((0.32, 0.35, 0.4, 1), GREY(0), GREY(0.6), 5, (0.32, 0.35, 0.4, 1))),
-    ("labels", material(GREY(1), None, GREY(0), 0, GREY(0.8))),
+    ("labels", material(GREY(0.2), None, GREY(0), 0, GREY(0.75))),  # a back-lit legend: its own colours
     ("cover", material((0.8, 0.1, 0.1, 0.6), None, GREY(0.6), 30)),
     ("cabin", material(GREY(0), GREY(1), GREY(0), 5, GREY(0.435))),
     ("switch", material(GREY(0.8), None, GREY(0.9), 50)),
@@ -340,7 +344,14 @@ MFD_KEYS = [(-0.314, -0.248, 0.54, 0.56), (0.241, 0.313, 0.54, 0.56), (-0.042, 0
             (-0.522, -0.512, 0.58, 0.622), (-0.522, -0.512, 0.675, 0.717), (0.512, 0.522, 0.675, 0.717),
             (0.512, 0.522, 0.58, 0.622)]
 LABEL_GROUPS = {0: (67, T_LABELS_A), 1: (68, T_LABELS_B), 2: (69, T_LABELS_C)}
-LABEL_SHEET = (512, 1024)  # [px], as tools/make_textures.py draws the label sheets
+# The label sheets as tools/make_textures.py draws them [px]: their size, the middle of each column of labels and of
+# the first row, and the rows' pitch, which is the displays' button pitch (the capsule draws the labels on the
+# simulator's surface of its area, copied into the sheet at the area's top left, x 22).
+LABEL_SHEET = (256, 512)
+LABEL_COLUMNS = (82, 146)
+LABEL_ROW0, LABEL_PITCH = 84, 73
+BUTTON_INSET = 0.011  # [m] from a display's side edge to the middle of its column of buttons
+BUTTON_HALF = (0.006, 0.004)  # [m] half the width and half the height of a button
 # Panel button covers 1..6: (lid group, frame group, cell of the cover strip).
 COVERS = [(54, 55, 0), (52, 53, 1), (56, 57, 2), (46, 47, 5), (50, 51, 6), (48, 49, 7)]
 # Docking-ring arms: (first segment, second segment groups, hinge x, y).
@@ -348,7 +359,7 @@ ARMS = [(9, (10, 11), -0.525, 0.105), (12, (13, 14), -0.582, -0.137), (15, (16, 
         (18, (19, 20), 0.353, -0.403), (21, (22, 23), 0.353, 0.403), (24, (25, 26), 0.172, 0.573)]
 SEATS = [(-0.324, 0.23, 1.619), (0.324, 0.23, 1.619), (-0.879, -0.024, 1.416), (0.929, -0.024, 1.416)]
 WINDOW_ANGLES = [150, 30, 200, 340]
-GROUP_COUNT = 126
+GROUP_COUNT = 128
 
 
 POD = [(0.0, -0.07)] + arc((0.0, -0.03), 0.07, -90, 0, 3)[1:] + arc((0.0, 0.03), 0.07, 0, 90, 3)
@@ -482,7 +493,8 @@ def capsule_groups():
     for p in ((-1.113, -0.155, 2.723), (1.116, -0.003, 2.746), (-0.015, 0.018, 2.685)):
         beacons.box(p, (0.03, 0.03, 0.02))
     new(115, "docking light", "beacon", T_DETAILS).box((-0.446, 1.237, 1.604), (0.05, 0.03, 0.05))
-    new(110, "main chute bay, open", "bay", T_DETAILS).box((0, -1.05, 2.39), (0.35, 0.12, 0.2))
+    # In the hull outside the cabin's wall: the view from the lowest eye point stands just inside that wall.
+    new(110, "main chute bay, open", "bay", T_DETAILS).box((0, -1.16, 2.39), (0.35, 0.05, 0.2))
     new(111, "drogue mortar", "dark_metal", T_DETAILS).revolve([(0.12, 2.5), (0.12, 2.75)], 0, 360, 12,
                                                                  centre=(0, -0.946))
     new(112, "umbilical", "dark_metal", T_DETAILS).box(polar(wall_radius(0.0) + 0.03, 0, 0.0), (0.05, 0.15, 0.1))
@@ -493,7 +505,7 @@ def capsule_groups():
     new(77, "cabin floor", "cabin", T_VC).disc((0, 0, 0.0), 1.78, (0, 0, 1), 24)
     new(78, "cabin ceiling", "cabin", T_VC).disc((0, 0, 2.58), 1.12, (0, 0, -1), 24, inner=0.6)
     for i, (x, y, z) in enumerate(SEATS):
-        seat = new(79 + i, f"seat {i + 1}", "cabin_trim")
+        seat = new(79 + i, f"seat {i + 1}", "seat")
         seat.box((x, y - 0.05, z + 0.15), (0.24, 0.03, 0.25))
         seat.box((x, y + 0.3, z - 0.12), (0.24, 0.35, 0.03))
     new(120, "cabin lights", "cabin").box((0, 1.05, 2.2), (0.3, 0.02, 0.05))
@@ -515,12 +527,18 @@ def capsule_groups():
         if d in LABEL_GROUPS:
             index, tex = LABEL_GROUPS[d]
             labels = new(index, f"display {d} button labels", "labels", tex)
-            # The labels are drawn at x 22..92 (left column) and 92..164 (right), y 0..472 of a 512x1024 surface.
+            # A strip from beside the buttons to the screen on either side, mapped at the sheet's own scale both
+            # ways (its rows at the buttons' pitch), so that each label stands beside its button, unstretched.
             w, h = LABEL_SHEET
-            panel(labels, lift(tl, 0.002), lift(s0, 0.002), lift(bl, 0.002), TOWARDS_CREW, (22 / w, 92 / w),
-                  (0, 472 / h))
-            panel(labels, lift(s1, 0.002), lift(tr, 0.002), lift(add(s1, sub(bl, tl)), 0.002), TOWARDS_CREW,
-                  (92 / w, 164 / w), (0, 472 / h))
+            width, height = length(sub(tr, tl)), length(sub(bl, tl))
+            px_per_m = 6 * LABEL_PITCH / height
+            v = ((LABEL_ROW0 - LABEL_PITCH / 2) / h, (LABEL_ROW0 + 5.5 * LABEL_PITCH) / h)
+            inner, outer = BUTTON_INSET + BUTTON_HALF[0] + 0.002, 0.2 * width  # [m] from the display's side edge
+            half_u = (outer - inner) / 2 * px_per_m / w
+            for column, near, far in ((LABEL_COLUMNS[0], inner, outer), (LABEL_COLUMNS[1], width - outer, width - inner)):
+                a, b = lerp(tl, tr, near / width), lerp(tl, tr, far / width)
+                panel(labels, lift(a, 0.002), lift(b, 0.002), lift(add(a, sub(bl, tl)), 0.002), TOWARDS_CREW,
+                      (column / w - half_u, column / w + half_u), v)
     keys = new(73, "display power, select and menu keys", "switch", T_PANEL)
     for x0, x1, y0, y1 in MFD_KEYS:
         for k in range(3):  # PWR, SEL, MNU from left to right or from top to bottom
@@ -531,10 +549,11 @@ def capsule_groups():
             keys.box((cx, cy, panel_z(cy, 0.004)), (0.004, 0.004, 0.004))
     bt = new(74, "display buttons", "switch", T_PANEL)
     for d, (screen, tl, tr, bl) in DISPLAYS.items():
-        for side in (0.1, 0.9):
+        width = length(sub(tr, tl))
+        for side in (BUTTON_INSET / width, 1 - BUTTON_INSET / width):
             for row in range(6):
                 p = lerp(lerp(tl, tr, side), lerp(bl, add(bl, sub(tr, tl)), side), (row + 0.5) / 6)
-                bt.box((p[0], p[1], p[2] - 0.003), (0.006, 0.004, 0.003))
+                bt.box((p[0], p[1], p[2] - 0.003), (*BUTTON_HALF, 0.003))
     new(75, "stowage locker", "cabin", T_VC).box((0, -0.9, 0.6), (0.5, 0.25, 0.4))
     cell = 1.102 / 8
     buttons = new(58, "covered buttons", "switch", T_PANEL)
@@ -552,6 +571,13 @@ def capsule_groups():
     new(59, "cover hinge bar", "metal").strut((-0.551, 0.402, 2.262), (0.551, 0.402, 2.262), 0.008)
     new(123, "switch plate", "dark_metal").box((0.2985, 0.46, panel_z(0.46, 0.002)), (0.0115, 0.016, 0.002))
     new(122, "panel switch", "switch").strut((0.2985, 0.457, 2.272), (0.2985, 0.476, 2.262), 0.008)
+    # A console before each outer seat, facing that seat's eyes where they look by default.
+    for index, x in ((126, -0.9), (127, 0.9)):
+        ahead, up = (0, -0.406, 0.914), (0, 0.914, 0.406)
+        centre = add((x, 0.516, 1.719), mul(ahead, 0.5))
+        corner = lambda a, b: add(centre, add((a, 0, 0), mul(up, b)))
+        panel(new(index, f"{'left' if x < 0 else 'right'} side console", "panel", T_PANEL), corner(-0.17, 0.14),
+              corner(0.17, 0.14), corner(-0.17, -0.14), unit(mul(ahead, -1)), (0, 0.4), (0.5, 1))
     new(119, "HUD frame", "cabin_trim").strut((-0.675, 1.28, 2.35), (0.125, 1.28, 2.35), 0.02)
     new(118, "hand rail", "handle").strut((-0.5, 1.1, 2.45), (0.5, 1.1, 2.45), 0.025)
 

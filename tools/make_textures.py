@@ -1,10 +1,13 @@
 #!/usr/bin/python3
-"""Draws the add-on's textures (assets/Textures/KQ2/*.dds) and writes them as DDS images with full mipmap chains.
+"""Draws the add-on's textures (assets/Textures/KQ2/*.dds) and writes them as DDS images with full mipmap chains,
+all but the three display-label sheets.
 
 What the simulator shows as it is (hull, heat shield, windows, cabin, panel, canopies, trunk, crew, exhaust) is
 block-compressed: DXT1 where a surface is opaque, DXT5 where the alpha is smooth (exhaust and particle puffs).
 The three display-label sheets, which the capsule draws its button labels on at run time, are uncompressed
-32-bit A8R8G8B8: a surface the module draws on must be one the client can lock as pixels.
+32-bit A8R8G8B8: a surface the module draws on must be one the client can lock as pixels. They have one level
+only: the module draws into the top level, so lower levels would hold the blank plate, and the renderer, which
+samples them at the normal viewing distance, would show no labels at all.
 
 Every picture is drawn from the layout of the mesh groups that use it (tools/make_standin_assets.py): a hull
 sector spans the whole of its texture, angle along u and the profile along v; the heat shield's u runs round it
@@ -32,9 +35,12 @@ DDSCAPS_COMPLEX, DDSCAPS_TEXTURE, DDSCAPS_MIPMAP = 0x8, 0x1000, 0x400000
 
 def dds_header(width, height, levels, pitch_or_size, flags, pf_flags, fourcc=b"\0\0\0\0", bits=0, masks=(0,) * 4):
     pixel_format = struct.pack("<II4sIIIII", 32, pf_flags, fourcc, bits, *masks)
-    flags |= DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | DDSD_MIPMAPCOUNT
-    header = struct.pack("<IIIIIII44x", 124, flags, height, width, pitch_or_size, 0, levels)
-    caps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX
+    flags |= DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT
+    caps = DDSCAPS_TEXTURE
+    if levels > 1:
+        flags |= DDSD_MIPMAPCOUNT
+        caps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX
+    header = struct.pack("<IIIIIII44x", 124, flags, height, width, pitch_or_size, 0, levels if levels > 1 else 0)
     return b"DDS " + header + pixel_format + struct.pack("<IIII4x", caps, 0, 0, 0)
 
 
@@ -114,10 +120,10 @@ def alpha_blocks(alpha):
     return raw
 
 
-def write_dds(name, img, fmt):
-    """img: (h, w, 3 or 4) floats 0..255. fmt: DXT1, DXT5 or ARGB32."""
+def write_dds(name, img, fmt, mipmaps=True):
+    """img: (h, w, 3 or 4) floats 0..255. fmt: DXT1, DXT5 or ARGB32. Without mipmaps: the top level alone."""
     h, w = img.shape[:2]
-    levels = mip_chain(img.astype(np.float64))
+    levels = mip_chain(img.astype(np.float64)) if mipmaps else [img.astype(np.float64)]
     data = bytearray()
     for lv in levels:
         if fmt == "DXT1":
@@ -437,16 +443,23 @@ def instrument_panel(w, h, night):
     return img
 
 
+# Where the capsule's button labels land on a label sheet [px]. It draws them centred at x 60 and 124, the text's
+# top at y 75 + 73 k, on the simulator's surface of its area, which the simulator copies into the sheet at the
+# area's top left (22, 0); a 16-pixel text is about 18 pixels from top to bottom.
+LABEL_AREA_ORIGIN = (22, 0)
+LABEL_COLUMNS = tuple(LABEL_AREA_ORIGIN[0] + x for x in (60, 124))
+LABEL_ROWS = tuple(LABEL_AREA_ORIGIN[1] + 75 + 73 * k + 9 for k in range(6))  # the text's middle
+LABEL_SHEET = (256, 512)  # [px] the smallest sheet that holds the area (x 22 .. 164, y 0 .. 472) and every row
+
+
 def label_sheet(w, h):
-    """The display-button label sheet: the capsule draws twelve labels (x 60 and 124, y 75 + 73 k) in the area
-    from x 22 to 164 and y 0 to 472 [px]; here the dark plate behind them with a frame at each label."""
+    """The display-button label sheet: the dark plate behind the labels with a frame at each."""
     x, y = grid(w, h)
     X, Y = x * w, y * h
     img = fill(w, h, (14, 14, 16, 255))
     shade(img, grime(w, h, 51, 0.05))
-    for cx in (60, 124):
-        for k in range(6):
-            cy = 75 + 73 * k + 8  # the text's top at cy - 8, about 16 px high
+    for cx in LABEL_COLUMNS:
+        for cy in LABEL_ROWS:
             frame = rect_mask(X, Y, cx - 28, cy - 16, cx + 28, cy + 16) - \
                 rect_mask(X, Y, cx - 26, cy - 14, cx + 26, cy + 14)
             blend(img, frame, (45, 47, 52, 255))
@@ -569,9 +582,9 @@ def main():
         "KQ2/Aurelon2VC_n.dds": (cabin(1024, 1024, True), "DXT1"),
         "KQ2/KQ_1panel_d.dds": (instrument_panel(1024, 512, False), "DXT1"),
         "KQ2/KQ_1panel_n.dds": (instrument_panel(1024, 512, True), "DXT1"),
-        "KQ2/KQ2_MFD_labels_a.dds": (label_sheet(512, 1024), "ARGB32"),
-        "KQ2/KQ2_MFD_labels_b.dds": (label_sheet(512, 1024), "ARGB32"),
-        "KQ2/KQ2_MFD_labels_c.dds": (label_sheet(512, 1024), "ARGB32"),
+        "KQ2/KQ2_MFD_labels_a.dds": (label_sheet(*LABEL_SHEET), "ARGB32"),
+        "KQ2/KQ2_MFD_labels_b.dds": (label_sheet(*LABEL_SHEET), "ARGB32"),
+        "KQ2/KQ2_MFD_labels_c.dds": (label_sheet(*LABEL_SHEET), "ARGB32"),
         "KQ2/KQ2_Chutes.dds": (canopy(1024, 1024, [(235, 110, 25), (240, 240, 232)], 81), "DXT1"),
         "KQ2/KQ2_Crew.dds": (suit(512, 512), "DXT1"),
         "KQ2/aurelon2trunk.dds": (trunk(1024, 1024, 91), "DXT1"),
@@ -582,7 +595,7 @@ def main():
         "KQ2/reentry_contrail.dds": (puff(512, 512, (255, 200, 120), (255, 80, 20), 2.0), "DXT5"),
     }
     for name, (img, fmt) in pictures.items():
-        write_dds(name, img, fmt)
+        write_dds(name, img, fmt, mipmaps="_MFD_labels_" not in name)
 
 
 if __name__ == "__main__":

@@ -167,6 +167,13 @@ std::vector<Gdi::Text> Gdi::LastTextOn(SURFHANDLE surface) const {
   return out;
 }
 
+std::vector<Gdi::Text> Gdi::TextSince(SURFHANDLE surface, size_t dcs) const {
+  std::vector<Text> out;
+  for (const auto &t : texts_)
+    if (static_cast<size_t>(t.dc_serial) > dcs && dcs_[t.dc_serial - 1]->surface == surface) out.push_back(t);
+  return out;
+}
+
 size_t Gdi::OpenDcCount() const {
   size_t n = 0;
   for (const auto &dc : dcs_) n += dc->released ? 0 : 1;

@@ -76,6 +76,9 @@ class Gdi {
   const Font *StockFont() const { return stock_.get(); }
   std::vector<Text> TextOn(SURFHANDLE surface) const;      // everything ever drawn on it
   std::vector<Text> LastTextOn(SURFHANDLE surface) const;  // drawn under its most recent DC
+  // Drawn on it under the DCs lent after the first `dcs` ones (DcCount() taken before).
+  std::vector<Text> TextSince(SURFHANDLE surface, size_t dcs) const;
+  size_t DcCount() const { return dcs_.size(); }
   size_t OpenDcCount() const;
 
  private:

@@ -87,6 +87,36 @@ void ReadShips(const File &f, size_t &i, int header_line, Scenario &sc) {
   Fail(f, header_line, "BEGIN_SHIPS has no END_SHIPS");
 }
 
+// A display's block: its header names it, its first TYPE line its mode (the simulator's prefixes). The lines
+// stay for the block's end to be found after.
+void ReadDisplay(const File &f, size_t from, const std::string &header, Scenario &sc) {
+  std::istringstream head(header.substr(9));
+  std::string which;
+  head >> which;
+  int id = EqualsNoCase(which, "Left") ? 0 : EqualsNoCase(which, "Right") ? 1 : -1;
+  if (id < 0 && !which.empty() && which.find_first_not_of("0123456789") == std::string::npos && which.size() <= 2)
+    id = std::stoi(which) - 1;
+  if (id < 0 || id >= MAXMFD) return;
+  static const std::pair<const char *, int> kTypes[] = {
+      {"Orbit", MFD_ORBIT},     {"Surface", MFD_SURFACE}, {"Map", MFD_MAP},     {"HSI", MFD_HSI},
+      {"Launch", MFD_LANDING},  {"Docking", MFD_DOCKING}, {"OAlign", MFD_OPLANEALIGN},
+      {"OSync", MFD_OSYNC},     {"Transfer", MFD_TRANSFER}, {"COM/", MFD_COMMS}};
+  const auto &lines = f.lines();
+  for (size_t i = from; i < lines.size(); ++i) {
+    const std::string body = StripComment(lines[i].text);
+    if (StartsWithNoCase(body, "END")) return;
+    if (!StartsWithNoCase(body, "TYPE")) continue;
+    const std::string type = Trim(body.substr(4));
+    for (const auto &[name, mode] : kTypes) {
+      if (StartsWithNoCase(type, name)) {
+        sc.displays.push_back({id, mode});
+        break;
+      }
+    }
+    return;
+  }
+}
+
 }  // namespace
 
 Scenario ParseScenario(const File &f) {
@@ -120,6 +150,7 @@ Scenario ParseScenario(const File &f) {
         }
       }
     } else {
+      if (StartsWithNoCase(text, "BEGIN_MFD")) ReadDisplay(f, i, text, sc);
       // Blocks of the simulator or of plugins: BEGIN_X ... END_X (a header may go on, "BEGIN_MFD Left"), or
       // BEGIN_<module> ... END.
       const size_t blank = text.find_first_of(" \t");

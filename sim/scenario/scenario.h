@@ -32,6 +32,9 @@ struct Scenario {
   std::string focus;
   int focus_line = 0;
   std::vector<ScenarioShip> ships;
+  // BEGIN_MFD Left, Right, 3 ... 12: the display (0, 1, 2 ... 11) and the mode of its TYPE line (MFD_ORBIT ...),
+  // as the simulator reads them; a TYPE it does not know opens nothing.
+  std::vector<std::pair<int, int>> displays;
 };
 
 // Throws sim::Error "label:line: message" for a file that does not hold together: a block that never ends,

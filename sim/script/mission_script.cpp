@@ -7,6 +7,7 @@
 
 #include "sim/files/error.h"
 #include "sim/files/files.h"
+#include "sim/script/shared_names.h"
 #include "sim/vessel/vessel.h"
 
 namespace sim {
@@ -432,13 +433,14 @@ MissionScript::MissionScript(ScriptHost &world, std::string name, const ScriptLi
   lua_setfield(lua_, -2, "__index");
   lua_pop(lua_, 1);
 
-  if (luaL_dostring(lua_, kHelpers) != 0) {
+  if (luaL_dostring(lua_, kHelpers) != 0 || !OpenSharedNames(lua_, &simt_, &world_)) {
     Fail(std::string("the script helpers: ") + lua_tostring(lua_, -1));
     return;
   }
   trunk_ = lua_newthread(lua_);
   luaL_ref(lua_, LUA_REGISTRYINDEX);  // keeps the coroutine alive
-  if (luaL_loadbuffer(trunk_, source.data(), source.size(), ("@" + shown).c_str()) != 0) {
+  if (luaL_loadbuffer(trunk_, source.data(), source.size(), ("@" + shown).c_str()) != 0 ||
+      !KeepJobsAfterReturn(trunk_)) {
     Fail(lua_tostring(trunk_, -1));
     return;
   }

@@ -22,30 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/script/script_host.h"
 #include "sim/script/script_sandbox.h"
 
 struct lua_State;
 class Vessel;
 
 namespace sim {
-
-// What a mission script asks of the World it runs in; the World implements it.
-class ScriptHost {
- public:
-  virtual const std::filesystem::path &Root() const = 0;
-  virtual double Dt() const = 0;  // [s]
-  virtual std::vector<OBJHANDLE> Vessels() const = 0;
-  virtual ::Vessel *Find(OBJHANDLE h) const = 0;
-  virtual ::Vessel *Find(const std::string &name) const = 0;
-  virtual OBJHANDLE Focus() const = 0;
-  virtual OBJHANDLE Earth() = 0;
-  virtual int SendKey(DWORD key, bool down, OBJHANDLE h, char *kstate) = 0;  // what SendBufferedKey returns
-  virtual void Log(const std::string &line) = 0;
-  virtual void AddEvent(std::string_view kind, std::string_view text) = 0;
-
- protected:
-  ~ScriptHost() = default;
-};
 
 // The interpreter the scripts run in, e.g. "Lua 5.1.5".
 const char *ScriptInterpreter();

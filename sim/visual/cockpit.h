@@ -14,6 +14,11 @@
 //    its click area may share an id. The quadrilateral goes to the latest registration of the id; a click is
 //    delivered (once) when a registration of its id takes that mouse event, and a redraw goes to every
 //    registration of the id that has a redraw event, each with its own surface.
+//  - As the simulator's core does, an area with a redraw event is redrawn on a surface of its rectangle's size
+//    that the core makes for it (the target itself for PANEL_MAP_DIRECT); after a redraw that returns true the
+//    core copies that surface into the target at the rectangle's top left. The stand-in has no pixels: what a
+//    copy brings are the texts drawn on the area's surface, kept with the area in the target's pixels. A
+//    block-compressed target takes no copy (one log line an area), as a client cannot write into one.
 //  - oapiVCTriggerRedrawArea is honoured at the end of the frame, for the VC loaded (vc_id -1 or its id):
 //    clbkVCRedrawEvent(area, PANEL_REDRAW_USER, surface) on the focus vessel.
 #pragma once
@@ -27,13 +32,26 @@
 
 namespace sim {
 
+// A text drawn on an area's surface and copied into its target: the position in the target's pixels.
+struct AreaText {
+  int x = 0, y = 0;  // [px] where the text was put, as TextOut's x and y with `align`
+  std::string text;
+  COLORREF colour = 0;
+  UINT align = 0;
+  int font_height = 0;  // as the font was made (negative: the character height)
+  std::string face;
+};
+
 struct VcArea {
   int id = 0;
   RECT rect = {0, 0, 0, 0};
   int draw_event = PANEL_REDRAW_NEVER;
   int mouse_event = PANEL_MOUSE_IGNORE;
   int bkmode = PANEL_MAP_NONE;
-  SURFHANDLE surface = nullptr;
+  SURFHANDLE surface = nullptr;  // the target, as registered
+  SURFHANDLE drawing = nullptr;  // what a redraw is handed; null for an area that is never redrawn
+  std::vector<AreaText> copied;  // on the target since the last copy
+  bool copy_refused = false;     // the target is block-compressed (told once)
   bool quadrilateral = false;  // click mode set with oapiVCSetAreaClickmode_Quadrilateral
   VECTOR3 corners[4] = {};     // top-left, top-right, bottom-left, bottom-right
 };

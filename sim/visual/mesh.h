@@ -95,7 +95,8 @@ std::optional<DdsImage> ReadDdsHeader(const std::filesystem::path &file, std::st
 // A SURFHANDLE of the stand-in is a Texture*. Textures are never freed before the
 // store goes, so a released or stale handle is still recognised.
 struct Texture {
-  enum class Origin { kLoaded, kMesh, kExhaust, kParticle };
+  // kSurface: one the core made for itself, of no file (a virtual-cockpit area's drawing surface).
+  enum class Origin { kLoaded, kMesh, kExhaust, kParticle, kSurface };
   std::string name;  // as asked for, e.g. "KQ2/KQ_1panel_d.dds" or "exhaust2"
   std::string file;  // the file found, relative to the root folder
   Origin origin = Origin::kLoaded;
@@ -170,6 +171,8 @@ class MeshStore {
   SURFHANDLE LoadTexture(const char *name, bool dynamic);
   void ReleaseTexture(SURFHANDLE tex);
   SURFHANDLE RegisterTexture(const char *name, Texture::Origin kind);
+  // A blank uncompressed surface of the core's own, `width` x `height` pixels.
+  SURFHANDLE CreateSurface(UINT width, UINT height);
 
   // Handle checks. A MESHHANDLE may be a template or a vessel's copy; a
   // DEVMESHHANDLE must be a live copy.

@@ -203,6 +203,17 @@ SURFHANDLE MeshStore::RegisterTexture(const char *name, Texture::Origin kind) {
   return tex;
 }
 
+SURFHANDLE MeshStore::CreateSurface(UINT width, UINT height) {
+  auto tex = std::make_unique<Texture>();
+  tex->origin = Texture::Origin::kSurface;
+  tex->dynamic = true;
+  tex->image = {width, height, 1, "RGBA32"};
+  Texture *raw = tex.get();
+  textures_.push_back(std::move(tex));
+  texture_set_.insert(raw);
+  return raw;
+}
+
 Mesh *MeshStore::FindMesh(MESHHANDLE h) const {
   auto *m = static_cast<Mesh *>(h);
   if (!m) return nullptr;

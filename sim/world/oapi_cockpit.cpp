@@ -61,6 +61,12 @@ void oapiVCRegisterArea(int id, const RECT &tgtrect, int draw_event, int mouse_e
   a.mouse_event = mouse_event;
   a.bkmode = bkmode;
   a.surface = tgt;
+  const long width = tgtrect.right - tgtrect.left, height = tgtrect.bottom - tgtrect.top;
+  if ((draw_event & 0xFF) != PANEL_REDRAW_NEVER && width > 0 && height > 0) {
+    a.drawing = bkmode == PANEL_MAP_DIRECT
+                    ? tgt
+                    : w->platform().meshes().CreateSurface(static_cast<UINT>(width), static_cast<UINT>(height));
+  }
   w->cockpit().areas.push_back(a);
 }
 

@@ -122,7 +122,7 @@ class World final : public VesselHost, public ScriptHost {
   // Vessels deleted so far, in order of deletion; their records stay readable (shells without module).
   const std::vector<std::unique_ptr<::Vessel>> &DeletedVessels() const { return dead_; }
   // oapiDeleteVessel: the vessel goes at the end of the current (or next) frame.
-  bool RequestDelete(OBJHANDLE h, OBJHANDLE alternative_focus = nullptr);
+  bool RequestDelete(OBJHANDLE h, OBJHANDLE alternative_focus = nullptr) override;
 
   // --- Inputs ------------------------------------------------------------------------------------------
   // A buffered key for a vessel (the focus vessel when h is null); what SendBufferedKey returns.
@@ -149,7 +149,8 @@ class World final : public VesselHost, public ScriptHost {
   // here, no panel is loaded. Leaving the virtual cockpit forgets its areas. Returns what the vessel answered.
   bool EnterCockpit(int mode);
   // Loads virtual cockpit `id` of the focus vessel: clears the areas registered before, calls clbkLoadVC,
-  // then redraws every area registered with PANEL_REDRAW_INIT in its draw events. Returns clbkLoadVC's answer.
+  // then redraws every area registered with a redraw event (PANEL_REDRAW_INIT), as the simulator does.
+  // Returns clbkLoadVC's answer.
   bool LoadVirtualCockpit(int id = 0);
   // A click on a registered area of the focus vessel's virtual cockpit: clbkVCMouseEvent(id, event, p).
   bool ClickVirtualCockpit(int area_id, int event, VECTOR3 p);
@@ -217,6 +218,8 @@ class World final : public VesselHost, public ScriptHost {
   void CallPostStep(const std::vector<::Vessel *> &vessels, double simt, double mjd);
   void SettleVessels(const std::vector<::Vessel *> &vessels);
   void ProcessRedrawRequests();
+  // clbkVCRedrawEvent for registration `index` on its drawing surface, and the copy into its target.
+  bool RedrawArea(VESSEL2 &v2, size_t index, int event);
   void DrawFrameHud();
   void ExecuteDeletions();
   void CheckFinite();

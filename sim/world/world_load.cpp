@@ -254,6 +254,8 @@ void ScenarioLoader::Load(const Scenario &sc) {
     throw;
   }
   if (sc.has_description) w_.description_ = sc.description;
+  // The scenario's displays are open in their modes, for the cockpit that registers them.
+  for (const auto &[mfd, mode] : sc.displays) w_.cockpit_.mfds[mfd].mode = w_.cockpit_.mfds[mfd].last_mode = mode;
   if (!sc.script.empty()) w_.script_ = std::make_unique<MissionScript>(w_, sc.script, w_.config_.script);
   for (Loaded &l : loaded_) w_.Welcome(*l.v);
 

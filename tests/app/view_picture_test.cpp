@@ -40,6 +40,8 @@ TEST(ViewOptions, AreReadOrRefused) {
   EXPECT_EQ(o.cockpit.view.height, 480);
   EXPECT_EQ(o.cockpit.view.sun->y, 1);
   EXPECT_FALSE(Parse({}).cockpit.view.sun) << "over the camera unless given";
+  EXPECT_FALSE(Parse({}).cockpit.view.cockpit);
+  EXPECT_TRUE(Parse({"--view-cockpit"}).cockpit.view.cockpit);
   const std::vector<std::vector<const char *>> bad = {
       {"--view-from", "0,0,0"},   {"--view-from", "1,2"},    {"--view-up", "x,0,1"}, {"--view-target", "1,2,3,4"},
       {"--view-size", "0x100"},   {"--view-size", "100"},    {"--view-size", "5000x100"},    {"--view-distance", "0"}, {"--view-at", "-1"},
@@ -48,16 +50,15 @@ TEST(ViewOptions, AreReadOrRefused) {
   for (const auto &args : bad) EXPECT_THROW(Parse(args), runner::UsageError) << args[0] << " " << args[1];
 }
 
-// The decoder reads what the generator wrote: the whole chain, and the colours (a label sheet's plate, a
-// heat shield that is no grey).
+// The decoder reads what the generator wrote: a label sheet's one level and a heat shield's whole chain, and the
+// colours (the sheet's plate, a heat shield that is no grey).
 TEST(ViewTextures, ShippedTexturesDecodeWithTheirMipmaps) {
   std::string why;
   const fs::path textures = fs::path(KQ2_ROOT_DIR) / "Textures/KQ2";
   const runner::DecodedTexture labels = runner::DecodeDds(textures / "KQ2_MFD_labels_a.dds", why);
-  ASSERT_EQ(labels.levels.size(), 11u) << why;
-  EXPECT_EQ(labels.levels[0].width, 512);
-  EXPECT_EQ(labels.levels[0].height, 1024);
-  EXPECT_EQ(labels.levels[10].width, 1);
+  ASSERT_EQ(labels.levels.size(), 1u) << why;
+  EXPECT_EQ(labels.levels[0].width, 256);
+  EXPECT_EQ(labels.levels[0].height, 512);
   const uint32_t plate = labels.levels[0].texels[0];
   EXPECT_EQ(plate >> 24, 255u);
   EXPECT_LT(plate & 255, 40u);

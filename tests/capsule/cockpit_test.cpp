@@ -236,11 +236,16 @@ TEST_F(Cockpit, ClicksBecomeButtonsDisplayKeysOrCrewKeys) {
   EXPECT_FALSE(v_->Interface2()->clbkVCMouseEvent(18, PANEL_MOUSE_LBDOWN, p));
 }
 
-// A display's labels are drawn on its label texture after its mode changed: each column down to its first
-// missing label, nothing while the display is off.
+// A display's labels are drawn on its label area's surface after its mode changed: each column down to its
+// first missing label, nothing while the display is off. The simulator copies that surface into the label
+// texture at the area's top left.
 TEST_F(Cockpit, ButtonLabelsFollowTheDisplayMode) {
   EnterVc();
-  const SURFHANDLE tex9 = CapsuleTexture(9), tex10 = CapsuleTexture(10), tex7 = CapsuleTexture(7);
+  // The label areas are the first registrations of ids 1, 2, 3.
+  const sim::VcArea &area1 = *world_->cockpit().FindArea(1), &area3 = *world_->cockpit().FindArea(3);
+  const SURFHANDLE tex9 = area1.drawing, tex10 = world_->cockpit().FindArea(2)->drawing, tex7 = area3.drawing;
+  ASSERT_NE(tex9, nullptr);
+  EXPECT_NE(tex9, CapsuleTexture(9)) << "drawn on a surface of the area's own";
   oapiSendMFDKey(0, OAPI_KEY_ESCAPE);  // on, orbit mode
   world_->Step();
   const auto orbit = Gdi().LastTextOn(tex9);
@@ -258,6 +263,10 @@ TEST_F(Cockpit, ButtonLabelsFollowTheDisplayMode) {
     EXPECT_EQ(t.font->face, "Arial");
     EXPECT_EQ(t.font->height, -16);
   }
+  ASSERT_EQ(area1.copied.size(), 8u);
+  EXPECT_EQ(area1.copied[6].text, "DSP");
+  EXPECT_EQ(area1.copied[6].x, 22 + 124);
+  EXPECT_EQ(area1.copied[6].y, 75);
 
   // Docking mode has four labels on the left and two on the right from button 6.
   oapiSendMFDKey(1, OAPI_KEY_ESCAPE);
@@ -279,6 +288,7 @@ TEST_F(Cockpit, ButtonLabelsFollowTheDisplayMode) {
   world_->Step();
   EXPECT_EQ(Gdi().TextOn(tex9).size(), drawn);
   EXPECT_TRUE(Gdi().LastTextOn(tex9).empty()) << "a new DC was lent and nothing drawn under it";
+  EXPECT_TRUE(area1.copied.empty()) << "the area's background copied back over the labels";
   EXPECT_EQ(Gdi().OpenDcCount(), 0u);
 
   // Displays 3 .. 6 name click areas that have nothing to redraw.
@@ -287,14 +297,15 @@ TEST_F(Cockpit, ButtonLabelsFollowTheDisplayMode) {
   EXPECT_EQ(world_->cockpit().redraws.back().area_id, 5);
   EXPECT_FALSE(v_->Interface2()->clbkVCRedrawEvent(5, PANEL_REDRAW_USER, tex9));
   EXPECT_TRUE(v_->Interface2()->clbkVCRedrawEvent(3, PANEL_REDRAW_USER, tex7));
+  EXPECT_EQ(area3.copied.size(), 8u);
 }
 
 }  // namespace
 
 namespace {
 
-// A label sheet loaded block-compressed, as a client loads a DXT file flagged for drawing on: the client lends no
-// device context on it, so its labels are not drawn and the log says why; the others are drawn.
+// A label sheet loaded block-compressed, as a client loads a DXT file flagged for drawing on: the labels drawn on
+// the area's surface cannot be copied into it, and the log says why; the others are copied.
 TEST_F(Cockpit, ALabelSheetThatIsBlockCompressedGetsNoLabels) {
   kq2test::ScratchRoot root;
   std::string dds(128 + 8, '\0');  // a 4 x 4 DXT1 image
@@ -311,9 +322,11 @@ TEST_F(Cockpit, ALabelSheetThatIsBlockCompressedGetsNoLabels) {
   oapiSendMFDKey(0, OAPI_KEY_ESCAPE);  // display 0 draws on texture 9, the label sheet a
   oapiSendMFDKey(1, OAPI_KEY_ESCAPE);
   world_->Step();
-  EXPECT_TRUE(Gdi().TextOn(CapsuleTexture(9)).empty());
-  EXPECT_EQ(Gdi().LastTextOn(CapsuleTexture(10)).size(), 8u);
-  EXPECT_EQ(kq2test::CountLines(*world_, "oapiGetDC: Textures/KQ2/KQ2_MFD_labels_a.dds is block-compressed (DXT1)"), 1);
+  EXPECT_TRUE(world_->cockpit().FindArea(1)->copied.empty());
+  EXPECT_EQ(world_->cockpit().FindArea(2)->copied.size(), 8u);
+  EXPECT_EQ(kq2test::CountLines(*world_, "VC area 1: Textures/KQ2/KQ2_MFD_labels_a.dds is block-compressed (DXT1): "
+                                         "the area's surface cannot be copied into it"),
+            1);
   EXPECT_EQ(Gdi().OpenDcCount(), 0u);
 }
 

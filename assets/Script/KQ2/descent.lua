@@ -1,7 +1,7 @@
 -- Descent: the crew's two commands before entry interface; the chutes do the rest. The cues go on the screen.
 local capsule = vessel.get_interface('KQ2-1')
 local cue = oapi.create_annotation()
-cue:set_pos(0.3, 0.05, 0.95, 0.25)
+cue:set_pos(0.03, 0.2, 0.4, 0.4)  -- the simulator's own place for notes, clear of its time and date
 cue:set_colour({r = 1, g = 0.9, b = 0.5})
 
 local function altitude() return capsule:get_altitude(ALTMODE.GROUND) end
@@ -11,7 +11,7 @@ proc.wait_simtime(1)
 capsule:send_bufferedkey(ktable.M)  -- release the trunk
 proc.wait_simtime(2)
 capsule:send_bufferedkey(ktable.L)  -- arm the chutes
-cue:set_text('Trunk released, chutes armed: entry interface in about 3 minutes; the drogue comes out below 13.7 km')
+cue:set_text('Trunk released, chutes armed: the drogue comes out below 13.7 km')
 proc.wait_le(altitude, 13700)
 cue:set_text('Drogue out: the mains follow below 3 km')
 proc.wait_le(altitude, 3000)

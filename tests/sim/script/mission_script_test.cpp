@@ -99,7 +99,7 @@ TEST_F(MissionScript, StopsOnAnErrorWithOneLineAndTheFlightGoesOn) {
       // A call without its object crashes the simulator; here it is an error of the script.
       {"local v = vessel.get_focusinterface()\nv.get_name()\n", "T/s",
        "./Script/T/s.lua:2: bad argument #1 to 'get_name' (kq2sim.vessel expected, got no value)"},
-      {"oapi.set_tacc(10)\n", "T/s", "./Script/T/s.lua:1: attempt to call field 'set_tacc' (a nil value)"},
+      {"oapi.simulatebufferedkey(10)\n", "T/s", "./Script/T/s.lua:1: attempt to call field 'simulatebufferedkey' (a nil value)"},
       {"while true do end\n", "T/s", "without proc.skip"},
   };
   for (const Case &c : cases) {

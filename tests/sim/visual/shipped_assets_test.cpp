@@ -29,7 +29,7 @@ struct ShippedMesh {
 // the cockpit addresses, every material and texture the cabin look, the glow and
 // the hull stages change.
 const ShippedMesh kShipped[] = {
-    {"KQ2/KQ2_Capsule", 126, 24, 10},   {"KQ2/KQ2_Crew", 4, 2, 1},         {"KQ2/KQ2_Chutes", 2, 2, 1},
+    {"KQ2/KQ2_Capsule", 128, 24, 10},   {"KQ2/KQ2_Crew", 4, 2, 1},         {"KQ2/KQ2_Chutes", 2, 2, 1},
     {"KQ2/KQ2_Main_Canopies", 2, 2, 1}, {"KQ2/KQ2_Drogue", 2, 2, 1},       {"KQ2/KQ2_Drogue_Canopy", 2, 2, 1},
     {"KQ2/KQ2_Mains_Cover", 1, 1, 1},   {"KQ2/KQ2_Drogue_Cover", 1, 1, 1}, {"KQ2/KQ2_Trunk", 2, 2, 1},
     {"KQ2/KQ2_Trunk_sd", 2, 2, 1},      {"KQ2/KQ2_Capsule_HUD", 1, 1, 0},  {"KQ2/Launcher", 2, 1, 1},
@@ -68,7 +68,9 @@ TEST(ShippedAssets, EveryMeshLoadsWithAllItsTexturesThroughTheMeshReader) {
 
 // Every texture is a DDS image the simulator reads as it is: the add-on's at least 512 pixels on a side with the
 // whole mipmap chain, block-compressed, but for the surfaces the capsule draws on (flag D in a mesh's texture
-// list), which a client must be able to lock as pixels and so are uncompressed.
+// list), which a client must be able to lock as pixels and so are uncompressed, and which have their top level
+// alone: the capsule draws into that level only, and a renderer sampling a lower one would show no labels. They
+// hold the labels' area (x 22 .. 164, y 0 .. 472).
 TEST(ShippedAssets, EveryTextureIsADdsImageTheSimulatorReadsAsItIs) {
   std::set<std::string> drawn_on;
   const fs::path meshes = fs::path(KQ2_SOURCE_DIR) / "assets/Meshes";
@@ -100,13 +102,16 @@ TEST(ShippedAssets, EveryTextureIsADdsImageTheSimulatorReadsAsItIs) {
       EXPECT_EQ(image->format, "RGBA32");
       continue;
     }
-    EXPECT_GE(std::min(image->width, image->height), 512u);
-    UINT levels = 1;
-    for (UINT edge = std::max(image->width, image->height); edge > 1; edge /= 2) ++levels;
-    EXPECT_EQ(image->mipmaps, levels);
     if (drawn_on.count(name)) {
       EXPECT_EQ(image->format, "RGBA32");
+      EXPECT_EQ(image->mipmaps, 1u);
+      EXPECT_GE(image->width, 164u);
+      EXPECT_GE(image->height, 472u);
     } else {
+      EXPECT_GE(std::min(image->width, image->height), 512u);
+      UINT levels = 1;
+      for (UINT edge = std::max(image->width, image->height); edge > 1; edge /= 2) ++levels;
+      EXPECT_EQ(image->mipmaps, levels);
       EXPECT_TRUE(image->format == "DXT1" || image->format == "DXT5") << image->format;
     }
   }
