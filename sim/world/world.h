@@ -168,6 +168,7 @@ class World final : public VesselHost, public ScriptHost {
   // An event at the present time: its record is the one thing it allocates (its text, if longer than a
   // string holds in place, and the timeline's growth now and then).
   void AddEvent(std::string_view kind, std::string_view text) override;
+  void HardEnd(const std::string &why) override;
 
   // --- Services for the rest of sim/ --------------------------------------------------------------------
   const WorldConfig &Config() const { return config_; }
