@@ -31,16 +31,24 @@ constexpr double kAbortApogee = 10.0;
 
 std::string Stamp(double t) { return Format("T+%7.1f s  ", t); }
 
+}  // namespace
+
 const char *SignalName(int sig) {
   switch (sig) {
     case SIGINT:
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGPIPE:
+      return "SIGPIPE";
     default:
       return "a signal";
   }
 }
+
+namespace {
 
 bool Landed(VESSEL *v) {
   VESSELSTATUS vs;
