@@ -106,6 +106,12 @@ void FlightRecord::Observe() {
       s.rpos = v.State().rpos;
       s.rvel = v.State().rvel;
       s.gravity = Gravity(s.rpos);
+      // A dock the scenario was loaded with is no capture: the pair came docked.
+      if (first && v.Docked()) {
+        s.docked = true;
+        const sim::DockPort *port = Port(v);
+        s.port_z = port ? port->pos.z : 0;
+      }
     }
     Ground(v, s, &v == focus);
     Docks(v, s, std::find(redocked_.begin(), redocked_.end(), v.Name()) != redocked_.end());

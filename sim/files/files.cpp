@@ -253,6 +253,45 @@ std::optional<double> ParseDouble(const std::string &text) {
   return d;
 }
 
+std::optional<double> ParseDecimal(const std::string &text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t mantissa = digits();
+  if (i < n && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return std::nullopt;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != n) return std::nullopt;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(value) || (errno == ERANGE && value != 0)) return std::nullopt;
+  return value;
+}
+
+std::optional<std::vector<double>> ParseDecimals(const std::string &text) {
+  std::vector<double> out;
+  std::istringstream in(text);
+  std::string field;
+  while (in >> field) {
+    auto d = ParseDecimal(field);
+    if (!d) return std::nullopt;
+    out.push_back(*d);
+  }
+  return out;
+}
+
 std::optional<std::vector<double>> ParseNumbers(const std::string &text) {
   std::vector<double> out;
   std::istringstream in(text);

@@ -107,6 +107,13 @@ bool ReadItemBool(const File &f, const std::string &label, bool &value);        
 bool ReadItemVec(const File &f, const std::string &label, VECTOR3 &value);         // exactly three numbers
 bool ReadItemString(const File &f, const std::string &label, std::string &value);  // the first word
 
+// A decimal number as a person writes it ("0.02", "-3", "1.5e3"), finite, and nothing else: no blanks, no
+// "nan" or "inf", no hexadecimal ("0x10"), which strtod would all take. The one grammar of the runner's options
+// and of the class files' numbers.
+std::optional<double> ParseDecimal(const std::string &text);
+// Every whitespace-separated field a ParseDecimal number; nothing otherwise.
+std::optional<std::vector<double>> ParseDecimals(const std::string &text);
+
 // Numbers from text: every whitespace-separated field must be a number. Nothing otherwise.
 std::optional<std::vector<double>> ParseNumbers(const std::string &text);
 std::optional<double> ParseDouble(const std::string &text);         // one number, and nothing after it but blanks
