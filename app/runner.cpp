@@ -88,6 +88,7 @@ class Flight {
     if (!world_->LogProblem().empty()) out_ << "The simulator log is not written: " << world_->LogProblem() << "\n";
     record_ = std::make_unique<FlightRecord>(*world_);
     record_->KeepSamples(setup_.keep_samples);
+    record_->Resume(mission_.flown, mission_.figures, mission_.start);
     if (!mission_.title.empty()) out_ << mission_.title << "\n";
     out_ << "Flying " << scenario.string() << " at steps of " << fixedstep << " s for at most " << maxsimtime << " s\n";
     world_->LoadScenario(scenario);
@@ -152,7 +153,9 @@ class Flight {
     for (const std::string &f : cockpit_.Failures()) failures.push_back(f);
     if (!options_.save.empty() && broken.empty()) {
       try {
-        world_->SaveScenario(options_.save);
+        // With the mission it came from, so that a flight from it keeps the mission's promises.
+        world_->SaveScenario(options_.save, MissionBlock(mission_, world_->SimTime(), record_->Origin().first,
+                                                         record_->Origin().second, record_->Values()));
         out_ << Stamp(world_->SimTime()) << "scenario saved to " << options_.save.string() << "\n";
       } catch (const sim::Error &e) {
         failures.push_back(std::string("--save: ") + e.what());

@@ -413,15 +413,16 @@ TEST_F(DispersedSet, FliesFromAStateSavedInFlight) {
   o.save = dir_ / "saved.scn";
   std::ostringstream flown;
   runner::Fly(o, flown);
-  // Without the mission's script, which would press its keys again from the start.
-  std::string saved = ReadFile(o.save), state;
-  std::istringstream lines(saved);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("Script ") == std::string::npos) state += line + "\n";
-  }
-  const fs::path scn = Write("(Current state).scn", state);
+  // The save carries its mission's block and script: the set keeps the mission's promises, the script started
+  // again acting on the state it finds (the chutes stay armed).
+  const std::string saved = ReadFile(o.save);
+  ASSERT_NE(saved.find("BEGIN_KQ2MISSION"), std::string::npos) << saved;
+  ASSERT_NE(saved.find("  Expect touchdown_speed < 8"), std::string::npos) << saved;
+  ASSERT_NE(saved.find("  Script KQ2/descent"), std::string::npos) << saved;
+  const fs::path scn = Write("(Current state).scn", saved);
   std::string printed;
   EXPECT_EQ(Run({"--scenario", scn.string(), "--dispersion", "4"}, dir_ / "saved.csv", &printed), 0) << printed;
+  EXPECT_NE(printed.find("4 flights, 4 landed, 4 kept every promise"), std::string::npos) << printed;
   const auto rows = runner::ResultsOfText(ReadFile(dir_ / "saved.csv"), "saved.csv");
   ASSERT_EQ(rows.size(), 4u);
   for (const auto &r : rows) {
