@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <sstream>
 #include <new>
+#include <sstream>
 #include <thread>
 
 #include "footprint_plot.h"
@@ -400,10 +400,10 @@ SetIdentity IdentityOf(const Options &flight, const Mission &mission, const std:
                     Format(" %.17g", *flight.maxsimtime) + Format(" %d", static_cast<int>(*flight.until)) +
                     Format(" %d", static_cast<int>(flight.dock_rule)) + (flight.trust_script ? " trusted" : "") +
                     " focus " + flight.focus;
-  for (const double v : {spreads.position_along, spreads.position_across, spreads.position_radial,
-                         spreads.velocity_along, spreads.velocity_across, spreads.velocity_radial, spreads.attitude,
-                         spreads.rate, spreads.propellant, spreads.ballast_min, spreads.ballast_max, spreads.density,
-                         spreads.key_time})
+  for (const double v :
+       {spreads.position_along, spreads.position_across, spreads.position_radial, spreads.velocity_along,
+        spreads.velocity_across, spreads.velocity_radial, spreads.attitude, spreads.rate, spreads.propellant,
+        spreads.ballast_min, spreads.ballast_max, spreads.density, spreads.key_time})
     how += Format(" %.17g", v);
   for (const TimedKey &k : flight.keys) how += Format(" key %.17g ", k.t) + k.name;
   for (const TimedInput &i : flight.inputs) how += Format(" input %.17g ", i.t) + i.text;
@@ -572,8 +572,8 @@ int FlyDispersion(const Options &options, std::ostream &out) {
         << ", seed " << d.seed << ", on " << jobs << " process" << (jobs == 1 ? "" : "es") << "; spreads "
         << (spreads_file.empty() ? std::string("built in") : "of " + spreads_file.string()) << "\n";
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<std::string> rows =
-        FlyAll(flight, spreads, IdentityOf(flight, mission, scenario, spreads), first, end, jobs, out, options.progress);
+    const std::vector<std::string> rows = FlyAll(flight, spreads, IdentityOf(flight, mission, scenario, spreads), first,
+                                                 end, jobs, out, options.progress);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The summary reads the rows as a merge reads them from their files: the same figures either way.
     std::string text = ResultsHeader();

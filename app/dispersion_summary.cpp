@@ -93,8 +93,9 @@ std::vector<FlightResult> ResultsOfText(const std::string &text, const std::stri
   std::istringstream in(text);
   std::string line;
   if (std::getline(in, line) && line == kOldHeader)
-    throw UsageError(label + ": a results file of an older kq2sim, whose rows do not say which set they are of: "
-                             "fly the set again");
+    throw UsageError(label +
+                     ": a results file of an older kq2sim, whose rows do not say which set they are of: "
+                     "fly the set again");
   if (line != kHeader)
     throw UsageError(label + ": not a results file of kq2sim --dispersion (its first line is not the header)");
   std::vector<FlightResult> rows;
@@ -115,8 +116,9 @@ std::vector<FlightResult> ResultsOfText(const std::string &text, const std::stri
       if (f[i].empty()) return std::nullopt;
       const auto v = ParseDecimal(f[i]);
       if (!v) throw UsageError(where + "\"" + f[i].substr(0, 40) + "\" is not a number");
-      if (*v < b.lo || *v > b.hi) throw UsageError(where + f[i] + " is no figure a flight gives (" +
-                                                   Format("%g to ", b.lo) + Format("%g)", b.hi));
+      if (*v < b.lo || *v > b.hi)
+        throw UsageError(where + f[i] + " is no figure a flight gives (" + Format("%g to ", b.lo) +
+                         Format("%g)", b.hi));
       return v;
     };
     r.entry_latitude = optional(2, kLatitude).value_or(0);
@@ -158,13 +160,13 @@ std::vector<FlightResult> ReadResults(const std::vector<std::filesystem::path> &
   for (size_t i = 0; i < all.size(); ++i) {
     if (same(all[i])) continue;
     const FlightResult &r = all[i];
-    throw UsageError(Format("--merge: flight %ld of ", r.flight) + files[from[i]].string() + " is of another set than " +
-                     files[from[0]].string() + "'s (" +
+    throw UsageError(Format("--merge: flight %ld of ", r.flight) + files[from[i]].string() +
+                     " is of another set than " + files[from[0]].string() + "'s (" +
                      (r.seed != set.seed ? Format("seed %llu", static_cast<unsigned long long>(r.seed)) + " and " +
                                                Format("%llu", static_cast<unsigned long long>(set.seed))
                       : r.set_flights != set.set_flights
                           ? Format("a set of %ld", r.set_flights) + Format(" and one of %ld flights", set.set_flights)
-                      : r.mission != set.mission ? "mission " + r.mission + " and " + set.mission
+                      : r.mission != set.mission                 ? "mission " + r.mission + " and " + set.mission
                       : r.scenario_digest != set.scenario_digest ? std::string("another scenario")
                                                                  : std::string("other spreads or flight options")) +
                      "): one set at a time");

@@ -134,9 +134,9 @@ class FlightRecord {
   std::vector<std::string> redocked_;  // vessels whose ports were joined again this step
   bool started_on_ground_ = false;
   double start_lat_ = 0, start_lng_ = 0;  // [deg]
-  double flown_before_ = 0;                // [s] of the mission before a resumed state
+  double flown_before_ = 0;               // [s] of the mission before a resumed state
   std::optional<std::pair<double, double>> mission_start_;  // [deg] where a resumed mission started
-  std::pair<double, double> origin_{0, 0};                   // [deg] what the distance from the start is from
+  std::pair<double, double> origin_{0, 0};                  // [deg] what the distance from the start is from
   double start_sin_ = 0, start_cos_ = 1;  // of start_lat_
   int drogue_ = kDrogueStowed, mains_ = kMainsStowed;
   double load_time_ = 0;        // [s] simulation time of the first observation, just after the load

@@ -109,7 +109,8 @@ Mission ReadMission(const std::filesystem::path &file) {
       if (!FindFigure(name) || !v || (parts >> extra)) fail("Figure \"" + rest + "\": wanted a figure and its value");
       m.figures.emplace_back(name, *v);
     } else {
-      fail("\"" + key + "\" is no line of a mission block (Title, Until, MaxSimTime, FixedStep, Key, Input, Expect, "
+      fail("\"" + key +
+           "\" is no line of a mission block (Title, Until, MaxSimTime, FixedStep, Key, Input, Expect, "
            "Flown, Start, Figure)");
     }
   }
@@ -141,7 +142,8 @@ std::string MissionBlock(const Mission &m, double t, double start_latitude, doub
   for (const TimedInput &i : m.inputs) {
     if (i.t > t + 1e-9) b << "  Input " << number(i.t - t) << ":" << i.text << "\n";
   }
-  for (const Expectation &e : m.expectations) b << "  Expect " << e.figure << " " << e.op << " " << number(e.value) << "\n";
+  for (const Expectation &e : m.expectations)
+    b << "  Expect " << e.figure << " " << e.op << " " << number(e.value) << "\n";
   b << "  Flown " << number(flown) << "\n";
   b << "  Start " << number(start_latitude) << " " << number(start_longitude) << "\n";
   for (const auto &[name, value] : figures) {

@@ -46,9 +46,9 @@ struct Mission {
   std::vector<TimedInput> inputs;
   std::vector<Expectation> expectations;
   // Of a state saved in flight: how far the mission had come (0 and none for a mission's own start).
-  double flown = 0;                                         // [s]
-  std::optional<std::pair<double, double>> start;           // [deg] latitude, longitude
-  std::vector<std::pair<std::string, double>> figures;      // in the order saved
+  double flown = 0;                                     // [s]
+  std::optional<std::pair<double, double>> start;       // [deg] latitude, longitude
+  std::vector<std::pair<std::string, double>> figures;  // in the order saved
 };
 
 // The block of `mission` for a state saved `t` s into this flight of it: the mission's own lines, its timed

@@ -1,14 +1,9 @@
 #include "outputs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 
 #include "sim/files/error.h"
+#include "sim/files/files.h"
 #include "sim/files/safe_file.h"
 
 namespace runner {
@@ -82,33 +77,10 @@ void CheckOutputs(const Options &options, const fs::path &scenario, const fs::pa
 }
 
 std::string ReadInput(const fs::path &file, const char *option, std::size_t max_bytes) {
-  const auto refuse = [&](const std::string &why) {
-    return UsageError(std::string(option) + ": cannot read " + file.string() + ": " + why);
-  };
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw refuse(std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) throw refuse(std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) throw refuse("it is a folder, not a regular file");
-  if (!S_ISREG(st.st_mode)) throw refuse("it is not a regular file");
-  if (static_cast<std::size_t>(st.st_size) > max_bytes) {
-    throw refuse("it is larger than the " + std::to_string(max_bytes >> 20) + " MiB such a file can be");
-  }
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw refuse(std::strerror(errno));
-    if (n == 0) break;
-    if (text.size() + static_cast<std::size_t>(n) > max_bytes) throw refuse("it grew past its size while read");
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
+  std::string why;
+  auto text = sim::ReadRegularFile(file, max_bytes, &why);
+  if (!text) throw UsageError(std::string(option) + ": cannot read " + file.string() + ": " + why);
+  return std::move(*text);
 }
 
 void WritePng(cairo_surface_t *surface, const std::filesystem::path &file) {

@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } catch (const runner::UsageError &) {
     return 0;
   }
-  for (const double v : {s.position_along, s.position_across, s.position_radial, s.velocity_along, s.velocity_across,
-                         s.velocity_radial, s.attitude, s.rate, s.propellant, s.ballast_min, s.ballast_max, s.density,
-                         s.key_time}) {
+  for (const double v :
+       {s.position_along, s.position_across, s.position_radial, s.velocity_along, s.velocity_across, s.velocity_radial,
+        s.attitude, s.rate, s.propellant, s.ballast_min, s.ballast_max, s.density, s.key_time}) {
     if (!std::isfinite(v) || v < 0) __builtin_trap();
   }
   if (s.ballast_min > s.ballast_max) __builtin_trap();

@@ -1,5 +1,9 @@
 #include "sim/files/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -7,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "sim/files/safe_file.h"
@@ -251,6 +256,40 @@ std::optional<double> ParseDouble(const std::string &text) {
   auto d = LeadingDouble(t.c_str(), &end);
   if (!d || *end != '\0') return std::nullopt;
   return d;
+}
+
+std::optional<std::string> ReadRegularFile(const std::filesystem::path &path, std::size_t max_bytes, std::string *why,
+                                           const std::function<std::string(int fd)> &check) {
+  const auto refuse = [&](const std::string &reason) -> std::optional<std::string> {
+    if (why) *why = reason;
+    return std::nullopt;
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return refuse(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return refuse(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return refuse("it is a folder, not a regular file");
+  if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file");
+  if (static_cast<std::size_t>(st.st_size) > max_bytes)
+    return refuse("it is larger than the " + std::to_string(max_bytes >> 20) + " MiB such a file can be");
+  if (check) {
+    if (std::string reason = check(fd); !reason.empty()) return refuse(reason);
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return refuse(std::strerror(errno));
+    if (n == 0) break;
+    if (text.size() + static_cast<std::size_t>(n) > max_bytes) return refuse("it grew past its size while read");
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
 }
 
 std::optional<double> ParseDecimal(const std::string &text) {

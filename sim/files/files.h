@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -72,6 +73,13 @@ class File {
   std::filesystem::path path_;
   bool committed_ = false;
 };
+
+// The text of the regular file `path`, opened once without waiting on it (a named pipe is refused, not read) and
+// checked as opened, of at most `max_bytes`; nothing, with the reason in words in `why` ("it is a folder, not a
+// regular file", strerror's for a file that cannot be opened) otherwise. `check`, when given, looks further at
+// what was opened (its descriptor) and says why it is refused, or nothing.
+std::optional<std::string> ReadRegularFile(const std::filesystem::path &path, std::size_t max_bytes, std::string *why,
+                                           const std::function<std::string(int fd)> &check = {});
 
 // The text with a ';' comment removed and blanks (space, tab, CR, LF) stripped at both ends.
 std::string StripComment(const std::string &line);

@@ -154,8 +154,9 @@ class ItemReader {
       auto n = ParseDecimals(found->first);
       if (!n || n->empty() || n->size() > 2 || !InRange((*n)[0], kTankMass) ||
           (n->size() > 1 && !InRange((*n)[1], kEfficiency))) {
-        Bad(found->second, label + " needs a maximum mass from 0 to 1e9 (kg) and optionally an efficiency above 0, "
-                                   "at most 1000");
+        Bad(found->second, label +
+                               " needs a maximum mass from 0 to 1e9 (kg) and optionally an efficiency above 0, "
+                               "at most 1000");
         continue;
       }
       v_.CreatePropellantResource((*n)[0], -1, n->size() > 1 ? (*n)[1] : 1.0);

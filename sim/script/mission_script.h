@@ -81,7 +81,6 @@ class MissionScript {
   void Tell(std::string_view kind, std::string_view text);
 
  private:
-
   ScriptHost &world_;
   std::string name_;
   lua_State *lua_ = nullptr;

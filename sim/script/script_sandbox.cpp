@@ -1,10 +1,5 @@
 #include "sim/script/script_sandbox.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +8,8 @@
 #include <mutex>
 #include <sstream>
 #include <vector>
+
+#include "sim/files/files.h"
 
 namespace sim {
 
@@ -31,6 +28,8 @@ constexpr int kMaxPatternItems = 200;
 // What unpack may push: Lua's own computes the count in an int that overflows for a wide range, and then pushes
 // without room.
 constexpr lua_Number kMaxUnpack = 8000;
+// A script's text, far more than any mission's.
+constexpr std::size_t kMaxScriptBytes = std::size_t{64} << 20;
 
 long long SteadyNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -255,7 +254,8 @@ struct SandboxAccess {
       return luaL_error(L, "unpack: the range must be whole numbers within 32 bits");
     }
     if (last < first) return 0;
-    if (last - first + 1 > kMaxUnpack) return luaL_error(L, "unpack: more than %d values", static_cast<int>(kMaxUnpack));
+    if (last - first + 1 > kMaxUnpack)
+      return luaL_error(L, "unpack: more than %d values", static_cast<int>(kMaxUnpack));
     const int n = static_cast<int>(last - first) + 1;
     luaL_checkstack(L, n, "too many values to unpack");
     for (int i = 0; i < n; ++i) lua_rawgeti(L, 1, static_cast<int>(first) + i);
@@ -266,8 +266,8 @@ struct SandboxAccess {
   // can recurse; a plain find (its fourth argument true) matches no pattern.
   static int PatternGuard(lua_State *L) {
     size_t len = 0;
-    const char *pattern = lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER ? lua_tolstring(L, 2, &len)
-                                                                                          : nullptr;
+    const char *pattern =
+        lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER ? lua_tolstring(L, 2, &len) : nullptr;
     const bool plain = lua_gettop(L) >= 4 && lua_toboolean(L, 4);
     if (pattern && !plain) {
       int items = 0;
@@ -455,12 +455,14 @@ void ScriptSandbox::WatchClock() {
       if (lua_State *L = running_.load()) lua_sethook(L, SandboxAccess::Hook, LUA_MASKCOUNT, 1);
     } else if (ran >= 2 * limit) {
       const std::string why =
-          closing_ ? shown_ + Format(": the script's finalizers (__gc) have not ended in %g s when its Lua was closed; "
-                                     "the run is stopped",
-                                     2 * limits_.slice_seconds)
-                   : shown_ + Format(": a slice of the mission script has not handed back in %g s, inside one library "
-                                     "call (a pattern search that does not end?); the run is stopped",
-                                     2 * limits_.slice_seconds);
+          closing_ ? shown_ + Format(
+                                  ": the script's finalizers (__gc) have not ended in %g s when its Lua was closed; "
+                                  "the run is stopped",
+                                  2 * limits_.slice_seconds)
+                   : shown_ + Format(
+                                  ": a slice of the mission script has not handed back in %g s, inside one library "
+                                  "call (a pattern search that does not end?); the run is stopped",
+                                  2 * limits_.slice_seconds);
       if (on_hard_end_) on_hard_end_(why);
       std::fflush(stdout);
       std::fprintf(stderr, "kq2sim: %s\n", why.c_str());
@@ -516,35 +518,25 @@ std::optional<std::string> ReadScriptFile(const std::filesystem::path &root, con
                                           std::string *why) {
   const auto file = ResolveScriptFile(root, name, why);
   if (!file) return std::nullopt;
-  auto refuse = [&](const std::string &reason) -> std::optional<std::string> {
-    if (why) *why = reason;
-    return std::nullopt;
+  // What was opened, links followed, as the kernel has it: inside Script/ still.
+  std::string outside;
+  const auto inside = [&](int fd) -> std::string {
+    std::error_code ec, ec_folder;
+    const auto opened = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    const auto folder = std::filesystem::canonical(root / "Script", ec_folder);
+    const std::filesystem::path rel = opened.lexically_relative(folder);
+    if (ec || ec_folder) {
+      outside = "cannot be told to be inside Script/";
+    } else if (rel.empty() || *rel.begin() == "..") {
+      outside = "leads out of Script/ through a link";
+    }
+    return outside;
   };
-  // Not blocking: a named pipe in the file's place is refused below, not waited on.
-  const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return refuse(std::string("cannot be opened: ") + std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return refuse("is not a regular file");
-  // Where the open file is, links followed, as the kernel has it.
-  std::error_code ec, ec_folder;
-  const auto opened = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-  const auto folder = std::filesystem::canonical(root / "Script", ec_folder);
-  if (ec || ec_folder) return refuse("cannot be told to be inside Script/");
-  const std::filesystem::path rel = opened.lexically_relative(folder);
-  if (rel.empty() || *rel.begin() == "..") return refuse("leads out of Script/ through a link");
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return refuse(std::string("cannot be read: ") + std::strerror(errno));
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
+  std::string reason;
+  auto text = ReadRegularFile(*file, kMaxScriptBytes, &reason, inside);
+  // The reader's words start "it ..." for what is no file to read; the rest are the system's, of the opening.
+  if (!text && why)
+    *why = !outside.empty() ? outside : reason.rfind("it ", 0) == 0 ? reason : "cannot be opened: " + reason;
   return text;
 }
 

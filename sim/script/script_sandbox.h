@@ -35,8 +35,7 @@ std::optional<std::filesystem::path> ResolveScriptFile(const std::filesystem::pa
 // The text of the file ResolveScriptFile names, read from the file as it was opened: what was opened is checked
 // (a regular file, inside Script/ once every link is followed), not the name before it, which could be swapped
 // for a link in between. Nothing, with the reason in `why`, for a file it will not read.
-std::optional<std::string> ReadScriptFile(const std::filesystem::path &root, const std::string &name,
-                                          std::string *why);
+std::optional<std::string> ReadScriptFile(const std::filesystem::path &root, const std::string &name, std::string *why);
 
 class ScriptSandbox {
  public:

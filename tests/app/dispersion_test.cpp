@@ -2,9 +2,8 @@
 // and whole sets flown on worker processes, which must not depend on the number of processes or slices.
 #include "dispersion.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,9 +112,9 @@ TEST_F(Dispersion, SpreadsFileSetsWhatItNamesAndRefusesWhatItCannotRead) {
   EXPECT_DOUBLE_EQ(s.position_along, 0);  // left out: not drawn for
   // An empty file draws nothing: the built-in spreads are a set's without any file.
   const runner::Spreads none = runner::ReadSpreads(Write("empty.cfg", ""));
-  for (const double v : {none.position_along, none.position_across, none.position_radial, none.velocity_along,
-                         none.velocity_across, none.velocity_radial, none.attitude, none.rate, none.propellant,
-                         none.ballast_max, none.density, none.key_time})
+  for (const double v :
+       {none.position_along, none.position_across, none.position_radial, none.velocity_along, none.velocity_across,
+        none.velocity_radial, none.attitude, none.rate, none.propellant, none.ballast_max, none.density, none.key_time})
     EXPECT_EQ(v, 0);
   const struct {
     const char *text, *says;

@@ -217,7 +217,6 @@ void RunCase(const Case &c, const Workspace &w) {
     after.erase(written);
   }
   EXPECT_EQ(after, before);
-
 }
 
 TEST(RunnerOutputs, EveryCaseSaysWhatWentWrongExitsAndLeavesTheOtherFilesAsTheyWere) {
@@ -337,61 +336,109 @@ TEST(RunnerOutputs, EveryCaseOfADispersedSetSaysWhatWentWrongAndLeavesTheOtherFi
     return [name](const Workspace &w) { ::mkfifo((w.work() / name).c_str(), 0666); };
   };
   const Case cases[] = {
-      {"--results naming the scenario", nullptr, {"--dispersion", "2", "--results", "@/orbit.scn"},
-       "--results @/orbit.scn: it is the scenario being read", 1, {}},
-      {"--results naming the spreads file", [](const Workspace &w) { WriteText(w.work() / "s.cfg", "rate_degps 1\n"); },
-       {"--dispersion", "2", "--spreads", "@/s.cfg", "--results", "@/s.cfg"}, "--results @/s.cfg: it is the spreads file",
-       1, {}},
-      {"--plot naming the file --results writes", nullptr,
+      {"--results naming the scenario",
+       nullptr,
+       {"--dispersion", "2", "--results", "@/orbit.scn"},
+       "--results @/orbit.scn: it is the scenario being read",
+       1,
+       {}},
+      {"--results naming the spreads file",
+       [](const Workspace &w) { WriteText(w.work() / "s.cfg", "rate_degps 1\n"); },
+       {"--dispersion", "2", "--spreads", "@/s.cfg", "--results", "@/s.cfg"},
+       "--results @/s.cfg: it is the spreads file",
+       1,
+       {}},
+      {"--plot naming the file --results writes",
+       nullptr,
        {"--dispersion", "2", "--results", "@/r.csv", "--plot", "@/./r.csv"},
-       "--plot @/./r.csv: it is the file --results writes", 1, {}},
+       "--plot @/./r.csv: it is the file --results writes",
+       1,
+       {}},
       {"--plot naming a --merge input",
        [](const Workspace &w) {
          Old(w, "a.csv");
          Old(w, "b.csv");
        },
-       {"--merge", "@/a.csv", "@/b.csv", "--plot", "@/a.csv"}, "--plot @/a.csv: it is a --merge input", 1, {}},
-      {"--results onto a named pipe", fifo("fifo.csv"), {"--dispersion", "2", "--results", "@/fifo.csv"},
-       "--results @/fifo.csv: cannot write it: it is a named pipe, not a regular file", 1, {}},
+       {"--merge", "@/a.csv", "@/b.csv", "--plot", "@/a.csv"},
+       "--plot @/a.csv: it is a --merge input",
+       1,
+       {}},
+      {"--results onto a named pipe",
+       fifo("fifo.csv"),
+       {"--dispersion", "2", "--results", "@/fifo.csv"},
+       "--results @/fifo.csv: cannot write it: it is a named pipe, not a regular file",
+       1,
+       {}},
       {"--results onto a symbolic link",
        [](const Workspace &w) {
          Old(w, "victim.csv");
          fs::create_symlink(w.work() / "victim.csv", w.work() / "link.csv");
        },
        {"--dispersion", "2", "--results", "@/link.csv"},
-       "--results @/link.csv: cannot write it: it is a symbolic link, not a regular file", 1, {}},
-      {"--results into a module of the root", nullptr,
-       {"--dispersion", "2", "--results", "%/Modules/kq2_capsule.so"},
-       "--results %/Modules/kq2_capsule.so: it is inside the root folder's Modules/, whose files the simulator reads", 1,
+       "--results @/link.csv: cannot write it: it is a symbolic link, not a regular file",
+       1,
        {}},
-      {"--view-png of a set", nullptr, {"--dispersion", "2", "--view-png", "@/v.png"},
-       "--view-png is for one flight: not with --dispersion or --merge", 1, {}},
-      {"--spreads a named pipe", fifo("pipe.cfg"), {"--dispersion", "2", "--spreads", "@/pipe.cfg"},
-       "--spreads: cannot read @/pipe.cfg: it is not a regular file", 1, {}},
-      {"--spreads a folder", [](const Workspace &w) { fs::create_directory(w.work() / "folder.cfg"); },
+      {"--results into a module of the root",
+       nullptr,
+       {"--dispersion", "2", "--results", "%/Modules/kq2_capsule.so"},
+       "--results %/Modules/kq2_capsule.so: it is inside the root folder's Modules/, whose files the simulator reads",
+       1,
+       {}},
+      {"--view-png of a set",
+       nullptr,
+       {"--dispersion", "2", "--view-png", "@/v.png"},
+       "--view-png is for one flight: not with --dispersion or --merge",
+       1,
+       {}},
+      {"--spreads a named pipe",
+       fifo("pipe.cfg"),
+       {"--dispersion", "2", "--spreads", "@/pipe.cfg"},
+       "--spreads: cannot read @/pipe.cfg: it is not a regular file",
+       1,
+       {}},
+      {"--spreads a folder",
+       [](const Workspace &w) { fs::create_directory(w.work() / "folder.cfg"); },
        {"--dispersion", "2", "--spreads", "@/folder.cfg"},
-       "--spreads: cannot read @/folder.cfg: it is a folder, not a regular file", 1, {}},
-      {"--merge a named pipe", fifo("pipe.csv"), {"--merge", "@/pipe.csv"},
-       "--merge: cannot read @/pipe.csv: it is not a regular file", 1, {}},
+       "--spreads: cannot read @/folder.cfg: it is a folder, not a regular file",
+       1,
+       {}},
+      {"--merge a named pipe",
+       fifo("pipe.csv"),
+       {"--merge", "@/pipe.csv"},
+       "--merge: cannot read @/pipe.csv: it is not a regular file",
+       1,
+       {}},
       {"--merge a file of the header alone",
-       [](const Workspace &w) { WriteText(w.work() / "header.csv", kResultsHeader); }, {"--merge", "@/header.csv"},
-       "--merge: @/header.csv holds no flight", 1, {}},
+       [](const Workspace &w) { WriteText(w.work() / "header.csv", kResultsHeader); },
+       {"--merge", "@/header.csv"},
+       "--merge: @/header.csv holds no flight",
+       1,
+       {}},
       {"--merge a latitude no flight gives",
        [](const Workspace &w) {
-         WriteText(w.work() / "far.csv", std::string(kResultsHeader) +
-                                              "1,0,0,0,1e300,0,5,3,,,100,1,,2,Orbit,0123456789abcdef,0123456789abcdef\n");
+         WriteText(
+             w.work() / "far.csv",
+             std::string(kResultsHeader) + "1,0,0,0,1e300,0,5,3,,,100,1,,2,Orbit,0123456789abcdef,0123456789abcdef\n");
        },
-       {"--merge", "@/far.csv"}, "@/far.csv:2: 1e300 is no figure a flight gives (-90 to 90)", 1, {}},
+       {"--merge", "@/far.csv"},
+       "@/far.csv:2: 1e300 is no figure a flight gives (-90 to 90)",
+       1,
+       {}},
       {"--merge slices of another scenario than --mission",
        [](const Workspace &w) {
          FlySlice(w, "a.csv");
          WriteText(w.work() / "other.scn", ReadText(w.work() / "orbit.scn") + "; another\n");
        },
        {"--merge", "@/a.csv", "--scenario", "@/other.scn"},
-       "--merge: the flights are of orbit.scn, not of @/other.scn: give their scenario as --mission", 1, {}},
-      {"--merge a set with a flight missing", [](const Workspace &w) { FlySlice(w, "a.csv"); },
+       "--merge: the flights are of orbit.scn, not of @/other.scn: give their scenario as --mission",
+       1,
+       {}},
+      {"--merge a set with a flight missing",
+       [](const Workspace &w) { FlySlice(w, "a.csv"); },
        {"--merge", "@/a.csv", "--results", "@/merged.csv"},
-       "--merge: flights 1 of the set of 2 are missing; the summary is of the 1 merged", 1, {"merged.csv"}},
+       "--merge: flights 1 of the set of 2 are missing; the summary is of the 1 merged",
+       1,
+       {"merged.csv"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -402,26 +449,56 @@ TEST(RunnerOutputs, EveryCaseOfADispersedSetSaysWhatWentWrongAndLeavesTheOtherFi
 
 TEST(RunnerOutputs, CasesOfSignalsAndTheRootFolder) {
   const Case cases[] = {
-      {"--save naming a module of the root", nullptr, {"--save", "%/Modules/kq2_capsule.so"},
-       "--save %/Modules/kq2_capsule.so: it is inside the root folder's Modules/, whose files the simulator reads", 1,
+      {"--save naming a module of the root",
+       nullptr,
+       {"--save", "%/Modules/kq2_capsule.so"},
+       "--save %/Modules/kq2_capsule.so: it is inside the root folder's Modules/, whose files the simulator reads",
+       1,
        {}},
-      {"--telemetry naming a class file", nullptr, {"--telemetry", "%/Config/Vessels/far.cfg"},
-       "--telemetry %/Config/Vessels/far.cfg: it is inside the root folder's Config/", 1, {}},
-      {"--plot naming a mesh", nullptr, {"--plot", "%/Meshes/KQ2/new.msh"},
-       "--plot %/Meshes/KQ2/new.msh: it is inside the root folder's Meshes/", 1,
+      {"--telemetry naming a class file",
+       nullptr,
+       {"--telemetry", "%/Config/Vessels/far.cfg"},
+       "--telemetry %/Config/Vessels/far.cfg: it is inside the root folder's Config/",
+       1,
        {}},
-      {"--plot naming a script", nullptr, {"--plot", "%/Script/KQ2/descent.lua"},
-       "--plot %/Script/KQ2/descent.lua: it is inside the root folder's Script/", 1, {}},
-      {"--save naming the root's Orbiter.cfg", nullptr, {"--save", "%/Orbiter.cfg"},
-       "--save %/Orbiter.cfg: it is a file of the root folder that the simulator reads", 1, {}},
-      {"SIGHUP during the flight", nullptr,
+      {"--plot naming a mesh",
+       nullptr,
+       {"--plot", "%/Meshes/KQ2/new.msh"},
+       "--plot %/Meshes/KQ2/new.msh: it is inside the root folder's Meshes/",
+       1,
+       {}},
+      {"--plot naming a script",
+       nullptr,
+       {"--plot", "%/Script/KQ2/descent.lua"},
+       "--plot %/Script/KQ2/descent.lua: it is inside the root folder's Script/",
+       1,
+       {}},
+      {"--save naming the root's Orbiter.cfg",
+       nullptr,
+       {"--save", "%/Orbiter.cfg"},
+       "--save %/Orbiter.cfg: it is a file of the root folder that the simulator reads",
+       1,
+       {}},
+      {"SIGHUP during the flight",
+       nullptr,
        {"--maxsimtime", "1e6", "--fixedstep", "0.01", "--save", "@/stopped.scn", "--telemetry", "@/stopped.csv"},
-       "The flight was stopped at T+", 128 + SIGHUP, {"stopped.scn", "stopped.csv"}, Launch{{}, RLIM_INFINITY, SIGHUP}},
-      {"SIGPIPE sent during the flight", nullptr,
+       "The flight was stopped at T+",
+       128 + SIGHUP,
+       {"stopped.scn", "stopped.csv"},
+       Launch{{}, RLIM_INFINITY, SIGHUP}},
+      {"SIGPIPE sent during the flight",
+       nullptr,
        {"--maxsimtime", "1e6", "--fixedstep", "0.01", "--save", "@/stopped.scn"},
-       "by SIGPIPE", 128 + SIGPIPE, {"stopped.scn"}, Launch{{}, RLIM_INFINITY, SIGPIPE}},
-      {"standard output closed by its reader", nullptr,
-       {"--maxsimtime", "5", "--save", "@/whole.scn", "--telemetry", "@/whole.csv"}, "", 0, {"whole.scn", "whole.csv"},
+       "by SIGPIPE",
+       128 + SIGPIPE,
+       {"stopped.scn"},
+       Launch{{}, RLIM_INFINITY, SIGPIPE}},
+      {"standard output closed by its reader",
+       nullptr,
+       {"--maxsimtime", "5", "--save", "@/whole.scn", "--telemetry", "@/whole.csv"},
+       "",
+       0,
+       {"whole.scn", "whole.csv"},
        Launch{{}, RLIM_INFINITY, 0, true}},
   };
   for (const Case &c : cases) {
@@ -508,15 +585,21 @@ TEST(RunnerOutputs, AStoppedSetWritesTheFlightsItFinishedAndLeavesNoWorker) {
     const char *what;
     int sig;
     bool group, twice;
-  } ways[] = {{"Ctrl-C", SIGINT, true, false}, {"SIGTERM to the runner", SIGTERM, false, false},
-              {"SIGHUP to the runner", SIGHUP, false, false}, {"two SIGTERMs to the runner", SIGTERM, false, true}};
+  } ways[] = {{"Ctrl-C", SIGINT, true, false},
+              {"SIGTERM to the runner", SIGTERM, false, false},
+              {"SIGHUP to the runner", SIGHUP, false, false},
+              {"two SIGTERMs to the runner", SIGTERM, false, true}};
   for (const Way &way : ways) {
     SCOPED_TRACE(way.what);
     Workspace w;
     const fs::path out = w.logs() / "set.stdout", results = w.work() / "set.csv";
-    const std::vector<std::string> args = {
-        "--root", w.root().string(), "--scenario", w.Expand("@/orbit.scn"), "--maxsimtime", "20", "--fixedstep", "0.1",
-        "--dispersion", "100000", "--jobs", "2", "--results", results.string()};
+    const std::vector<std::string> args = {"--root",       w.root().string(),
+                                           "--scenario",   w.Expand("@/orbit.scn"),
+                                           "--maxsimtime", "20",
+                                           "--fixedstep",  "0.1",
+                                           "--dispersion", "100000",
+                                           "--jobs",       "2",
+                                           "--results",    results.string()};
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::setpgid(0, 0);
@@ -540,7 +623,8 @@ TEST(RunnerOutputs, AStoppedSetWritesTheFlightsItFinishedAndLeavesNoWorker) {
     }
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
-    for (int i = 0; i < 200 && LiveProcessesOf(pid) > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && LiveProcessesOf(pid) > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(LiveProcessesOf(pid), 0) << "a worker outlived the set";
     for (const fs::directory_entry &e : fs::directory_iterator(w.work()))
       EXPECT_NE(e.path().filename().string()[0], '.') << e.path() << " was left behind";
@@ -552,7 +636,11 @@ TEST(RunnerOutputs, AStoppedSetWritesTheFlightsItFinishedAndLeavesNoWorker) {
     }
     ASSERT_TRUE(WIFEXITED(wstatus)) << wstatus;
     EXPECT_EQ(WEXITSTATUS(wstatus), 128 + way.sig) << printed;
-    const size_t at = printed.find(std::string("The set was stopped by ") + (way.sig == SIGINT ? "SIGINT" : way.sig == SIGTERM ? "SIGTERM" : "SIGHUP") + ": ");
+    const size_t at = printed.find(std::string("The set was stopped by ") +
+                                   (way.sig == SIGINT    ? "SIGINT"
+                                    : way.sig == SIGTERM ? "SIGTERM"
+                                                         : "SIGHUP") +
+                                   ": ");
     ASSERT_NE(at, std::string::npos) << printed;
     const long flown = std::stol(printed.substr(printed.find(": ", at) + 2));
     EXPECT_GT(flown, 0) << printed;

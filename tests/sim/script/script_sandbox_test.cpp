@@ -3,7 +3,6 @@
 #include "sim/script/script_sandbox.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -324,8 +323,9 @@ TEST_F(ScriptSandbox, WhatAScriptPrintsIsBounded) {
   Fly("local s = string.rep('x', 4096) for i = 1, 3000 do print(s) end print('last')\n");
   Steps(1);
   EXPECT_EQ(Texts("print").size(), 1024u) << "4 MiB of texts";
-  EXPECT_EQ(kq2test::CountLines(*world_, "./Script/T/s.lua: the script's texts have passed 4 MiB; those that "
-                                          "follow are not kept"),
+  EXPECT_EQ(kq2test::CountLines(*world_,
+                                "./Script/T/s.lua: the script's texts have passed 4 MiB; those that "
+                                "follow are not kept"),
             1);
 }
 
@@ -365,13 +365,16 @@ TEST_F(ScriptSandbox, AScriptIsLoadedFromInsideScriptOnly) {
   // waiting on it.
   std::filesystem::create_directories(root_.path() / "Script/T/folder.lua");
   ASSERT_EQ(mkfifo((root_.path() / "Script/T/pipe.lua").c_str(), 0600), 0);
-  for (const char *name : {"T/folder", "T/pipe"}) {
+  for (const auto &[name, line] :
+       {std::pair{"T/folder", "Script T/folder: it is a folder, not a regular file; not run"},
+        {"T/pipe", "Script T/pipe: it is not a regular file; not run"},
+        {"T/none", "cannot open ./Script/T/none.lua: No such file or directory"}}) {
     SCOPED_TRACE(name);
     Fly("", Quick(), name);
     Steps(1);
     const auto errors = Texts("script");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], std::string("Script ") + name + ": is not a regular file; not run");
+    EXPECT_EQ(errors[0], line);
   }
   // A `..` that stays inside is a name like any other.
   Fly("print('inside')\n", Quick(), "T/../T/s");
