@@ -319,29 +319,27 @@ std::optional<double> ParseDecimal(const std::string &text) {
   return value;
 }
 
-std::optional<std::vector<double>> ParseDecimals(const std::string &text) {
+namespace {
+
+// Every whitespace-separated field of `text` through `parse`; nothing when one is no number.
+std::optional<std::vector<double>> Fields(const std::string &text,
+                                          std::optional<double> (*parse)(const std::string &)) {
   std::vector<double> out;
   std::istringstream in(text);
   std::string field;
   while (in >> field) {
-    auto d = ParseDecimal(field);
+    auto d = parse(field);
     if (!d) return std::nullopt;
     out.push_back(*d);
   }
   return out;
 }
 
-std::optional<std::vector<double>> ParseNumbers(const std::string &text) {
-  std::vector<double> out;
-  std::istringstream in(text);
-  std::string field;
-  while (in >> field) {
-    auto d = ParseDouble(field);
-    if (!d) return std::nullopt;
-    out.push_back(*d);
-  }
-  return out;
-}
+}  // namespace
+
+std::optional<std::vector<double>> ParseDecimals(const std::string &text) { return Fields(text, ParseDecimal); }
+
+std::optional<std::vector<double>> ParseNumbers(const std::string &text) { return Fields(text, ParseDouble); }
 
 bool ReadItemInt(const File &f, const std::string &label, int &value) {
   auto text = FindItem(f, label);
