@@ -15,9 +15,11 @@ namespace {
 const char *const kVesselType = "kq2sim.vessel";  // metatable of the vessel objects
 const char *const kObjects = "kq2sim.objects";    // registry table: vessel handle -> its object, made once
 
-// What a script's texts may make the runner keep: each text, and all of them over the flight [bytes].
+// What a script's texts may make the runner keep: each text, and all of them over the flight [bytes]; a text
+// counts at least what its record on the timeline takes.
 constexpr std::size_t kMaxText = 4096;
 constexpr std::size_t kMaxTexts = std::size_t{4} << 20;
+constexpr std::size_t kTextRecord = 64;
 
 // A text held to kMaxText, with a note of what it was when cut.
 std::string Cut(std::string_view text) {
@@ -186,7 +188,7 @@ int MethodSendBufferedKey(lua_State *L) {
     return luaL_argerror(L, 2, "a key code is a whole number from 0 to 255");
   }
   const auto key = static_cast<DWORD>(code);
-  TheWorld(L).AddEvent("key", KeyName(key) + " to " + v.Name());
+  Self(L).Tell("key", KeyName(key) + " to " + v.Name());
   lua_pushnumber(L, TheWorld(L).SendKey(key, true, v.Handle(), nullptr));
   return 1;
 }
@@ -478,7 +480,7 @@ void MissionScript::Fail(const std::string &message) {
 
 void MissionScript::Tell(std::string_view kind, std::string_view text) {
   if (texts_dropped_) return;
-  const std::size_t size = (std::min)(text.size(), kMaxText);
+  const std::size_t size = (std::max)((std::min)(text.size(), kMaxText), kTextRecord);
   if (text_kept_ + size > kMaxTexts) {
     texts_dropped_ = true;
     world_.Log("./Script/" + name_ + ".lua: the script's texts have passed " + std::to_string(kMaxTexts >> 20) +

@@ -327,6 +327,10 @@ TEST_F(ScriptSandbox, WhatAScriptPrintsIsBounded) {
                                 "./Script/T/s.lua: the script's texts have passed 4 MiB; those that "
                                 "follow are not kept"),
             1);
+  // Short texts and keys count at least what their record takes: a loop of them is held too.
+  Fly("local v = vessel.get_focusinterface() for i = 1, 100000 do print('') v:send_bufferedkey(ktable.Q) end\n");
+  Steps(1);
+  EXPECT_EQ(Texts("print").size() + Texts("key").size(), 65536u);
 }
 
 // The numbers a script hands over are compared as numbers, never converted out of range.
