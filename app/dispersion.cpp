@@ -320,7 +320,7 @@ std::vector<std::string> FlyAll(const Options &options, const Spreads &spreads, 
       forwarded = true;
       board->stop = 1;
       for (int i = 0; i < worker_count; ++i) {
-        if (worker_pids[i] > 0) kill(worker_pids[i], stop_signal);
+        if (worker_pids[i] > 0) kill(worker_pids[i], SIGTERM);  // whichever stopped the runner (a worker ignores SIGPIPE)
       }
     }
     int status = 0;

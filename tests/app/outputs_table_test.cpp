@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "runner.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -588,6 +590,7 @@ TEST(RunnerOutputs, AStoppedSetWritesTheFlightsItFinishedAndLeavesNoWorker) {
   } ways[] = {{"Ctrl-C", SIGINT, true, false},
               {"SIGTERM to the runner", SIGTERM, false, false},
               {"SIGHUP to the runner", SIGHUP, false, false},
+              {"SIGPIPE sent to the runner", SIGPIPE, false, false},
               {"two SIGTERMs to the runner", SIGTERM, false, true}};
   for (const Way &way : ways) {
     SCOPED_TRACE(way.what);
@@ -636,11 +639,7 @@ TEST(RunnerOutputs, AStoppedSetWritesTheFlightsItFinishedAndLeavesNoWorker) {
     }
     ASSERT_TRUE(WIFEXITED(wstatus)) << wstatus;
     EXPECT_EQ(WEXITSTATUS(wstatus), 128 + way.sig) << printed;
-    const size_t at = printed.find(std::string("The set was stopped by ") +
-                                   (way.sig == SIGINT    ? "SIGINT"
-                                    : way.sig == SIGTERM ? "SIGTERM"
-                                                         : "SIGHUP") +
-                                   ": ");
+    const size_t at = printed.find(std::string("The set was stopped by ") + runner::SignalName(way.sig) + ": ");
     ASSERT_NE(at, std::string::npos) << printed;
     const long flown = std::stol(printed.substr(printed.find(": ", at) + 2));
     EXPECT_GT(flown, 0) << printed;
