@@ -315,12 +315,13 @@ std::vector<std::string> FlyAll(const Options &options, const Spreads &spreads, 
   size_t running = workers.size();
   bool forwarded = false;
   while (running > 0) {
-    // A stop that reached the runner alone reaches every worker too; they end at the end of their frames.
+    // A stop that reached the runner alone reaches every worker too, as a SIGTERM whatever stopped the runner (a
+    // worker ignores SIGPIPE); they end at the end of their frames.
     if (stop_signal && !forwarded) {
       forwarded = true;
       board->stop = 1;
       for (int i = 0; i < worker_count; ++i) {
-        if (worker_pids[i] > 0) kill(worker_pids[i], SIGTERM);  // whichever stopped the runner (a worker ignores SIGPIPE)
+        if (worker_pids[i] > 0) kill(worker_pids[i], SIGTERM);
       }
     }
     int status = 0;
