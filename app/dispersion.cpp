@@ -2,21 +2,25 @@
 
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
-#include <fstream>
 #include <new>
+#include <sstream>
 #include <thread>
 
 #include "footprint_plot.h"
 #include "mission.h"
 #include "numbers.h"
+#include "outputs.h"
 #include "runner.h"
 #include "sim/files/error.h"
 #include "sim/files/safe_file.h"
@@ -38,6 +42,7 @@ constexpr double kDispersedMaxSimTime = 3000;
 // error line.
 constexpr size_t kRowBytes = 512;
 constexpr double kMaxBallast = 6000;  // [kg] what the capsule's ballast box takes
+constexpr size_t kMaxSpreadsBytes = size_t{1} << 20;
 // The rows of one run's flights are shared memory and one text: a bound that keeps both within some 200 MB.
 constexpr long kMaxFlightsPerRun = 250000;
 
@@ -133,6 +138,23 @@ void Disperse(sim::World &world, const Draws &d, const Spreads &s) {
   }
 }
 
+// FNV-1a of a text, as 16 hexadecimal digits: a name for it, not a seal.
+std::string Digest(const std::string &text) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
+  return Format("%016llx", static_cast<unsigned long long>(h));
+}
+
+std::string ScenarioDigest(const std::filesystem::path &scenario) {
+  return Digest(ReadInput(scenario, "--mission", std::size_t{64} << 20));
+}
+
+// What every row of a set carries beside its seed (FlightResult).
+struct SetIdentity {
+  long flights = 0;
+  std::string mission, scenario_digest, flight_digest;
+};
+
 // One line of text fit for a CSV field: no separators, quotes or line ends.
 std::string Field(std::string s) {
   for (char &c : s) {
@@ -142,11 +164,15 @@ std::string Field(std::string s) {
 }
 
 // What one flight of the set came to, as a row of the results file.
-std::string FlyOne(const Options &base, const Spreads &spreads, std::uint64_t seed, long k,
+std::string FlyOne(const Options &base, const Spreads &spreads, const SetIdentity &set, std::uint64_t seed, long k,
                    const FlightSetup &common) {
   FlightResult r;
   r.seed = seed;
   r.flight = k;
+  r.set_flights = set.flights;
+  r.mission = set.mission;
+  r.scenario_digest = set.scenario_digest;
+  r.flight_digest = set.flight_digest;
   try {
     FlightRandom rng(seed, static_cast<std::uint64_t>(k));
     const Draws d = Draw(spreads, rng);
@@ -190,8 +216,9 @@ std::string FlyOne(const Options &base, const Spreads &spreads, std::uint64_t se
     r.promises_met = false;
     r.unmet = "error: " + Field(e.what());
   }
-  // The figures take some 150 characters; what is left of a row is the promises' names or the error's words.
-  if (r.unmet.size() > kRowBytes - 200) r.unmet.resize(kRowBytes - 200);
+  // The figures and the set's identity take some 250 characters; what is left of a row is the promises' names
+  // or the error's words.
+  if (r.unmet.size() > kRowBytes - 300) r.unmet.resize(kRowBytes - 300);
   return ResultsRow(r);
 }
 
@@ -199,7 +226,37 @@ std::string FlyOne(const Options &base, const Spreads &spreads, std::uint64_t se
 struct Board {
   std::atomic<long> next;
   std::atomic<long> done;
+  std::atomic<int> stop;  // set by the runner when the set is stopped: no worker takes another flight
 };
+
+// The worker processes of the set being flown, where a signal handler can reach them; 0 for one reaped.
+constexpr int kMaxWorkers = 4096;
+volatile pid_t worker_pids[kMaxWorkers];
+volatile std::sig_atomic_t worker_count = 0;
+
+void Forget(pid_t pid) {
+  for (int i = 0; i < worker_count; ++i) {
+    if (worker_pids[i] == pid) worker_pids[i] = 0;
+  }
+}
+
+// A worker's stop signals end its flight at the end of the frame, as the runner's do; the runner, which
+// forwards them, is the one that ends the process at once on a second one.
+void OnWorkerStop(int sig) { stop_signal = sig; }
+
+void BecomeWorker(pid_t runner) {
+  worker_count = 0;
+  // No worker outlives its runner, however the runner ends.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != runner) _exit(1);
+  struct sigaction sa = {};
+  sa.sa_handler = OnWorkerStop;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
 struct Slot {
   std::atomic<int> filled;
   char row[kRowBytes];
@@ -215,8 +272,8 @@ std::string Duration(double s) { return s < 100 ? Format("%.1f s", s) : Format("
 
 // The rows of flights [first, end) of the set, flown by `jobs` worker processes that each take the next flight
 // not taken; a row is empty for a flight whose process died under it.
-std::vector<std::string> FlyAll(const Options &options, const Spreads &spreads, long first, long end, int jobs,
-                                bool to_rest, std::ostream &out, bool progress) {
+std::vector<std::string> FlyAll(const Options &options, const Spreads &spreads, const SetIdentity &set, long first,
+                                long end, int jobs, bool to_rest, std::ostream &out, bool progress) {
   const long n = end - first;
   const size_t bytes = sizeof(Board) + sizeof(Slot) * static_cast<size_t>(n);
   void *memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -229,10 +286,12 @@ std::vector<std::string> FlyAll(const Options &options, const Spreads &spreads, 
   out.flush();
 
   std::vector<pid_t> workers;
-  for (int j = 0; j < jobs; ++j) {
+  const pid_t runner = getpid();
+  for (int j = 0; j < jobs && j < kMaxWorkers; ++j) {
     const pid_t pid = fork();
     if (pid < 0) break;  // fewer workers then; none at all is an error below
     if (pid == 0) {
+      BecomeWorker(runner);
       FlightSetup common;
       common.log_file = "/dev/null";
       common.keep_samples = false;
@@ -243,8 +302,10 @@ std::vector<std::string> FlyAll(const Options &options, const Spreads &spreads, 
       common.stop_when_known = !to_rest;
       common.wanted = {"touchdown_latitude", "touchdown_longitude", "touchdown_speed",
                        "peak_deceleration",  "drogue_altitude",     "mains_altitude"};
-      for (long i; (i = board->next.fetch_add(1)) < n;) {
-        const std::string row = FlyOne(options, spreads, options.dispersion.seed, first + i, common);
+      // A flight cut short by a stop is no flight of the set: its row is not given.
+      for (long i; !stop_signal && !board->stop.load() && (i = board->next.fetch_add(1)) < n;) {
+        const std::string row = FlyOne(options, spreads, set, options.dispersion.seed, first + i, common);
+        if (stop_signal) break;
         std::memcpy(slots[i].row, row.c_str(), row.size() + 1);
         slots[i].filled.store(1, std::memory_order_release);
         board->done.fetch_add(1);
@@ -252,6 +313,8 @@ std::vector<std::string> FlyAll(const Options &options, const Spreads &spreads, 
       _exit(0);
     }
     workers.push_back(pid);
+    worker_pids[j] = pid;
+    worker_count = j + 1;
   }
   if (workers.empty()) {
     munmap(memory, bytes);
@@ -261,24 +324,36 @@ std::vector<std::string> FlyAll(const Options &options, const Spreads &spreads, 
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> lost;
   size_t running = workers.size();
+  bool forwarded = false;
   while (running > 0) {
+    // A stop that reached the runner alone reaches every worker too, as a SIGTERM whatever stopped the runner (a
+    // worker ignores SIGPIPE); they end at the end of their frames.
+    if (stop_signal && !forwarded) {
+      forwarded = true;
+      board->stop = 1;
+      for (int i = 0; i < worker_count; ++i) {
+        if (worker_pids[i] > 0) kill(worker_pids[i], SIGTERM);
+      }
+    }
     int status = 0;
     const pid_t pid = waitpid(-1, &status, WNOHANG);
     if (pid > 0) {
+      Forget(pid);
       --running;
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      if (!forwarded && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
         lost.push_back(WIFSIGNALED(status) ? Format("signal %d", WTERMSIG(status)) : "an error");
       continue;
     }
-    if (pid < 0) break;
+    if (pid < 0 && errno != EINTR) break;
     if (progress) {
       const long done = board->done.load();
       const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       out << "\r\033[K" << Format("  flown %ld of %ld in %s", done, n, Duration(wall).c_str())
           << (done > 0 && done < n ? "  (" + Duration(wall / done * (n - done)) + " to go)" : "") << std::flush;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(progress ? 200 : 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(progress && !forwarded ? 200 : 20));
   }
+  worker_count = 0;
   if (progress) out << "\r\033[K";
   std::vector<std::string> rows(n);
   for (long i = 0; i < n; ++i) {
@@ -299,16 +374,16 @@ void WriteWhole(const std::filesystem::path &file, const std::string &text, cons
   }
 }
 
-// Before a set flies: a results file that could not be written would lose every flight at the end.
-void CheckWritable(const std::filesystem::path &file, const char *option) {
-  std::string part = file.string() + ".XXXXXX";
-  const int fd = mkstemp(part.data());
-  if (fd < 0) throw UsageError(std::string(option) + ": cannot write " + file.string());
-  close(fd);
-  std::error_code ec;
-  std::filesystem::remove(part, ec);
-  if (std::filesystem::is_directory(file, ec))
-    throw UsageError(std::string(option) + ": " + file.string() + " is a folder");
+// The outputs of a set checked as one flight's are, before anything is flown or merged: a results file that
+// could not be written would lose every flight at the end.
+void CheckSetOutputs(const Options &options, const std::filesystem::path &scenario,
+                     const std::filesystem::path &spreads) {
+  std::vector<Output> outputs;
+  if (!options.dispersion.results.empty()) outputs.push_back({"--results", options.dispersion.results});
+  if (!options.plot.empty()) outputs.push_back({"--plot", options.plot});
+  std::vector<Input> inputs = {{scenario, "the scenario being read"}, {spreads, "the spreads file"}};
+  for (const auto &m : options.dispersion.merge) inputs.push_back({m, "a --merge input"});
+  CheckFiles(outputs, inputs, options.root);
 }
 
 // The ground track of the flight as the scenario has it, for the picture.
@@ -324,6 +399,30 @@ std::vector<std::pair<double, double>> NominalTrack(const Options &options) {
   std::vector<std::pair<double, double>> track;
   for (const Sample &s : outcome.samples) track.emplace_back(s.latitude, s.longitude);
   return track;
+}
+
+// The identity of the set of `flight` (the options a dispersed flight flies by) drawn from `spreads`.
+SetIdentity IdentityOf(const Options &flight, const Mission &mission, const std::filesystem::path &scenario,
+                       const Spreads &spreads) {
+  SetIdentity id;
+  id.flights = flight.dispersion.count;
+  id.mission = Field(mission.title.empty() ? scenario.filename().string() : mission.title);
+  id.scenario_digest = ScenarioDigest(scenario);
+  std::string how = Format("%.17g", flight.fixedstep.value_or(mission.fixedstep.value_or(kDefaultFixedStep))) +
+                    Format(" %.17g", *flight.maxsimtime) + Format(" %d", static_cast<int>(*flight.until)) +
+                    Format(" %d", static_cast<int>(flight.dock_rule)) + (flight.trust_script ? " trusted" : "") +
+                    " focus " + flight.focus;
+  for (const double v :
+       {spreads.position_along, spreads.position_across, spreads.position_radial, spreads.velocity_along,
+        spreads.velocity_across, spreads.velocity_radial, spreads.attitude, spreads.rate, spreads.propellant,
+        spreads.ballast_min, spreads.ballast_max, spreads.density, spreads.key_time})
+    how += Format(" %.17g", v);
+  for (const TimedKey &k : flight.keys) how += Format(" key %.17g ", k.t) + k.name;
+  for (const TimedInput &i : flight.inputs) how += Format(" input %.17g ", i.t) + i.text;
+  for (const TimedCommand &c : flight.commands)
+    how += Format(" command %.17g", c.t) + Format(" %d", static_cast<int>(c.kind)) + Format(" %.17g", c.level);
+  id.flight_digest = Digest(how);
+  return id;
 }
 
 // The stop and length a dispersed flight has when neither its mission nor the command line give them.
@@ -353,6 +452,12 @@ void DrawSet(const Options &options, const Mission &mission, const std::filesyst
 }
 
 }  // namespace
+
+void EndWorkers() noexcept {
+  for (int i = 0; i < worker_count; ++i) {
+    if (worker_pids[i] > 0) kill(worker_pids[i], SIGKILL);
+  }
+}
 
 FlightRandom::FlightRandom(std::uint64_t seed, std::uint64_t flight)
     : state_(Mix(Mix(seed + kGolden) ^ (flight * kGolden + 1))) {}
@@ -387,46 +492,53 @@ void ShiftTimedInputs(std::vector<TimedKey> &keys, std::vector<TimedInput> &inpu
 }
 
 Spreads ReadSpreads(const std::filesystem::path &file) {
-  std::ifstream in(file);
-  if (!in) throw UsageError("--spreads: cannot read " + file.string());
+  return SpreadsOfText(ReadInput(file, "--spreads", kMaxSpreadsBytes), file.string());
+}
+
+Spreads SpreadsOfText(const std::string &text, const std::string &label) {
+  // A spread the file leaves out is not drawn for.
   Spreads s;
-  const std::pair<const char *, double *> names[] = {
-      {"position_along_m", &s.position_along},
-      {"position_across_m", &s.position_across},
-      {"position_radial_m", &s.position_radial},
-      {"velocity_along_mps", &s.velocity_along},
-      {"velocity_across_mps", &s.velocity_across},
-      {"velocity_radial_mps", &s.velocity_radial},
-      {"attitude_deg", &s.attitude},
-      {"rate_degps", &s.rate},
-      {"propellant_fraction", &s.propellant},
-      {"ballast_min_kg", &s.ballast_min},
-      {"ballast_max_kg", &s.ballast_max},
-      {"density_scale", &s.density},
-      {"key_time_s", &s.key_time},
+  const struct {
+    const char *name;
+    double *field;
+    double max;  // beyond which no flight would fly
+  } names[] = {
+      {"position_along_m", &s.position_along, 1e6},
+      {"position_across_m", &s.position_across, 1e6},
+      {"position_radial_m", &s.position_radial, 1e6},
+      {"velocity_along_mps", &s.velocity_along, 1e4},
+      {"velocity_across_mps", &s.velocity_across, 1e4},
+      {"velocity_radial_mps", &s.velocity_radial, 1e4},
+      {"attitude_deg", &s.attitude, 180},
+      {"rate_degps", &s.rate, 360},
+      {"propellant_fraction", &s.propellant, 1},
+      {"ballast_min_kg", &s.ballast_min, kMaxBallast},
+      {"ballast_max_kg", &s.ballast_max, 1e300},
+      {"density_scale", &s.density, 1},
+      {"key_time_s", &s.key_time, 1e4},
   };
+  for (const auto &n : names) *n.field = 0;
+  std::istringstream in(text);
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
     line = Trim(line.substr(0, line.find(';')));
     if (line.empty()) continue;
-    const std::string where = file.string() + ":" + std::to_string(n) + ": ";
+    const std::string where = label + ":" + std::to_string(n) + ": ";
     const size_t gap = line.find_first_of(" \t");
     const std::string name = line.substr(0, gap), value = gap == std::string::npos ? "" : Trim(line.substr(gap));
-    double *into = nullptr;
-    for (const auto &[known, field] : names) {
-      if (name == known) into = field;
-    }
-    if (!into) throw UsageError(where + "no spread is called \"" + name + "\"");
+    const auto known = std::find_if(std::begin(names), std::end(names), [&](const auto &k) { return name == k.name; });
+    if (known == std::end(names)) throw UsageError(where + "no spread is called \"" + Field(name) + "\"");
     const auto v = ParseDecimal(value);
-    if (!v || *v < 0) throw UsageError(where + name + " wants a number, 0 or more, not \"" + value + "\"");
-    *into = *v;
+    if (!v || *v < 0) throw UsageError(where + name + " wants a number, 0 or more, not \"" + Field(value) + "\"");
+    if (*v > known->max) throw UsageError(where + name + " " + Format("%g is above %g", *v, known->max));
+    *known->field = *v;
   }
   // A figure the box refuses would leave it open for the flight's next answer.
   if (s.ballast_max > kMaxBallast)
-    throw UsageError(file.string() + ": ballast_max_kg " + Format("%g", s.ballast_max) + " is above " +
+    throw UsageError(label + ": ballast_max_kg " + Format("%g", s.ballast_max) + " is above " +
                      Format("%g kg, the most the capsule's ballast box takes", kMaxBallast));
   if (s.ballast_min > s.ballast_max)
-    throw UsageError(file.string() + ": ballast_min_kg " + Format("%g", s.ballast_min) + " is above ballast_max_kg " +
+    throw UsageError(label + ": ballast_min_kg " + Format("%g", s.ballast_min) + " is above ballast_max_kg " +
                      Format("%g", s.ballast_max));
   return s;
 }
@@ -436,17 +548,23 @@ int FlyDispersion(const Options &options, std::ostream &out) {
   const auto scenario = ResolveScenario(options);
   const Mission mission = ReadMission(scenario);
   std::vector<FlightResult> results;
+  for (const auto &[given, name] : {std::pair{!options.save.empty(), "--save"},
+                                    {!options.telemetry.empty(), "--telemetry"},
+                                    {!options.cockpit.hud_text.empty(), "--hud-text"},
+                                    {!options.cockpit.hud_png.empty(), "--hud-png"},
+                                    {!options.cockpit.view.png.empty(), "--view-png"}}) {
+    if (given) throw UsageError(std::string(name) + " is for one flight: not with --dispersion or --merge");
+  }
   if (!d.merge.empty()) {
+    CheckSetOutputs(options, scenario, {});
     results = ReadResults(d.merge);
+    // The picture's ground track is the nominal flight of --mission: it must be the scenario the flights flew.
+    if (results.front().scenario_digest != ScenarioDigest(scenario))
+      throw UsageError("--merge: the flights are of " + results.front().mission + ", not of " + scenario.string() +
+                       ": give their scenario as --mission");
     out << "Merged " << results.size() << " flights of " << d.merge.size() << " result file"
         << (d.merge.size() == 1 ? "" : "s") << "\n";
   } else {
-    for (const auto &[given, name] : {std::pair{!options.save.empty(), "--save"},
-                                      {!options.telemetry.empty(), "--telemetry"},
-                                      {!options.cockpit.hud_text.empty(), "--hud-text"},
-                                      {!options.cockpit.hud_png.empty(), "--hud-png"}}) {
-      if (given) throw UsageError(std::string(name) + " is for one flight: not with --dispersion");
-    }
     std::filesystem::path spreads_file = d.spreads;
     if (spreads_file.empty() && std::filesystem::is_regular_file(options.root / kSpreadsFile))
       spreads_file = options.root / kSpreadsFile;
@@ -459,16 +577,15 @@ int FlyDispersion(const Options &options, std::ostream &out) {
           Format("--dispersion: at most %ld flights in one run; fly more in slices (--samples A:B) and "
                  "--merge their results",
                  kMaxFlightsPerRun));
-    if (!d.results.empty()) CheckWritable(d.results, "--results");
-    if (!options.plot.empty()) CheckWritable(options.plot, "--plot");
+    CheckSetOutputs(options, scenario, spreads_file);
     const int jobs = static_cast<int>(std::min<long>(d.jobs > 0 ? d.jobs : Cores(), end - first));
     if (!mission.title.empty()) out << mission.title << "\n";
     out << "Dispersing " << scenario.string() << ": flights " << first << " to " << end - 1 << " of " << d.count
         << ", seed " << d.seed << ", on " << jobs << " process" << (jobs == 1 ? "" : "es") << "; spreads "
         << (spreads_file.empty() ? std::string("built in") : "of " + spreads_file.string()) << "\n";
     const auto started = std::chrono::steady_clock::now();
-    const std::vector<std::string> rows =
-        FlyAll(flight, spreads, first, end, jobs, options.until.has_value(), out, options.progress);
+    const std::vector<std::string> rows = FlyAll(flight, spreads, IdentityOf(flight, mission, scenario, spreads), first,
+                                                 end, jobs, options.until.has_value(), out, options.progress);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The summary reads the rows as a merge reads them from their files: the same figures either way.
     std::string text = ResultsHeader();
@@ -485,6 +602,15 @@ int FlyDispersion(const Options &options, std::ostream &out) {
     }
     results = ResultsOfText(text, "the flights' rows");
     const SetSummary summary = Summarize(results);
+    // A stopped set's missing rows are flights it did not fly: what it says is of the flights it finished.
+    if (const int stopped = stop_signal) {
+      PrintSetSummary(summary, results, out);
+      out << Format("The set was stopped by %s: %ld of its %ld flights flown; the summary", SignalName(stopped),
+                    end - first - lost, end - first)
+          << (d.results.empty() ? "" : " and the results") << " are of those"
+          << (options.plot.empty() ? "" : ", and no footprint is drawn") << ".\n";
+      return 128 + stopped;
+    }
     if (lost > 0) {
       PrintSetSummary(summary, results, out);
       throw UsageError(Format("--dispersion: %ld flights were lost with their worker processes", lost));
@@ -501,6 +627,9 @@ int FlyDispersion(const Options &options, std::ostream &out) {
   }
   const SetSummary summary = Summarize(results);
   PrintSetSummary(summary, results, out);
+  if (const std::string missing = MissingFlights(results); !missing.empty())
+    throw UsageError(Format("--merge: flights %s of the set of %ld are missing; the summary is of the %zu merged",
+                            missing.c_str(), results.front().set_flights, results.size()));
   DrawSet(Dispersed(options, mission), mission, scenario, summary, results, out);
   return summary.kept == summary.flights ? 0 : 2;
 }

@@ -28,9 +28,12 @@ struct Spreads {
   double key_time = 0.5;                                                      // [s]
 };
 
-// The spreads of a file of "name value" lines (';' comments); those it leaves out keep the built-in ones.
-// Throws UsageError "file:line: ..." for a line it cannot read.
+// The spreads of a file of "name value" lines (';' comments); those it leaves out are 0, not drawn for (the
+// built-in ones are a set's without any file). Throws UsageError "file:line: ..." for a line it cannot read
+// or a spread beyond what a flight flies with, and "--spreads: cannot read FILE: why" for no regular file.
 Spreads ReadSpreads(const std::filesystem::path &file);
+// The same of a file's text; `label` names it in messages.
+Spreads SpreadsOfText(const std::string &text, const std::string &label);
 
 // The draws of flight `flight` of the set `seed`: splitmix64 keyed by both, uniform numbers of 53 bits, normal
 // ones by the Box-Muller transform. The same on every machine and library.
@@ -61,13 +64,21 @@ struct FlightResult {
   std::optional<double> flight_time;                      // [s] to its stop; empty: stopped at touchdown
   bool promises_met = false;
   std::string unmet;  // the promised figures not met, ';' between; or "error: ..." for a flight that failed
+  // What identifies the set the flight is of, beside its seed: how many flights it has, the mission (its title,
+  // or the scenario's file name), a digest of the scenario's text, and one of what the flights draw and fly by
+  // (the spreads, the step, the time, the stop, the timed inputs).
+  long set_flights = 0;
+  std::string mission, scenario_digest, flight_digest;
 };
 
 std::string ResultsHeader();                         // with its line end
 std::string ResultsRow(const FlightResult &result);  // with its line end
-// The rows of results files, sorted by flight; throws UsageError for a file that is not one, for files of
-// different seeds and for a flight given twice.
+// The rows of results files, sorted by flight; throws UsageError for a file that is not one or holds no
+// flight, for rows of different sets and for a flight given twice.
 std::vector<FlightResult> ReadResults(const std::vector<std::filesystem::path> &files);
+// The flights of the set of `rows` (sorted by flight) that are not among them, in words ("3, 7 to 9"); empty
+// when none is missing.
+std::string MissingFlights(const std::vector<FlightResult> &rows);
 // The rows of one results file's text; `label` names it in messages.
 std::vector<FlightResult> ResultsOfText(const std::string &text, const std::string &label);
 
@@ -90,5 +101,8 @@ void PrintSetSummary(const SetSummary &summary, const std::vector<FlightResult> 
 // results and picture. Returns the exit status: 0 when every flight kept every promise, 2 otherwise; throws
 // UsageError for input it cannot fly.
 int FlyDispersion(const Options &options, std::ostream &out);
+
+// Kills the worker processes of the set being flown; safe to call from a signal handler.
+void EndWorkers() noexcept;
 
 }  // namespace runner

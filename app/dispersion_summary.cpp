@@ -3,11 +3,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "dispersion.h"
 #include "numbers.h"
+#include "outputs.h"
 #include "sim/physics/earth.h"
 #include "text.h"
 
@@ -17,8 +17,21 @@ namespace {
 
 const char *const kHeader =
     "seed,flight,entry_latitude_deg,entry_longitude_deg,latitude_deg,longitude_deg,touchdown_speed_mps,"
+    "peak_load_g,drogue_altitude_m,mains_altitude_m,flight_time_s,promises_met,unmet,set_flights,mission,"
+    "scenario_digest,flight_digest";
+// The header of the files before their rows said which set they are of.
+const char *const kOldHeader =
+    "seed,flight,entry_latitude_deg,entry_longitude_deg,latitude_deg,longitude_deg,touchdown_speed_mps,"
     "peak_load_g,drogue_altitude_m,mains_altitude_m,flight_time_s,promises_met,unmet";
-constexpr size_t kFields = 13;
+constexpr size_t kFields = 17;
+// What a results file may hold: the rows of the most flights one run flies, with room.
+constexpr size_t kMaxResultsBytes = size_t{256} << 20;
+// The figures a flight of the capsule can give; beyond them a row was not written by a flight.
+struct Bounds {
+  double lo, hi;
+};
+constexpr Bounds kLatitude{-90, 90}, kLongitude{-360, 360}, kSpeed{0, 1e5}, kLoad{0, 1e4}, kAltitude{-1e4, 1e7},
+    kTime{0, 1e9};
 constexpr double kRadiusKm = sim::phys::kEarthRadius / 1000;
 
 std::string Value(const std::optional<double> &v, const char *format) {
@@ -72,13 +85,18 @@ std::string ResultsRow(const FlightResult &r) {
                 r.entry_longitude) +
          Value(r.latitude, "%.6f") + "," + Value(r.longitude, "%.6f") + "," + Value(r.touchdown_speed, "%.4f") + "," +
          Value(r.peak_load, "%.4f") + "," + Value(r.drogue_altitude, "%.2f") + "," + Value(r.mains_altitude, "%.2f") +
-         "," + Value(r.flight_time, "%.2f") + Format(",%d,", r.promises_met ? 1 : 0) + r.unmet + "\n";
+         "," + Value(r.flight_time, "%.2f") + Format(",%d,", r.promises_met ? 1 : 0) + r.unmet + "," +
+         std::to_string(r.set_flights) + "," + r.mission + "," + r.scenario_digest + "," + r.flight_digest + "\n";
 }
 
 std::vector<FlightResult> ResultsOfText(const std::string &text, const std::string &label) {
   std::istringstream in(text);
   std::string line;
-  if (!std::getline(in, line) || line != kHeader)
+  if (std::getline(in, line) && line == kOldHeader)
+    throw UsageError(label +
+                     ": a results file of an older kq2sim, whose rows do not say which set they are of: "
+                     "fly the set again");
+  if (line != kHeader)
     throw UsageError(label + ": not a results file of kq2sim --dispersion (its first line is not the header)");
   std::vector<FlightResult> rows;
   for (int n = 2; std::getline(in, line); ++n) {
@@ -87,30 +105,39 @@ std::vector<FlightResult> ResultsOfText(const std::string &text, const std::stri
     const std::vector<std::string> f = SplitFields(line);
     if (f.size() != kFields) throw UsageError(where + Format("wanted %zu fields, not %zu", kFields, f.size()));
     FlightResult r;
-    const auto seed = ParseDigits(f[0]), flight = ParseDigits(f[1]);
-    if (!seed || !flight || *flight > static_cast<unsigned long long>(LONG_MAX))
-      throw UsageError(where + "no seed and flight number");
+    const auto seed = ParseDigits(f[0]), flight = ParseDigits(f[1]), set_flights = ParseDigits(f[13]);
+    if (!seed || !flight || !set_flights || *set_flights > static_cast<unsigned long long>(LONG_MAX) ||
+        *flight >= *set_flights)
+      throw UsageError(where + "no seed, flight number and number of flights of its set");
     r.seed = *seed;
     r.flight = static_cast<long>(*flight);
-    const auto optional = [&](size_t i) -> std::optional<double> {
+    r.set_flights = static_cast<long>(*set_flights);
+    const auto optional = [&](size_t i, const Bounds &b) -> std::optional<double> {
       if (f[i].empty()) return std::nullopt;
       const auto v = ParseDecimal(f[i]);
-      if (!v) throw UsageError(where + "\"" + f[i] + "\" is not a number");
+      if (!v) throw UsageError(where + "\"" + f[i].substr(0, 40) + "\" is not a number");
+      if (*v < b.lo || *v > b.hi)
+        throw UsageError(where + f[i] + " is no figure a flight gives (" + Format("%g to ", b.lo) +
+                         Format("%g)", b.hi));
       return v;
     };
-    r.entry_latitude = optional(2).value_or(0);
-    r.entry_longitude = optional(3).value_or(0);
-    r.latitude = optional(4);
-    r.longitude = optional(5);
-    r.touchdown_speed = optional(6);
-    r.peak_load = optional(7);
-    r.drogue_altitude = optional(8);
-    r.mains_altitude = optional(9);
-    r.flight_time = optional(10);
+    r.entry_latitude = optional(2, kLatitude).value_or(0);
+    r.entry_longitude = optional(3, kLongitude).value_or(0);
+    r.latitude = optional(4, kLatitude);
+    r.longitude = optional(5, kLongitude);
+    r.touchdown_speed = optional(6, kSpeed);
+    r.peak_load = optional(7, kLoad);
+    r.drogue_altitude = optional(8, kAltitude);
+    r.mains_altitude = optional(9, kAltitude);
+    r.flight_time = optional(10, kTime);
     if (f[11] != "0" && f[11] != "1") throw UsageError(where + "promises_met is neither 0 nor 1");
     r.promises_met = f[11] == "1";
     r.unmet = f[12];
+    r.mission = f[14];
+    r.scenario_digest = f[15];
+    r.flight_digest = f[16];
     if (r.latitude.has_value() != r.longitude.has_value()) throw UsageError(where + "half a landing point");
+    if (r.promises_met != r.unmet.empty()) throw UsageError(where + "promises_met does not agree with unmet");
     rows.push_back(r);
   }
   return rows;
@@ -118,24 +145,60 @@ std::vector<FlightResult> ResultsOfText(const std::string &text, const std::stri
 
 std::vector<FlightResult> ReadResults(const std::vector<std::filesystem::path> &files) {
   std::vector<FlightResult> all;
-  for (const auto &file : files) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw UsageError("--merge: cannot read " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    const auto rows = ResultsOfText(text.str(), file.string());
+  std::vector<size_t> from;  // the file of each row
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto rows = ResultsOfText(ReadInput(files[i], "--merge", kMaxResultsBytes), files[i].string());
+    if (rows.empty()) throw UsageError("--merge: " + files[i].string() + " holds no flight");
     all.insert(all.end(), rows.begin(), rows.end());
+    from.insert(from.end(), rows.size(), i);
+  }
+  const FlightResult &set = all.front();
+  const auto same = [&](const FlightResult &r) {
+    return r.seed == set.seed && r.set_flights == set.set_flights && r.mission == set.mission &&
+           r.scenario_digest == set.scenario_digest && r.flight_digest == set.flight_digest;
+  };
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (same(all[i])) continue;
+    const FlightResult &r = all[i];
+    throw UsageError(Format("--merge: flight %ld of ", r.flight) + files[from[i]].string() +
+                     " is of another set than " + files[from[0]].string() + "'s (" +
+                     (r.seed != set.seed ? Format("seed %llu", static_cast<unsigned long long>(r.seed)) + " and " +
+                                               Format("%llu", static_cast<unsigned long long>(set.seed))
+                      : r.set_flights != set.set_flights
+                          ? Format("a set of %ld", r.set_flights) + Format(" and one of %ld flights", set.set_flights)
+                      : r.mission != set.mission                 ? "mission " + r.mission + " and " + set.mission
+                      : r.scenario_digest != set.scenario_digest ? std::string("another scenario")
+                                                                 : std::string("other spreads or flight options")) +
+                     "): one set at a time");
   }
   std::stable_sort(all.begin(), all.end(), [](auto &a, auto &b) { return a.flight < b.flight; });
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i].seed != all[0].seed)
-      throw UsageError(Format("--merge: flights of seed %llu and of seed %llu: one set at a time",
-                              static_cast<unsigned long long>(all[0].seed),
-                              static_cast<unsigned long long>(all[i].seed)));
-    if (i > 0 && all[i].flight == all[i - 1].flight)
+  for (size_t i = 1; i < all.size(); ++i) {
+    if (all[i].flight == all[i - 1].flight)
       throw UsageError(Format("--merge: flight %ld is in the files twice (slices that overlap?)", all[i].flight));
   }
   return all;
+}
+
+std::string MissingFlights(const std::vector<FlightResult> &rows) {
+  if (rows.empty()) return "";
+  std::string text;
+  int ranges = 0;
+  long next = 0;
+  const auto gap = [&](long a, long b) {  // flights a to b-1
+    if (a >= b) return;
+    if (ranges++ == 8) {
+      text += ", ...";
+      return;
+    }
+    if (ranges > 8) return;
+    text += (text.empty() ? "" : ", ") + std::to_string(a) + (b - a > 1 ? " to " + std::to_string(b - 1) : "");
+  };
+  for (const FlightResult &r : rows) {
+    gap(next, r.flight);
+    next = r.flight + 1;
+  }
+  gap(next, rows.front().set_flights);
+  return text;
 }
 
 SetSummary Summarize(const std::vector<FlightResult> &results) {

@@ -47,6 +47,15 @@ std::optional<double> FlightRecord::Value(std::string_view name) const {
   return it->second;
 }
 
+void FlightRecord::Resume(double flown, const std::vector<std::pair<std::string, double>> &figures,
+                          const std::optional<std::pair<double, double>> &start) {
+  flown_before_ = flown;
+  mission_start_ = start;
+  for (const auto &[name, value] : figures) Put(name, value);
+}
+
+double FlightRecord::MissionTime() const { return flown_before_ + world_.SimTime(); }
+
 void FlightRecord::Add(const std::string &text, bool chart) { marks_.push_back({world_.SimTime(), text, chart}); }
 void FlightRecord::Set(std::string_view figure, double value) {
   if (values_.find(figure) == values_.end()) values_.emplace(figure, value);
@@ -108,6 +117,12 @@ void FlightRecord::Observe() {
       s.rpos = v.State().rpos;
       s.rvel = v.State().rvel;
       s.gravity = Gravity(s.rpos);
+      // A dock the scenario was loaded with is no capture: the pair came docked.
+      if (first && v.Docked()) {
+        s.docked = true;
+        const sim::DockPort *port = Port(v);
+        s.port_z = port ? port->pos.z : 0;
+      }
     }
     Ground(v, s, &v == focus);
     Docks(v, s, std::find(redocked_.begin(), redocked_.end(), v.Name()) != redocked_.end());
@@ -121,8 +136,9 @@ void FlightRecord::Observe() {
     if (first) {
       start_lat_ = m.latitude;
       start_lng_ = m.longitude;
-      start_sin_ = std::sin(start_lat_ * RAD);
-      start_cos_ = std::cos(start_lat_ * RAD);
+      origin_ = mission_start_.value_or(std::pair(start_lat_, start_lng_));
+      start_sin_ = std::sin(origin_.first * RAD);
+      start_cos_ = std::cos(origin_.first * RAD);
     }
     // Ports joined or parted move the vessels at once: no felt acceleration to speak of in such a step.
     if (!s.touched && s.airborne_since >= 0 && redocked_.empty())
@@ -132,10 +148,10 @@ void FlightRecord::Observe() {
     if (!first) Peak(slots_.apogee, "apogee", m.altitude);
     if (!s.touched) {
       const double c = start_sin_ * std::sin(m.latitude * RAD) +
-                       start_cos_ * std::cos(m.latitude * RAD) * std::cos((m.longitude - start_lng_) * RAD);
+                       start_cos_ * std::cos(m.latitude * RAD) * std::cos((m.longitude - origin_.second) * RAD);
       Put(slots_.pad_distance, "pad_distance", world_.EarthBody().radius * std::acos(std::clamp(c, -1.0, 1.0)));
     }
-    Put(slots_.flight_time, "flight_time", world_.SimTime());
+    Put(slots_.flight_time, "flight_time", MissionTime());
     last_ = m;
     Keep(m);
   }
@@ -318,7 +334,7 @@ void FlightRecord::Docks(::Vessel &v, Seen &s, bool redocked) {
     if (focus && mate) {
       const double speed = length(s.rvel - seen_[mate->Handle()].rvel);
       Add("capture: " + v.Name() + " docks with " + mate->Name() + Format(" at %.3f m/s", speed));
-      Set("capture_time", world_.SimTime());
+      Set("capture_time", MissionTime());
       Set("capture_speed", speed);
     }
     s.port_z = port ? port->pos.z : 0;
@@ -330,7 +346,7 @@ void FlightRecord::Docks(::Vessel &v, Seen &s, bool redocked) {
     const double drawn = s.port_z - (port ? port->pos.z : 0);
     if (focus && drawn > 0.01) {
       Add(Format("hard dock: the ring drew the vessels %.2f m together", drawn));
-      Set("hard_dock_time", world_.SimTime());
+      Set("hard_dock_time", MissionTime());
     } else if (focus) {
       Add(Format("ports joined %.2f m further out", -drawn), false);
     }
@@ -338,7 +354,7 @@ void FlightRecord::Docks(::Vessel &v, Seen &s, bool redocked) {
     s.redocks = 0;
   } else if (s.docked && !docked && focus) {
     Add("undocked");
-    Set("undock_time", world_.SimTime());
+    Set("undock_time", MissionTime());
   }
   s.docked = docked;
 }

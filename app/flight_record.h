@@ -60,6 +60,11 @@ class FlightRecord {
 
   // Reads what happened in the step just taken (or, the first time, the start).
   void Observe();
+  // A flight from a state saved in a mission's flight, `flown` s into it: its figures so far are these, its
+  // times count from the mission's start, and the distance from the start is from where the mission started.
+  // Before the first Observe.
+  void Resume(double flown, const std::vector<std::pair<std::string, double>> &figures,
+              const std::optional<std::pair<double, double>> &start);
   // Whether Samples() keeps the course of the flight (it does unless told otherwise); Last() is kept anyway.
   void KeepSamples(bool keep) { keep_samples_ = keep; }
 
@@ -75,7 +80,11 @@ class FlightRecord {
   bool StartedOnGround() const { return started_on_ground_; }
   double StartLatitude() const { return start_lat_; }  // [deg] of the focus vessel at the first observation
   double StartLongitude() const { return start_lng_; }
+  // [deg] latitude, longitude where the mission's flight started: the start, or a resumed mission's own.
+  const std::pair<double, double> &Origin() const { return origin_; }
   bool Docking() const { return values_.count("capture_time") > 0; }
+  // [s] The mission's time now: the World's, and what was flown before a resumed state.
+  double MissionTime() const;
 
  private:
   struct Seen {
@@ -126,6 +135,9 @@ class FlightRecord {
   std::vector<std::string> redocked_;  // vessels whose ports were joined again this step
   bool started_on_ground_ = false;
   double start_lat_ = 0, start_lng_ = 0;  // [deg]
+  double flown_before_ = 0;               // [s] of the mission before a resumed state
+  std::optional<std::pair<double, double>> mission_start_;  // [deg] where a resumed mission started
+  std::pair<double, double> origin_{0, 0};                  // [deg] what the distance from the start is from
   double start_sin_ = 0, start_cos_ = 1;  // of start_lat_
   int drogue_ = kDrogueStowed, mains_ = kMainsStowed;
   double load_time_ = 0;        // [s] simulation time of the first observation, just after the load

@@ -12,16 +12,26 @@
 
 namespace {
 
-// The first SIGINT or SIGTERM asks the flight to end at the end of its frame, so that what was asked for is
-// still written; a second one ends the process at once, taking the files it was writing with it.
+// The first SIGINT, SIGTERM or SIGHUP asks the flight (or the dispersed set) to end at the end of its frame, so
+// that what was asked for is still written; a second one ends the process at once, with every worker process
+// of a set, taking the files it was writing with it.
 void OnStop(int sig) {
   if (runner::stop_signal == 0) {
     runner::stop_signal = sig;
     return;
   }
+  runner::EndWorkers();
   sim::RemoveTemporaryFiles();
   std::signal(sig, SIG_DFL);
   std::raise(sig);
+}
+
+// SIGPIPE from a write of this process to a pipe whose reader has gone (kq2sim ... | head) is no request to
+// stop: what is printed no longer matters, what is written still does, and the flight goes on to its end.
+// One sent by another process is a stop like the others.
+void OnPipe(int sig, siginfo_t *info, void *) {
+  if (info && info->si_code == SI_USER && info->si_pid == getpid()) return;
+  OnStop(sig);
 }
 
 void CatchStopSignals() {
@@ -29,8 +39,12 @@ void CatchStopSignals() {
   sa.sa_handler = OnStop;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  struct sigaction pipe = {};
+  pipe.sa_sigaction = OnPipe;
+  sigemptyset(&pipe.sa_mask);
+  pipe.sa_flags = SA_RESTART | SA_SIGINFO;
+  sigaction(SIGPIPE, &pipe, nullptr);
 }
 
 }  // namespace

@@ -11,9 +11,16 @@
 //     Input  30:250                  ; ... and input-box answers
 //     Expect touchdown_speed < 8     ; a promised figure (FigureNames() lists them)
 //   END
+//
+// A state saved in flight carries the block of the mission it came from (kq2sim --save), with how far the
+// mission had come, so that a flight from it is judged as the whole mission is:
+//     Flown  612.4                   ; [s] of the mission before this state
+//     Start  12.5 108.9              ; [deg] latitude and longitude where the mission's flight started
+//     Figure capture_time 25.3       ; a figure of the mission's flight before this state
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +45,17 @@ struct Mission {
   std::vector<TimedKey> keys;
   std::vector<TimedInput> inputs;
   std::vector<Expectation> expectations;
+  // Of a state saved in flight: how far the mission had come (0 and none for a mission's own start).
+  double flown = 0;                                     // [s]
+  std::optional<std::pair<double, double>> start;       // [deg] latitude, longitude
+  std::vector<std::pair<std::string, double>> figures;  // in the order saved
 };
+
+// The block of `mission` for a state saved `t` s into this flight of it: the mission's own lines, its timed
+// inputs still to come moved to the state's time, and how far it had come (`flown` in all, where the flight
+// started, its figures so far).
+std::string MissionBlock(const Mission &mission, double t, double start_latitude, double start_longitude,
+                         const std::map<std::string, double, std::less<>> &figures);
 
 // The mission block of a scenario file; a scenario without one is a mission with no block of its own.
 // Throws UsageError "file:line: ..." for a block it cannot read or a figure it does not know.

@@ -11,33 +11,11 @@
 #include <optional>
 #include <string>
 
+#include "sim/files/files.h"
+
 namespace runner {
 
-inline std::optional<double> ParseDecimal(const std::string &text) {
-  size_t i = 0, n = text.size();
-  const auto digits = [&] {
-    const size_t from = i;
-    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-    return i - from;
-  };
-  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t mantissa = digits();
-  if (i < n && text[i] == '.') {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return std::nullopt;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    if (digits() == 0) return std::nullopt;
-  }
-  if (i != n) return std::nullopt;
-  errno = 0;
-  const double value = std::strtod(text.c_str(), nullptr);
-  if (!std::isfinite(value) || (errno == ERANGE && value != 0)) return std::nullopt;
-  return value;
-}
+inline std::optional<double> ParseDecimal(const std::string &text) { return sim::ParseDecimal(text); }
 
 // A whole number 0 or more as decimal digits alone ("0x10", "+3" and "1e3" are not), at most 19 of them so
 // that any fits 64 bits: a count or a seed.

@@ -179,13 +179,14 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
       "to stop and the figures it promises; --fixedstep, --maxsimtime and --until take the block's place, and\n"
       "--key and --input are pressed and typed besides the block's.\n"
       "Every file it writes replaces the old one only once it is whole; one it cannot write, or that names the\n"
-      "scenario, the log or another output, is refused before the flight. SIGINT or SIGTERM stops the flight at\n"
-      "the end of its frame and still writes what was asked; a second one ends it at once.\n"
+      "scenario, the log, another output or a file of the root folder the simulator reads, is refused before\n"
+      "the flight. SIGINT, SIGTERM or SIGHUP stops the flight (or a dispersed set) at the end of its frame and\n"
+      "still writes what was asked; a second one ends it at once. A --save carries the mission it came from.\n"
       "Exit status: 0 when the flight ran and kept its promises, 1 for input it cannot fly (a bad option, a\n"
       "missing or malformed file), for a state that stopped being a number, for a file it could not write, or\n"
       "for a mission script's slice that runs more than 5 s of wall-clock time without handing back;\n"
       "2 when the stop condition or a promised figure was not met or the mission script stopped on an error;\n"
-      "128 + the signal's number (130, 143) for a flight stopped by a signal.",
+      "128 + the signal's number (130, 143, 129) for a flight or a set stopped by a signal.",
       "kq2sim"};
   std::string root = options.root.string(), scenario = options.scenario.string(), until;
   std::string fixedstep, maxsimtime, save, telemetry, plot, dock_rule = "host";

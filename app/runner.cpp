@@ -32,16 +32,24 @@ constexpr double kAbortApogee = 10.0;
 
 std::string Stamp(double t) { return Format("T+%7.1f s  ", t); }
 
+}  // namespace
+
 const char *SignalName(int sig) {
   switch (sig) {
     case SIGINT:
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGPIPE:
+      return "SIGPIPE";
     default:
       return "a signal";
   }
 }
+
+namespace {
 
 // The status GetStatus reports, read without building the rest of a status (Euler angles among it) every frame.
 bool Landed(const ::Vessel &v) { return v.Pose().status == 1; }
@@ -82,6 +90,7 @@ class Flight {
     record_ = std::make_unique<FlightRecord>(*world_);
     // The course of the flight is for a picture: the plot's, or the caller's.
     record_->KeepSamples(setup_.keep_samples && (!options_.plot.empty() || outcome_));
+    record_->Resume(mission_.flown, mission_.figures, mission_.start);
     if (!mission_.title.empty()) out_ << mission_.title << "\n";
     out_ << "Flying " << scenario.string() << " at steps of " << fixedstep << " s for at most " << maxsimtime << " s\n";
     world_->LoadScenario(scenario);
@@ -146,7 +155,9 @@ class Flight {
     for (const std::string &f : cockpit_.Failures()) failures.push_back(f);
     if (!options_.save.empty() && broken.empty()) {
       try {
-        world_->SaveScenario(options_.save);
+        // With the mission it came from, so that a flight from it keeps the mission's promises.
+        world_->SaveScenario(options_.save, MissionBlock(mission_, world_->SimTime(), record_->Origin().first,
+                                                         record_->Origin().second, record_->Values()));
         out_ << Stamp(world_->SimTime()) << "scenario saved to " << options_.save.string() << "\n";
       } catch (const sim::Error &e) {
         failures.push_back(std::string("--save: ") + e.what());

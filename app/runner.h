@@ -49,9 +49,11 @@ struct FlightOutcome {
   std::vector<Sample> samples;                     // with FlightSetup::keep_samples
 };
 
-// The signal (SIGINT, SIGTERM) that asks the flight to stop at the end of the frame; 0 while none has. Set by
-// kq2sim's signal handler.
+// The signal (SIGINT, SIGTERM, SIGHUP, a SIGPIPE another process sent) that asks the flight to stop at the end
+// of the frame; 0 while none has. Set by kq2sim's signal handler.
 extern volatile std::sig_atomic_t stop_signal;
+// "SIGINT", ... for the stop signals.
+const char *SignalName(int sig);
 
 // Flies the scenario of `options` until its --until condition or for its simulation time, pressing the timed
 // keys and answering the input boxes on time, printing every event as it happens and a summary at the end,

@@ -1,5 +1,9 @@
 #include "sim/files/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -7,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "sim/files/safe_file.h"
@@ -253,17 +258,88 @@ std::optional<double> ParseDouble(const std::string &text) {
   return d;
 }
 
-std::optional<std::vector<double>> ParseNumbers(const std::string &text) {
+std::optional<std::string> ReadRegularFile(const std::filesystem::path &path, std::size_t max_bytes, std::string *why,
+                                           const std::function<std::string(int fd)> &check) {
+  const auto refuse = [&](const std::string &reason) -> std::optional<std::string> {
+    if (why) *why = reason;
+    return std::nullopt;
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return refuse(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return refuse(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return refuse("it is a folder, not a regular file");
+  if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file");
+  if (static_cast<std::size_t>(st.st_size) > max_bytes)
+    return refuse("it is larger than the " + std::to_string(max_bytes >> 20) + " MiB such a file can be");
+  if (check) {
+    if (std::string reason = check(fd); !reason.empty()) return refuse(reason);
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return refuse(std::strerror(errno));
+    if (n == 0) break;
+    if (text.size() + static_cast<std::size_t>(n) > max_bytes) return refuse("it grew past its size while read");
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+std::optional<double> ParseDecimal(const std::string &text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t mantissa = digits();
+  if (i < n && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return std::nullopt;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != n) return std::nullopt;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(value) || (errno == ERANGE && value != 0)) return std::nullopt;
+  return value;
+}
+
+namespace {
+
+// Every whitespace-separated field of `text` through `parse`; nothing when one is no number.
+std::optional<std::vector<double>> Fields(const std::string &text,
+                                          std::optional<double> (*parse)(const std::string &)) {
   std::vector<double> out;
   std::istringstream in(text);
   std::string field;
   while (in >> field) {
-    auto d = ParseDouble(field);
+    auto d = parse(field);
     if (!d) return std::nullopt;
     out.push_back(*d);
   }
   return out;
 }
+
+}  // namespace
+
+std::optional<std::vector<double>> ParseDecimals(const std::string &text) { return Fields(text, ParseDecimal); }
+
+std::optional<std::vector<double>> ParseNumbers(const std::string &text) { return Fields(text, ParseDouble); }
 
 bool ReadItemInt(const File &f, const std::string &label, int &value) {
   auto text = FindItem(f, label);

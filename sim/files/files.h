@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -73,6 +74,13 @@ class File {
   bool committed_ = false;
 };
 
+// The text of the regular file `path`, opened once without waiting on it (a named pipe is refused, not read) and
+// checked as opened, of at most `max_bytes`; nothing, with the reason in words in `why` ("it is a folder, not a
+// regular file", strerror's for a file that cannot be opened) otherwise. `check`, when given, looks further at
+// what was opened (its descriptor) and says why it is refused, or nothing.
+std::optional<std::string> ReadRegularFile(const std::filesystem::path &path, std::size_t max_bytes, std::string *why,
+                                           const std::function<std::string(int fd)> &check = {});
+
 // The text with a ';' comment removed and blanks (space, tab, CR, LF) stripped at both ends.
 std::string StripComment(const std::string &line);
 std::string Trim(const std::string &s);
@@ -106,6 +114,13 @@ bool ReadItemFloat(const File &f, const std::string &label, double &value);     
 bool ReadItemBool(const File &f, const std::string &label, bool &value);           // prefix true/false, any case
 bool ReadItemVec(const File &f, const std::string &label, VECTOR3 &value);         // exactly three numbers
 bool ReadItemString(const File &f, const std::string &label, std::string &value);  // the first word
+
+// A decimal number as a person writes it ("0.02", "-3", "1.5e3"), finite, and nothing else: no blanks, no
+// "nan" or "inf", no hexadecimal ("0x10"), which strtod would all take. The one grammar of the runner's options
+// and of the class files' numbers.
+std::optional<double> ParseDecimal(const std::string &text);
+// Every whitespace-separated field a ParseDecimal number; nothing otherwise.
+std::optional<std::vector<double>> ParseDecimals(const std::string &text);
 
 // Numbers from text: every whitespace-separated field must be a number. Nothing otherwise.
 std::optional<std::vector<double>> ParseNumbers(const std::string &text);

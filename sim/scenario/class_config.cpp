@@ -45,7 +45,7 @@ class ItemReader {
     Vector("Inertia", kInertia, [&](const VECTOR3 &p) { v_.SetPMI(p); });
     Vector("CrossSections", kCrossSection, [&](const VECTOR3 &cs) { v_.SetCrossSections(cs); });
     Numbers("CW", 4, kNotNegative, [&](const std::vector<double> &cw) { v_.SetCW(cw[0], cw[1], cw[2], cw[3]); });
-    Vector("RotResistance", kNotNegative, [&](const VECTOR3 &rd) { v_.SetRotDrag(rd); });
+    Vector("RotResistance", kRotDrag, [&](const VECTOR3 &rd) { v_.SetRotDrag(rd); });
     Number("WingAspect", kPositive, [&](double d) { v_.SetWingAspect(d); });
     Number("WingEffectiveness", kPositive, [&](double d) { v_.SetWingEffectiveness(d); });
     Bool("EnableFocus", [&](bool b) { v_.SetFocusable(b); });
@@ -93,6 +93,12 @@ class ItemReader {
   static constexpr Range kInertia{1e-4, 1e10, false, "",
                                   " from 0.0001 to 1e10 (m^2 per unit mass: a radius of gyration of 1 cm to 100 km)"};
   static constexpr Range kCrossSection{0, 1e10, false, "", " from 0 to 1e10 (m^2)"};
+  // A rotation drag, an attitude thruster or a tank far past any vessel's would spin or fill it beyond what a
+  // step can hold.
+  static constexpr Range kRotDrag{0, 1e6, false, "", " from 0 to 1e6"};
+  static constexpr Range kAttitudeThrust{0, 1e8, false, "", " from 0 to 1e8 (N)"};
+  static constexpr Range kTankMass{0, 1e9, false, "", ""};
+  static constexpr Range kEfficiency{0, 1e3, true, "", ""};
   static constexpr Range kTouchdown{-1e5, 1e5, false, "", " from -100000 to 100000 (m from the centre of mass)"};
 
   std::optional<Found> Value(const char *label) const {
@@ -112,7 +118,7 @@ class ItemReader {
   void Numbers(const char *label, size_t count, const Range &range, F apply) const {
     auto found = Value(label);
     if (!found) return;
-    auto n = ParseNumbers(found->first);
+    auto n = ParseDecimals(found->first);
     const bool one = count == 1;
     if (!n || n->size() != count || !std::all_of(n->begin(), n->end(), [&](double d) { return InRange(d, range); })) {
       return Bad(found->second, std::string(label) + " needs " + (one ? "a" : std::to_string(count)) + range.kind +
@@ -145,9 +151,12 @@ class ItemReader {
       const std::string label = "PropellantResource" + std::to_string(i);
       auto found = Value(label.c_str());
       if (!found) break;
-      auto n = ParseNumbers(found->first);
-      if (!n || n->empty() || n->size() > 2 || !((*n)[0] >= 0) || (n->size() > 1 && !((*n)[1] > 0))) {
-        Bad(found->second, label + " needs a maximum mass of at least 0 and optionally a positive efficiency");
+      auto n = ParseDecimals(found->first);
+      if (!n || n->empty() || n->size() > 2 || !InRange((*n)[0], kTankMass) ||
+          (n->size() > 1 && !InRange((*n)[1], kEfficiency))) {
+        Bad(found->second, label +
+                               " needs a maximum mass from 0 to 1e9 (kg) and optionally an efficiency above 0, "
+                               "at most 1000");
         continue;
       }
       v_.CreatePropellantResource((*n)[0], -1, n->size() > 1 ? (*n)[1] : 1.0);
@@ -186,7 +195,7 @@ class ItemReader {
     Number("MaxMainThrust", kNotNegative, [&](double th) { Group(th, {{THGROUP_MAIN, _V(0, 0, 0), _V(0, 0, 1)}}); });
     Number("MaxRetroThrust", kNotNegative, [&](double th) { Group(th, {{THGROUP_RETRO, _V(0, 0, 0), _V(0, 0, -1)}}); });
     Number("MaxHoverThrust", kNotNegative, [&](double th) { Group(th, {{THGROUP_HOVER, _V(0, 0, 0), _V(0, 1, 0)}}); });
-    Number("MaxAttitudeThrust", kNotNegative, [&](double th) {
+    Number("MaxAttitudeThrust", kAttitudeThrust, [&](double th) {
       Group(th, {{THGROUP_ATT_PITCHUP, _V(0, 0, 1), _V(0, 1, 0)},
                  {THGROUP_ATT_PITCHUP, _V(0, 0, -1), _V(0, -1, 0)},
                  {THGROUP_ATT_PITCHDOWN, _V(0, 0, 1), _V(0, -1, 0)},
@@ -245,7 +254,7 @@ class ItemReader {
     std::vector<double> n;
     std::string field;
     while (n.size() < max && in >> field) {
-      auto d = ParseDouble(field);
+      auto d = ParseDecimal(field);
       if (!d) break;
       n.push_back(*d);
     }

@@ -1,7 +1,6 @@
 #include "sim/script/mission_script.h"
 
 #include <cstdio>
-#include <fstream>
 #include <lua.hpp>
 #include <sstream>
 
@@ -16,6 +15,18 @@ namespace {
 
 const char *const kVesselType = "kq2sim.vessel";  // metatable of the vessel objects
 const char *const kObjects = "kq2sim.objects";    // registry table: vessel handle -> its object, made once
+
+// What a script's texts may make the runner keep: each text, and all of them over the flight [bytes]; a text
+// counts at least what its record on the timeline takes.
+constexpr std::size_t kMaxText = 4096;
+constexpr std::size_t kMaxTexts = std::size_t{4} << 20;
+constexpr std::size_t kTextRecord = 64;
+
+// A text held to kMaxText, with a note of what it was when cut.
+std::string Cut(std::string_view text) {
+  if (text.size() <= kMaxText) return std::string(text);
+  return std::string(text.substr(0, kMaxText)) + " [cut: " + std::to_string(text.size()) + " bytes in all]";
+}
 
 // The codes a key can have: the keyboard's scan codes.
 constexpr lua_Number kMaxKeyCode = 255;
@@ -178,13 +189,14 @@ int MethodSendBufferedKey(lua_State *L) {
     return luaL_argerror(L, 2, "a key code is a whole number from 0 to 255");
   }
   const auto key = static_cast<DWORD>(code);
-  TheWorld(L).AddEvent("key", KeyName(key) + " to " + v.Name());
+  Self(L).Tell("key", KeyName(key) + " to " + v.Name());
   lua_pushnumber(L, TheWorld(L).SendKey(key, true, v.Handle(), nullptr));
   return 1;
 }
 int MethodGetAltitude(lua_State *L) {
   ::Vessel &v = SelfVessel(L);
-  const bool ground = lua_type(L, 2) == LUA_TNUMBER && static_cast<int>(lua_tonumber(L, 2)) == ALTMODE_GROUND;
+  // Compared as a number: one out of an int's range (NaN, 1e300) does not convert.
+  const bool ground = lua_type(L, 2) == LUA_TNUMBER && lua_tonumber(L, 2) == static_cast<lua_Number>(ALTMODE_GROUND);
   lua_pushnumber(L, v.Interface()->GetAltitude(ground ? ALTMODE_GROUND : ALTMODE_MEANRAD));
   return 1;
 }
@@ -276,7 +288,7 @@ int AnnotationSetText(lua_State *L) {
   if (lua_type(L, 2) != LUA_TSTRING) return 0;
   size_t n = 0;
   const char *text = lua_tolstring(L, 2, &n);
-  if (n > 0) TheWorld(L).AddEvent("annotation", std::string_view(text, n));
+  if (n > 0) Self(L).Tell("annotation", std::string_view(text, n));
   return 0;
 }
 
@@ -332,7 +344,7 @@ int Print(lua_State *L) {
   lua_concat(L, n == 0 ? 0 : 2 * n - 1);
   size_t len = 0;
   const char *text = lua_tolstring(L, -1, &len);
-  TheWorld(L).AddEvent("print", std::string_view(text, len));
+  Self(L).Tell("print", std::string_view(text, len));
   return 0;
 }
 
@@ -351,6 +363,13 @@ int OapiGetSimtime(lua_State *L) {
   return 1;
 }
 
+// The bindings' metatable on top of the stack kept from the script: getmetatable gives a string in its place,
+// so that no finalizer (__gc) or method of the script's own is set on the simulator's objects.
+void Protect(lua_State *L) {
+  lua_pushliteral(L, "the simulator's own");
+  lua_setfield(L, -2, "__metatable");
+}
+
 }  // namespace
 
 const char *ScriptInterpreter() { return LUA_RELEASE; }
@@ -359,21 +378,16 @@ MissionScript::MissionScript(ScriptHost &world, std::string name, const ScriptLi
     : world_(world), name_(Trim(name)) {
   const std::string shown = "./Script/" + name_ + ".lua";
   std::string why;
-  const auto file = ResolveScriptFile(world_.Root(), name_, &why);
-  if (!file) {
-    Fail("Script " + name_ + ": " + why + "; not run");
+  const auto text = ReadScriptFile(world_.Root(), name_, &why);
+  if (!text) {
+    const std::string unopened = "cannot be opened: ";
+    Fail(why.rfind(unopened, 0) == 0 ? "cannot open " + shown + ": " + why.substr(unopened.size())
+                                     : "Script " + name_ + ": " + why + "; not run");
     return;
   }
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) {
-    Fail("cannot open " + shown + ": No such file or directory");
-    return;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string source = text.str();
+  const std::string &source = *text;
 
-  sandbox_ = std::make_unique<ScriptSandbox>(limits, shown);
+  sandbox_ = std::make_unique<ScriptSandbox>(limits, shown, [this](const std::string &why) { world_.HardEnd(why); });
   if (!limits.trusted && sandbox_->IsBinaryChunk(source)) {
     Fail(shown + ": a precompiled chunk; mission scripts are run from their text");
     return;
@@ -421,6 +435,7 @@ MissionScript::MissionScript(ScriptHost &world, std::string name, const ScriptLi
   lua_newtable(lua_);
   SetFunctions(lua_, this, &world_, methods);
   lua_setfield(lua_, -2, "__index");
+  Protect(lua_);
   lua_pop(lua_, 1);
   const luaL_Reg annotation_methods[] = {{"set_text", AnnotationSetText},
                                          {"set_pos", AnnotationSetPos},
@@ -431,6 +446,7 @@ MissionScript::MissionScript(ScriptHost &world, std::string name, const ScriptLi
   lua_newtable(lua_);
   SetFunctions(lua_, this, &world_, annotation_methods);
   lua_setfield(lua_, -2, "__index");
+  Protect(lua_);
   lua_pop(lua_, 1);
 
   if (luaL_dostring(lua_, kHelpers) != 0 || !OpenSharedNames(lua_, &simt_, &world_)) {
@@ -449,14 +465,32 @@ MissionScript::MissionScript(ScriptHost &world, std::string name, const ScriptLi
 }
 
 MissionScript::~MissionScript() {
+  // Closing runs the finalizers, where a trusted script's code may still run: the clock watches them too.
+  if (lua_) {
+    sandbox_->BeginClose(lua_);
+    lua_close(lua_);
+  }
   if (sandbox_) sandbox_->StopWatching();
-  if (lua_) lua_close(lua_);
 }
 
 void MissionScript::Fail(const std::string &message) {
   finished_ = failed_ = true;
-  world_.Log(message);
-  world_.AddEvent("script", message);
+  const std::string line = Cut(message);
+  world_.Log(line);
+  world_.AddEvent("script", line);
+}
+
+void MissionScript::Tell(std::string_view kind, std::string_view text) {
+  if (texts_dropped_) return;
+  const std::size_t size = (std::max)((std::min)(text.size(), kMaxText), kTextRecord);
+  if (text_kept_ + size > kMaxTexts) {
+    texts_dropped_ = true;
+    world_.Log("./Script/" + name_ + ".lua: the script's texts have passed " + std::to_string(kMaxTexts >> 20) +
+               " MiB; those that follow are not kept");
+    return;
+  }
+  text_kept_ += size;
+  world_.AddEvent(kind, Cut(text));
 }
 
 void MissionScript::Slice() {

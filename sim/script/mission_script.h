@@ -54,12 +54,21 @@ class MissionScript {
  private:
   void Fail(const std::string &message);
 
+ public:
+  // A text the script hands over for the timeline (print, an annotation): each is held to a length, and all of
+  // them to a total, so that what the script makes the runner keep stays near what its memory cap allows;
+  // what is cut is said.
+  void Tell(std::string_view kind, std::string_view text);
+
+ private:
   ScriptHost &world_;
   std::string name_;
   lua_State *lua_ = nullptr;
   lua_State *trunk_ = nullptr;  // the script's coroutine
   bool finished_ = false;
   bool failed_ = false;
+  std::size_t text_kept_ = 0;   // [bytes] of the script's texts handed over so far
+  bool texts_dropped_ = false;  // the script has gone over what its texts may take, and was told
   double simt_ = 0;  // [s] start time of the frame's step, summed step by step as the simulator sums it
   std::unique_ptr<ScriptSandbox> sandbox_;
 };

@@ -26,6 +26,9 @@ class ScriptHost {
   virtual int SendKey(DWORD key, bool down, OBJHANDLE h, char *kstate) = 0;  // what SendBufferedKey returns
   virtual void Log(const std::string &line) = 0;
   virtual void AddEvent(std::string_view kind, std::string_view text) = 0;
+  // The run ends at once (a script stuck where nothing can stop it): `why` goes into the log, which is kept,
+  // and every other file not yet written whole is given up. Called from the sandbox's watchdog thread.
+  virtual void HardEnd(const std::string &why) = 0;
   // For the names both editions share (shared_names.h).
   virtual double SimTime() const = 0;  // [s] the World's, after the frame's step
   virtual double Mjd() const = 0;      // [days] at SimTime()

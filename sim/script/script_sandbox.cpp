@@ -1,5 +1,6 @@
 #include "sim/script/script_sandbox.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,8 @@
 #include <mutex>
 #include <sstream>
 #include <vector>
+
+#include "sim/files/files.h"
 
 namespace sim {
 
@@ -18,10 +21,25 @@ namespace {
 constexpr int kInstructionCheck = 100000;
 // Room kept above the cap once it is reached, so that the stop can still be raised and unwound.
 constexpr std::size_t kMemoryReserve = std::size_t{1} << 20;
+// Lua 5.1's pattern matcher recurses once for each repetition ('?', '*', '+', '-') and capture of a pattern,
+// with no limit of its own: a pattern of a few hundred thousand of them overflows the C stack. Later Lua
+// versions hold the depth to 200; so do the sandbox's string functions, in every mode.
+constexpr int kMaxPatternItems = 200;
+// What unpack may push: Lua's own computes the count in an int that overflows for a wide range, and then pushes
+// without room.
+constexpr lua_Number kMaxUnpack = 8000;
+// A script's text, far more than any mission's.
+constexpr std::size_t kMaxScriptBytes = std::size_t{64} << 20;
 
 long long SteadyNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+std::string Format(const char *format, double value) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
 }
 
 std::string Mebibytes(std::size_t bytes) {
@@ -226,6 +244,62 @@ struct SandboxAccess {
     return LoadText(L, text, len, name);
   }
 
+  // unpack as Lua's own, with the range checked as numbers before anything is counted in an int.
+  static int Unpack(lua_State *L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const lua_Number first = luaL_optnumber(L, 2, 1);
+    const lua_Number last = lua_isnoneornil(L, 3) ? static_cast<lua_Number>(lua_objlen(L, 1)) : luaL_checknumber(L, 3);
+    if (!(first == std::floor(first)) || !(last == std::floor(last)) || !(first >= -2147483648.0) ||
+        !(last <= 2147483647.0)) {
+      return luaL_error(L, "unpack: the range must be whole numbers within 32 bits");
+    }
+    if (last < first) return 0;
+    if (last - first + 1 > kMaxUnpack)
+      return luaL_error(L, "unpack: more than %d values", static_cast<int>(kMaxUnpack));
+    const int n = static_cast<int>(last - first) + 1;
+    luaL_checkstack(L, n, "too many values to unpack");
+    for (int i = 0; i < n; ++i) lua_rawgeti(L, 1, static_cast<int>(first) + i);
+    return n;
+  }
+
+  // string.find, match, gmatch and gsub as Lua's own (upvalue 1), refusing a pattern deeper than the matcher
+  // can recurse; a plain find (its fourth argument true) matches no pattern.
+  static int PatternGuard(lua_State *L) {
+    size_t len = 0;
+    const char *pattern =
+        lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER ? lua_tolstring(L, 2, &len) : nullptr;
+    const bool plain = lua_gettop(L) >= 4 && lua_toboolean(L, 4);
+    if (pattern && !plain) {
+      int items = 0;
+      for (size_t i = 0; i < len; ++i) {
+        const char c = pattern[i];
+        items += c == '?' || c == '*' || c == '+' || c == '-' || c == '(' || c == ')';
+      }
+      if (items > kMaxPatternItems) {
+        return luaL_error(L, "pattern too complex: more than %d repetitions and captures", kMaxPatternItems);
+      }
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+  }
+
+  // table.insert as Lua's own, except that a position Lua's own would take as an int out of range, or below
+  // the table's start, is refused: Lua's own moves the elements towards it one by one in a single C call.
+  static int TableInsert(lua_State *L) {
+    if (lua_gettop(L) == 3) {
+      const lua_Number pos = luaL_checknumber(L, 2);
+      if (!(pos >= 1 && pos <= 2147483647.0)) {
+        return luaL_error(L, "table.insert: position %f is out of bounds", static_cast<double>(pos));
+      }
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+  }
+
   // Lua's own function `name` of the table on top of the stack, guarded by `guard`.
   static void Wrap(lua_State *L, const char *name, lua_CFunction guard) {
     lua_getfield(L, -1, name);
@@ -254,6 +328,10 @@ struct SandboxAccess {
         lua_pushnil(L);
         lua_setfield(L, -2, gone);
       }
+      // A proxy with a finalizer (__gc) would run script code where no hook reaches it: Lua 5.1 turns hooks off
+      // in finalizers, and runs them also when the state is closed, after the last slice.
+      lua_pushnil(L);
+      lua_setfield(L, -2, "newproxy");
       lua_pushcfunction(L, Load);
       lua_setfield(L, -2, "load");
       lua_pushcfunction(L, LoadString);
@@ -269,7 +347,16 @@ struct SandboxAccess {
       lua_setfield(L, -3, "os");
       lua_pop(L, 2);
     }
+    // Lua 5.1's own faults, mended in every mode: they crash the process, which no script, trusted or not, may.
     lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_pushcfunction(L, Unpack);
+    lua_setfield(L, -2, "unpack");
+    lua_getfield(L, -1, "string");
+    for (const char *name : {"find", "match", "gmatch", "gsub"}) Wrap(L, name, PatternGuard);
+    lua_pop(L, 1);
+    lua_getfield(L, -1, "table");
+    Wrap(L, "insert", TableInsert);
+    lua_pop(L, 1);
     Wrap(L, "pcall", Guarded);
     Wrap(L, "xpcall", Xpcall);
     lua_getfield(L, -1, "coroutine");
@@ -292,8 +379,9 @@ struct SandboxAccess {
   }
 };
 
-ScriptSandbox::ScriptSandbox(const ScriptLimits &limits, std::string shown)
-    : limits_(limits), shown_(std::move(shown)) {
+ScriptSandbox::ScriptSandbox(const ScriptLimits &limits, std::string shown,
+                             std::function<void(const std::string &)> on_hard_end)
+    : limits_(limits), shown_(std::move(shown)), on_hard_end_(std::move(on_hard_end)) {
   if (limits_.slice_seconds > 0) watchdog_ = std::thread([this] { WatchClock(); });
 }
 
@@ -343,6 +431,11 @@ void ScriptSandbox::EndSlice() {
   running_ = nullptr;
 }
 
+void ScriptSandbox::BeginClose(lua_State *state) {
+  closing_ = true;
+  BeginSlice(state);
+}
+
 bool ScriptSandbox::IsBinaryChunk(const std::string &text) const { return Precompiled(text.data(), text.size()); }
 
 // Once a slice has run its time, the hook is set to stop the script at its next instruction. A slice still not
@@ -361,10 +454,18 @@ void ScriptSandbox::WatchClock() {
       clock_expired_ = true;
       if (lua_State *L = running_.load()) lua_sethook(L, SandboxAccess::Hook, LUA_MASKCOUNT, 1);
     } else if (ran >= 2 * limit) {
-      std::fprintf(stderr,
-                   "kq2sim: %s: a slice of the mission script has not handed back in %g s, inside one library call "
-                   "(a pattern search that does not end?); the run is stopped\n",
-                   shown_.c_str(), 2 * limits_.slice_seconds);
+      const std::string why =
+          closing_ ? shown_ + Format(
+                                  ": the script's finalizers (__gc) have not ended in %g s when its Lua was closed; "
+                                  "the run is stopped",
+                                  2 * limits_.slice_seconds)
+                   : shown_ + Format(
+                                  ": a slice of the mission script has not handed back in %g s, inside one library "
+                                  "call (a pattern search that does not end?); the run is stopped",
+                                  2 * limits_.slice_seconds);
+      if (on_hard_end_) on_hard_end_(why);
+      std::fflush(stdout);
+      std::fprintf(stderr, "kq2sim: %s\n", why.c_str());
       std::fflush(stderr);
       std::_Exit(1);
     }
@@ -411,6 +512,32 @@ std::optional<std::filesystem::path> ResolveScriptFile(const std::filesystem::pa
     if (rel.empty() || *rel.begin() == "..") return refuse("leads out of Script/ through a link");
   }
   return file;
+}
+
+std::optional<std::string> ReadScriptFile(const std::filesystem::path &root, const std::string &name,
+                                          std::string *why) {
+  const auto file = ResolveScriptFile(root, name, why);
+  if (!file) return std::nullopt;
+  // What was opened, links followed, as the kernel has it: inside Script/ still.
+  std::string outside;
+  const auto inside = [&](int fd) -> std::string {
+    std::error_code ec, ec_folder;
+    const auto opened = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    const auto folder = std::filesystem::canonical(root / "Script", ec_folder);
+    const std::filesystem::path rel = opened.lexically_relative(folder);
+    if (ec || ec_folder) {
+      outside = "cannot be told to be inside Script/";
+    } else if (rel.empty() || *rel.begin() == "..") {
+      outside = "leads out of Script/ through a link";
+    }
+    return outside;
+  };
+  std::string reason;
+  auto text = ReadRegularFile(*file, kMaxScriptBytes, &reason, inside);
+  // The reader's words start "it ..." for what is no file to read; the rest are the system's, of the opening.
+  if (!text && why)
+    *why = !outside.empty() ? outside : reason.rfind("it ", 0) == 0 ? reason : "cannot be opened: " + reason;
+  return text;
 }
 
 }  // namespace sim

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,13 +32,21 @@ struct ScriptLimits {
 std::optional<std::filesystem::path> ResolveScriptFile(const std::filesystem::path &root, const std::string &name,
                                                        std::string *why);
 
+// The text of the file ResolveScriptFile names, read from the file as it was opened: what was opened is checked
+// (a regular file, inside Script/ once every link is followed), not the name before it, which could be swapped
+// for a link in between. Nothing, with the reason in `why`, for a file it will not read.
+std::optional<std::string> ReadScriptFile(const std::filesystem::path &root, const std::string &name, std::string *why);
+
 class ScriptSandbox {
  public:
   // Why the script was stopped by the sandbox, if it was.
   enum class Stop { kNone, kInstructions, kMemory, kClock };
 
-  // `shown` names the script in messages ("./Script/NAME.lua").
-  ScriptSandbox(const ScriptLimits &limits, std::string shown);
+  // `shown` names the script in messages ("./Script/NAME.lua"). A slice, or the closing of the state, that has
+  // not handed back in twice its time is inside one call that no hook reaches; the process ends then, and
+  // `on_hard_end` is called first, on the watchdog's thread, with the reason (to keep the log).
+  ScriptSandbox(const ScriptLimits &limits, std::string shown,
+                std::function<void(const std::string &)> on_hard_end = {});
   ~ScriptSandbox();
   ScriptSandbox(const ScriptSandbox &) = delete;
   ScriptSandbox &operator=(const ScriptSandbox &) = delete;
@@ -50,6 +59,8 @@ class ScriptSandbox {
   // Around every slice: the instruction count and the clock start again.
   void BeginSlice(lua_State *thread);
   void EndSlice();
+  // Before lua_close: the finalizers it runs are watched by the clock as a slice is.
+  void BeginClose(lua_State *state);
   // Ends the watchdog; before the Lua state is closed, and by the destructor.
   void StopWatching();
 
@@ -65,6 +76,8 @@ class ScriptSandbox {
 
   ScriptLimits limits_;
   std::string shown_;
+  std::function<void(const std::string &)> on_hard_end_;
+  std::atomic<bool> closing_{false};
   std::size_t used_ = 0;  // [bytes] allocated by the Lua state
   Stop stop_ = Stop::kNone;
   std::string stop_message_;

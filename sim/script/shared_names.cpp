@@ -219,7 +219,9 @@ int OapiGetAltitude(lua_State *L) {
   ::Vessel *v = has_vessel ? VesselArg(L, 1, false) : TheWorld(L).Find(TheWorld(L).Focus());
   if (!v) return lua_pushnil(L), 1;
   const int mode_arg = has_vessel ? 2 : 1;
-  const bool ground = lua_type(L, mode_arg) == LUA_TNUMBER && static_cast<int>(lua_tonumber(L, mode_arg)) == ALTMODE_GROUND;
+  // Compared as a number: a mode of 0/0 or 1e300 has no whole value to convert to.
+  const bool ground =
+      lua_type(L, mode_arg) == LUA_TNUMBER && lua_tonumber(L, mode_arg) == static_cast<lua_Number>(ALTMODE_GROUND);
   lua_pushnumber(L, v->Interface()->GetAltitude(ground ? ALTMODE_GROUND : ALTMODE_MEANRAD));
   return 1;
 }

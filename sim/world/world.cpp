@@ -55,6 +55,9 @@ World::World(const WorldConfig &config)
 }
 
 World::~World() {
+  // The script first: its Lua's finalizers may still ask for the vessels, and a close that does not end is a
+  // hard end, which keeps the log.
+  script_.reset();
   // Module objects first, while every vessel record is still there for the modules' destructors to ask.
   for (auto &v : vessels_) Destroy(*v, true);
   vessels_.clear();
@@ -97,6 +100,20 @@ void World::Log(const std::string &line) {
     log_file_->Write("\n");
   }
   AddEvent("log", line);
+}
+
+void World::HardEnd(const std::string &why) {
+  if (log_file_) {
+    log_file_->Write(why);
+    log_file_->Write("\n");
+    try {
+      log_file_->Commit();
+    } catch (const Error &e) {
+      std::fprintf(stderr, "kq2sim: the simulator log: %s\n", e.what());
+    }
+    log_file_.reset();
+  }
+  RemoveTemporaryFiles();
 }
 
 void World::LogObsolete(const std::string &function) {

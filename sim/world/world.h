@@ -84,7 +84,9 @@ class World final : public VesselHost, public ScriptHost {
   // environment with the date now, the focus, and every live vessel with its clbkSaveState lines. The text
   // depends on nothing but the simulation's state. The file is replaced only once it is complete; throws
   // sim::Error when it cannot be written.
-  void SaveScenario(const std::filesystem::path &file);
+  // `trailer`: blocks of the caller's own after the ships (the runner's mission block), which the simulator
+  // passes by.
+  void SaveScenario(const std::filesystem::path &file, const std::string &trailer = {});
   // The mission script of the last scenario loaded that has a Script line; nullptr for none.
   const MissionScript *Script() const { return script_.get(); }
   // The BEGIN_DESC lines of the last scenario loaded that had them.
@@ -173,6 +175,7 @@ class World final : public VesselHost, public ScriptHost {
   // An event at the present time: its record is the one thing it allocates (its text, if longer than a
   // string holds in place, and the timeline's growth now and then).
   void AddEvent(std::string_view kind, std::string_view text) override;
+  void HardEnd(const std::string &why) override;
 
   // --- Services for the rest of sim/ --------------------------------------------------------------------
   const WorldConfig &Config() const { return config_; }

@@ -49,7 +49,7 @@ std::string NotLoadable(const ::Vessel &v) {
 
 }  // namespace
 
-void World::SaveScenario(const std::filesystem::path &file) {
+void World::SaveScenario(const std::filesystem::path &file, const std::string &trailer) {
   if (!std::isfinite(Mjd())) throw Error("cannot save scenario " + file.string() + ": the date is no number");
   for (const auto &v : vessels_) {
     if (!v->Alive()) continue;
@@ -87,6 +87,7 @@ void World::SaveScenario(const std::filesystem::path &file) {
   }
   CloseFile(f.get());
   *out << "END_SHIPS\n";
+  if (!trailer.empty()) *out << "\n" << trailer;
   f->Commit();
   Log("kq2sim: scenario saved to " + file.string());
 }

@@ -3,6 +3,7 @@
 #include "dispersion.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,7 +109,13 @@ TEST_F(Dispersion, SpreadsFileSetsWhatItNamesAndRefusesWhatItCannotRead) {
   const runner::Spreads s = runner::ReadSpreads(Write("ok.cfg", "; comment\nattitude_deg 2.5 ; deg\n\nrate_degps 0\n"));
   EXPECT_DOUBLE_EQ(s.attitude, 2.5);
   EXPECT_DOUBLE_EQ(s.rate, 0);
-  EXPECT_DOUBLE_EQ(s.position_along, runner::Spreads{}.position_along);  // left out: the built-in one
+  EXPECT_DOUBLE_EQ(s.position_along, 0);  // left out: not drawn for
+  // An empty file draws nothing: the built-in spreads are a set's without any file.
+  const runner::Spreads none = runner::ReadSpreads(Write("empty.cfg", ""));
+  for (const double v :
+       {none.position_along, none.position_across, none.position_radial, none.velocity_along, none.velocity_across,
+        none.velocity_radial, none.attitude, none.rate, none.propellant, none.ballast_max, none.density, none.key_time})
+    EXPECT_EQ(v, 0);
   const struct {
     const char *text, *says;
   } bad[] = {
@@ -119,6 +126,9 @@ TEST_F(Dispersion, SpreadsFileSetsWhatItNamesAndRefusesWhatItCannotRead) {
       {"rate_degps nan\n", "wants a number"},
       {"ballast_min_kg 10\nballast_max_kg 5\n", "ballast_min_kg 10 is above ballast_max_kg 5"},
       {"ballast_max_kg 6001\n", "ballast_max_kg 6001 is above 6000 kg"},
+      {"position_along_m 1e300\n", "bad.cfg:1: position_along_m 1e+300 is above 1e+06"},
+      {"density_scale 0x1\n", "density_scale wants a number, 0 or more, not \"0x1\""},
+      {"key_time_s 20000\n", "key_time_s 20000 is above 10000"},
   };
   for (const auto &b : bad) {
     SCOPED_TRACE(b.text);
@@ -129,7 +139,20 @@ TEST_F(Dispersion, SpreadsFileSetsWhatItNamesAndRefusesWhatItCannotRead) {
       EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
     }
   }
-  EXPECT_THROW(runner::ReadSpreads(dir_ / "none.cfg"), UsageError);
+  // Something other than a file is refused, without waiting on it.
+  fs::create_directory(dir_ / "folder.cfg");
+  ASSERT_EQ(mkfifo((dir_ / "pipe.cfg").c_str(), 0600), 0);
+  for (const auto &[file, says] : {std::pair{"none.cfg", "No such file or directory"},
+                                   {"folder.cfg", "it is a folder, not a regular file"},
+                                   {"pipe.cfg", "it is not a regular file"}}) {
+    SCOPED_TRACE(file);
+    try {
+      runner::ReadSpreads(dir_ / file);
+      ADD_FAILURE() << "read";
+    } catch (const UsageError &e) {
+      EXPECT_EQ(std::string(e.what()), "--spreads: cannot read " + (dir_ / file).string() + ": " + says);
+    }
+  }
 }
 
 TEST_F(Dispersion, ResultsRowsReadBackAsWrittenAndBadFilesAreNamed) {
@@ -146,23 +169,107 @@ TEST_F(Dispersion, ResultsRowsReadBackAsWrittenAndBadFilesAreNamed) {
   r.flight_time = 1200.5;
   r.promises_met = false;
   r.unmet = "drogue_altitude;until";
+  r.set_flights = 10;
+  r.mission = "Descent";
+  r.scenario_digest = "0123456789abcdef";
+  r.flight_digest = "fedcba9876543210";
   const std::string text = runner::ResultsHeader() + runner::ResultsRow(r);
   const auto back = runner::ResultsOfText(text, "x.csv");
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(runner::ResultsRow(back[0]), runner::ResultsRow(r));
   EXPECT_FALSE(back[0].drogue_altitude);
   EXPECT_EQ(*back[0].longitude, -179.75);
+  EXPECT_EQ(back[0].set_flights, 10);
+  EXPECT_EQ(back[0].mission, "Descent");
 
-  EXPECT_THROW(runner::ResultsOfText("flight,seed\n", "x.csv"), UsageError);
-  EXPECT_THROW(runner::ResultsOfText(runner::ResultsHeader() + "42,7,1\n", "x.csv"), UsageError);
-  EXPECT_THROW(runner::ResultsOfText(runner::ResultsHeader() + "42,7,a,,,,,,,,0,2,\n", "x.csv"), UsageError);
-  // Slices that overlap, or of two sets, cannot be merged.
-  const fs::path one = Write("one.csv", text), other = Write("other.csv", text);
-  EXPECT_THROW(runner::ReadResults({one, other}), UsageError);
-  r.seed = 43;
-  r.flight = 8;
-  EXPECT_THROW(runner::ReadResults({one, Write("seed.csv", runner::ResultsHeader() + runner::ResultsRow(r))}),
-               UsageError);
+  // A row as written, with one field put in place of its own.
+  const auto with = [&](size_t field, const std::string &value) {
+    std::string row = runner::ResultsRow(r);
+    row.pop_back();
+    std::vector<std::string> f;
+    std::stringstream in(row);
+    for (std::string x; std::getline(in, x, ',');) f.push_back(x);
+    if (row.back() == ',') f.push_back("");
+    f.at(field) = value;
+    std::string out;
+    for (size_t i = 0; i < f.size(); ++i) out += (i ? "," : "") + f[i];
+    return runner::ResultsHeader() + out + "\n";
+  };
+  const struct {
+    std::string text, says;
+  } bad[] = {
+      {"flight,seed\n", "x.csv: not a results file of kq2sim --dispersion"},
+      {"seed,flight,entry_latitude_deg,entry_longitude_deg,latitude_deg,longitude_deg,touchdown_speed_mps,"
+       "peak_load_g,drogue_altitude_m,mains_altitude_m,flight_time_s,promises_met,unmet\n",
+       "x.csv: a results file of an older kq2sim, whose rows do not say which set they are of"},
+      {runner::ResultsHeader() + "42,7,1\n", "x.csv:2: wanted 17 fields, not 3"},
+      {with(2, "a"), "x.csv:2: \"a\" is not a number"},
+      {with(4, "1e300"), "x.csv:2: 1e300 is no figure a flight gives (-90 to 90)"},
+      {with(5, "-400"), "is no figure a flight gives (-360 to 360)"},
+      {with(6, "-1"), "is no figure a flight gives"},
+      {with(10, "nan"), "\"nan\" is not a number"},
+      {with(11, "2"), "promises_met is neither 0 nor 1"},
+      {with(11, "1"), "promises_met does not agree with unmet"},
+      {with(13, "7"), "x.csv:2: no seed, flight number and number of flights of its set"},
+      {with(13, "0x10"), "no seed, flight number and number of flights"},
+      {with(5, ""), "half a landing point"},
+  };
+  for (const auto &b : bad) {
+    SCOPED_TRACE(b.text);
+    try {
+      runner::ResultsOfText(b.text, "x.csv");
+      ADD_FAILURE() << "read";
+    } catch (const UsageError &e) {
+      EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
+    }
+  }
+
+  // A merge takes the flights of one set, each once, and names those missing.
+  const fs::path one = Write("one.csv", text);
+  const auto refused = [&](std::vector<fs::path> files, const std::string &says) {
+    SCOPED_TRACE(says);
+    try {
+      runner::ReadResults(files);
+      ADD_FAILURE() << "merged";
+    } catch (const UsageError &e) {
+      EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
+    }
+  };
+  refused({one, Write("again.csv", text)}, "--merge: flight 7 is in the files twice");
+  refused({one, Write("header.csv", runner::ResultsHeader())}, "header.csv holds no flight");
+  FlightResult other = r;
+  other.flight = 8;
+  const auto row = [&](const FlightResult &f) { return runner::ResultsHeader() + runner::ResultsRow(f); };
+  other.seed = 43;
+  refused({one, Write("seed.csv", row(other))}, "is of another set than " + one.string() + "'s (seed 43 and 42)");
+  other.seed = 42;
+  other.set_flights = 20;
+  refused({one, Write("count.csv", row(other))}, "(a set of 20 and one of 10 flights)");
+  other.set_flights = 10;
+  other.mission = "Pad abort";
+  refused({one, Write("mission.csv", row(other))}, "(mission Pad abort and Descent)");
+  other.mission = "Descent";
+  other.scenario_digest = "1111111111111111";
+  refused({one, Write("scenario.csv", row(other))}, "(another scenario)");
+  other.scenario_digest = r.scenario_digest;
+  other.flight_digest = "1111111111111111";
+  refused({one, Write("spreads.csv", row(other))}, "(other spreads or flight options)");
+  fs::create_directory(dir_ / "folder.csv");
+  refused({dir_ / "folder.csv"}, "--merge: cannot read " + (dir_ / "folder.csv").string() + ": it is a folder");
+
+  other.flight_digest = r.flight_digest;
+  const auto merged = runner::ReadResults({Write("eight.csv", row(other)), one});
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[0].flight, 7);
+  EXPECT_EQ(runner::MissingFlights(merged), "0 to 6, 9");
+  std::vector<FlightResult> all;
+  for (long k = 0; k < 10; ++k) {
+    all.push_back(r);
+    all.back().flight = k;
+  }
+  EXPECT_EQ(runner::MissingFlights(all), "");
+  all.erase(all.begin() + 3);
+  EXPECT_EQ(runner::MissingFlights(all), "3");
 }
 
 // Landing points on the equator spread east-west, a flight from the west: along the track is east.
@@ -330,15 +437,16 @@ TEST_F(DispersedSet, FliesFromAStateSavedInFlight) {
   o.save = dir_ / "saved.scn";
   std::ostringstream flown;
   runner::Fly(o, flown);
-  // Without the mission's script, which would press its keys again from the start.
-  std::string saved = ReadFile(o.save), state;
-  std::istringstream lines(saved);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("Script ") == std::string::npos) state += line + "\n";
-  }
-  const fs::path scn = Write("(Current state).scn", state);
+  // The save carries its mission's block and script: the set keeps the mission's promises, the script started
+  // again acting on the state it finds (the chutes stay armed).
+  const std::string saved = ReadFile(o.save);
+  ASSERT_NE(saved.find("BEGIN_KQ2MISSION"), std::string::npos) << saved;
+  ASSERT_NE(saved.find("  Expect touchdown_speed < 8"), std::string::npos) << saved;
+  ASSERT_NE(saved.find("  Script KQ2/descent"), std::string::npos) << saved;
+  const fs::path scn = Write("(Current state).scn", saved);
   std::string printed;
   EXPECT_EQ(Run({"--scenario", scn.string(), "--dispersion", "4"}, dir_ / "saved.csv", &printed), 0) << printed;
+  EXPECT_NE(printed.find("4 flights, 4 landed, 4 kept every promise"), std::string::npos) << printed;
   const auto rows = runner::ResultsOfText(ReadFile(dir_ / "saved.csv"), "saved.csv");
   ASSERT_EQ(rows.size(), 4u);
   for (const auto &r : rows) {

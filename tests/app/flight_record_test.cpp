@@ -63,6 +63,31 @@ TEST(FlightRecord, ToldCaptureHardDockAndUndockFromThePortsAlone) {
   EXPECT_LT(record.Value("peak_deceleration").value_or(0), 1e-3);
 }
 
+// Docked when the flight starts (a save loaded docked): no capture, at whatever speed the pair orbits; an
+// undock and a new capture later are told as ever.
+TEST(FlightRecord, ADockThatExistsAtLoadIsNoCapture) {
+  sim::World world(flighttest::BuiltRoot());
+  const VECTOR3 p0 = flighttest::DeepSpace();
+  OBJHANDLE a = world.CreateVessel("A", "KQ2/docking_target", Free(p0, _V(0, 0, 7672.6)));
+  OBJHANDLE b = world.CreateVessel("B", "KQ2/docking_target", Free(p0 + _V(0, 0, 12), _V(0, 0, 7672.6), _V(0, PI, 0)));
+  ASSERT_TRUE(world.SetFocus(a));
+  ::Vessel &va = *world.Find(a);
+  ASSERT_EQ(va.Dock(b, 0, 0, 2), 0);
+  runner::FlightRecord record(world);
+  record.Observe();
+  for (int i = 0; i < 10; ++i) {
+    world.Step();
+    record.Observe();
+  }
+  EXPECT_FALSE(record.Value("capture_speed")) << Told(record);
+  EXPECT_FALSE(record.Docking());
+  EXPECT_EQ(Told(record).find("capture"), std::string::npos) << Told(record);
+  va.Undock(0, nullptr);
+  world.Step();
+  record.Observe();
+  EXPECT_TRUE(record.Value("undock_time")) << Told(record);
+}
+
 TEST(FlightRecord, ToldTouchdownsOfWhatCameDownOnly) {
   sim::World world(flighttest::BuiltRoot());
   // A launcher stage on the pad, and one let fall from 50 m above it, moving with the ground.

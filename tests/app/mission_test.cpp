@@ -58,6 +58,34 @@ TEST_F(MissionBlock, SetsTheFlightAndItsPromises) {
   EXPECT_FALSE(runner::Met(m.expectations[1], 999));
 }
 
+// A state saved 400 s into a mission carries its block: what is still to come moved to the state's time, and
+// how far the mission had come, read back as written.
+TEST_F(MissionBlock, ASavedStateCarriesTheMissionItCameFrom) {
+  const runner::Mission m = Read(
+      "BEGIN_KQ2MISSION\n  Title Down\n  Until landed\n  MaxSimTime 3000\n  FixedStep 0.05\n"
+      "  Key 70:Ctrl+D\n  Key 500:L\n  Input 450:250\n  Expect touchdown_speed < 8\n  Flown 100\nEND\n");
+  const std::string block =
+      runner::MissionBlock(m, 400, 12.5, -108.25, {{"apogee", 120000.5}, {"capture_time", 25.25}});
+  const runner::Mission back = Read(block);
+  EXPECT_EQ(back.title, "Down");
+  EXPECT_EQ(back.until, runner::Until::kLanded);
+  EXPECT_EQ(back.maxsimtime, 2600);
+  EXPECT_EQ(back.fixedstep, 0.05);
+  ASSERT_EQ(back.keys.size(), 1u) << block;  // the one at 70 s was pressed before the state
+  EXPECT_EQ(back.keys[0].t, 100);
+  EXPECT_EQ(back.keys[0].name, "L");
+  ASSERT_EQ(back.inputs.size(), 1u);
+  EXPECT_EQ(back.inputs[0].t, 50);
+  ASSERT_EQ(back.expectations.size(), 1u);
+  EXPECT_EQ(back.expectations[0].value, 8);
+  EXPECT_EQ(back.flown, 500);
+  ASSERT_TRUE(back.start);
+  EXPECT_EQ(back.start->first, 12.5);
+  EXPECT_EQ(back.start->second, -108.25);
+  const std::vector<std::pair<std::string, double>> figures = {{"apogee", 120000.5}, {"capture_time", 25.25}};
+  EXPECT_EQ(back.figures, figures);
+}
+
 TEST_F(MissionBlock, AScenarioWithoutOneIsAMissionWithNothingOfItsOwn) {
   const runner::Mission m = Read("BEGIN_MFD Left\n  TYPE Orbit\nEND_MFD\n");
   EXPECT_FALSE(m.until);
@@ -81,6 +109,11 @@ TEST_F(MissionBlock, NamesTheLineItCannotRead) {
       {"Expect apogee < high", "one of < <= > >="},
       {"Expect apogee < 8 m", "one of < <= > >="},
       {"Landing soft", "\"Landing\" is no line of a mission block"},
+      {"Flown -1", "wanted a non-negative number of seconds"},
+      {"Start 91 0", "wanted a latitude and a longitude in degrees"},
+      {"Start 0x1 0", "wanted a latitude and a longitude in degrees"},
+      {"Figure top_speed 8", "Figure \"top_speed 8\": wanted a figure and its value"},
+      {"Figure apogee inf", "wanted a figure and its value"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "runner.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -63,6 +65,7 @@ struct Launch {
   std::vector<std::string> args;
   rlim_t file_size_limit = RLIM_INFINITY;  // [bytes] a disk that is full past this
   int signal_after_output = 0;             // sent once the flight has started
+  bool stdout_reader_gone = false;         // standard output a pipe whose reader has closed it (kq2sim | head)
 };
 
 // Until the World of a run with `args` exists (its log is being written beside its target), and so the
@@ -87,6 +90,12 @@ Outcome Kq2sim(const Launch &l, const fs::path &dir, const std::string &tag) {
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(o, 1);
     ::dup2(e, 2);
+    if (l.stdout_reader_gone) {
+      int ends[2];
+      if (::pipe(ends) != 0) ::_exit(126);
+      ::close(ends[0]);
+      ::dup2(ends[1], 1);
+    }
     if (l.file_size_limit != RLIM_INFINITY) {
       const struct rlimit lim = {l.file_size_limit, l.file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &lim);
@@ -177,6 +186,40 @@ struct Case {
 };
 
 void Old(const Workspace &w, const std::string &name) { WriteText(w.work() / name, "the old " + name + "\n"); }
+
+// Runs a case in its workspace: its exit, its line, and every file of the work folder but those it may write
+// as it was.
+void RunCase(const Case &c, const Workspace &w) {
+  if (c.prepare) c.prepare(w);
+  const auto before = Snapshot(w.work());
+  Launch l = c.launch;
+  l.args = {"--root", w.root().string()};
+  for (const std::string &a : c.args) l.args.push_back(w.Expand(a));
+  // The orbit for a second, unless the case says otherwise.
+  for (const char *option : {"--scenario", "--maxsimtime"}) {
+    if (std::find(c.args.begin(), c.args.end(), option) != c.args.end()) continue;
+    l.args.push_back(option);
+    l.args.push_back(option == std::string("--scenario") ? w.Expand("@/orbit.scn") : "1");
+  }
+  const Outcome r = Kq2sim(l, w.logs(), "run");
+  EXPECT_EQ(r.status, c.exit) << r.out << r.err;
+  const std::string line = w.Expand(c.line);
+  if (line.empty()) {
+    EXPECT_EQ(r.err, "");
+  } else if (c.exit == 1) {
+    // One line per cause on standard error, each from the runner.
+    EXPECT_NE(r.err.find("kq2sim: " + line), std::string::npos) << r.err;
+  } else {
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out << r.err;
+  }
+  auto after = Snapshot(w.work());
+  for (const std::string &written : c.writes) {
+    EXPECT_EQ(after.count(written), 1u) << written << " was not written";
+    EXPECT_EQ(after[written].rfind("file ", 0), 0u) << written;
+    after.erase(written);
+  }
+  EXPECT_EQ(after, before);
+}
 
 TEST(RunnerOutputs, EveryCaseSaysWhatWentWrongExitsAndLeavesTheOtherFilesAsTheyWere) {
   const Case cases[] = {
@@ -273,34 +316,203 @@ TEST(RunnerOutputs, EveryCaseSaysWhatWentWrongExitsAndLeavesTheOtherFilesAsTheyW
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Workspace w;
-    if (c.prepare) c.prepare(w);
-    const auto before = Snapshot(w.work());
-    Launch l = c.launch;
-    l.args = {"--root", w.root().string()};
-    for (const std::string &a : c.args) l.args.push_back(w.Expand(a));
-    // The orbit for a second, unless the case says otherwise.
-    for (const char *option : {"--scenario", "--maxsimtime"}) {
-      if (std::find(c.args.begin(), c.args.end(), option) != c.args.end()) continue;
-      l.args.push_back(option);
-      l.args.push_back(option == std::string("--scenario") ? w.Expand("@/orbit.scn") : "1");
-    }
-    const Outcome r = Kq2sim(l, w.logs(), "run");
-    EXPECT_EQ(r.status, c.exit) << r.out << r.err;
-    const std::string line = w.Expand(c.line);
-    if (c.exit == 1) {
-      // One line per cause on standard error, each from the runner.
-      EXPECT_NE(r.err.find("kq2sim: " + line), std::string::npos) << r.err;
-    } else {
-      EXPECT_NE(r.out.find(line), std::string::npos) << r.out << r.err;
-    }
-    auto after = Snapshot(w.work());
-    for (const std::string &written : c.writes) {
-      EXPECT_EQ(after.count(written), 1u) << written << " was not written";
-      EXPECT_EQ(after[written].rfind("file ", 0), 0u) << written;
-      after.erase(written);
-    }
-    EXPECT_EQ(after, before);
+    RunCase(c, w);
   }
+}
+
+// The header of a results file, and a row of flight `flight` of a set of `of` whose other fields are given.
+const char *const kResultsHeader =
+    "seed,flight,entry_latitude_deg,entry_longitude_deg,latitude_deg,longitude_deg,touchdown_speed_mps,"
+    "peak_load_g,drogue_altitude_m,mains_altitude_m,flight_time_s,promises_met,unmet,set_flights,mission,"
+    "scenario_digest,flight_digest\n";
+
+// The slice of flight 0 of a set of 2 flown from the orbit, its results in @/NAME.
+void FlySlice(const Workspace &w, const std::string &name) {
+  Launch l{{"--root", w.root().string(), "--scenario", w.Expand("@/orbit.scn"), "--maxsimtime", "1", "--dispersion",
+            "2", "--samples", "0:1", "--jobs", "1", "--results", w.Expand("@/" + name)}};
+  Kq2sim(l, w.logs(), "slice");
+}
+
+TEST(RunnerOutputs, EveryCaseOfADispersedSetSaysWhatWentWrongAndLeavesTheOtherFilesAsTheyWere) {
+  const auto fifo = [](const char *name) {
+    return [name](const Workspace &w) { ::mkfifo((w.work() / name).c_str(), 0666); };
+  };
+  const Case cases[] = {
+      {"--results naming the scenario",
+       nullptr,
+       {"--dispersion", "2", "--results", "@/orbit.scn"},
+       "--results @/orbit.scn: it is the scenario being read",
+       1,
+       {}},
+      {"--results naming the spreads file",
+       [](const Workspace &w) { WriteText(w.work() / "s.cfg", "rate_degps 1\n"); },
+       {"--dispersion", "2", "--spreads", "@/s.cfg", "--results", "@/s.cfg"},
+       "--results @/s.cfg: it is the spreads file",
+       1,
+       {}},
+      {"--plot naming the file --results writes",
+       nullptr,
+       {"--dispersion", "2", "--results", "@/r.csv", "--plot", "@/./r.csv"},
+       "--plot @/./r.csv: it is the file --results writes",
+       1,
+       {}},
+      {"--plot naming a --merge input",
+       [](const Workspace &w) {
+         Old(w, "a.csv");
+         Old(w, "b.csv");
+       },
+       {"--merge", "@/a.csv", "@/b.csv", "--plot", "@/a.csv"},
+       "--plot @/a.csv: it is a --merge input",
+       1,
+       {}},
+      {"--results onto a named pipe",
+       fifo("fifo.csv"),
+       {"--dispersion", "2", "--results", "@/fifo.csv"},
+       "--results @/fifo.csv: cannot write it: it is a named pipe, not a regular file",
+       1,
+       {}},
+      {"--results onto a symbolic link",
+       [](const Workspace &w) {
+         Old(w, "victim.csv");
+         fs::create_symlink(w.work() / "victim.csv", w.work() / "link.csv");
+       },
+       {"--dispersion", "2", "--results", "@/link.csv"},
+       "--results @/link.csv: cannot write it: it is a symbolic link, not a regular file",
+       1,
+       {}},
+      {"--results into a module of the root",
+       nullptr,
+       {"--dispersion", "2", "--results", "%/Modules/kq2_capsule.so"},
+       "--results %/Modules/kq2_capsule.so: it is inside the root folder's Modules/, whose files the simulator reads",
+       1,
+       {}},
+      {"--view-png of a set",
+       nullptr,
+       {"--dispersion", "2", "--view-png", "@/v.png"},
+       "--view-png is for one flight: not with --dispersion or --merge",
+       1,
+       {}},
+      {"--spreads a named pipe",
+       fifo("pipe.cfg"),
+       {"--dispersion", "2", "--spreads", "@/pipe.cfg"},
+       "--spreads: cannot read @/pipe.cfg: it is not a regular file",
+       1,
+       {}},
+      {"--spreads a folder",
+       [](const Workspace &w) { fs::create_directory(w.work() / "folder.cfg"); },
+       {"--dispersion", "2", "--spreads", "@/folder.cfg"},
+       "--spreads: cannot read @/folder.cfg: it is a folder, not a regular file",
+       1,
+       {}},
+      {"--merge a named pipe",
+       fifo("pipe.csv"),
+       {"--merge", "@/pipe.csv"},
+       "--merge: cannot read @/pipe.csv: it is not a regular file",
+       1,
+       {}},
+      {"--merge a file of the header alone",
+       [](const Workspace &w) { WriteText(w.work() / "header.csv", kResultsHeader); },
+       {"--merge", "@/header.csv"},
+       "--merge: @/header.csv holds no flight",
+       1,
+       {}},
+      {"--merge a latitude no flight gives",
+       [](const Workspace &w) {
+         WriteText(
+             w.work() / "far.csv",
+             std::string(kResultsHeader) + "1,0,0,0,1e300,0,5,3,,,100,1,,2,Orbit,0123456789abcdef,0123456789abcdef\n");
+       },
+       {"--merge", "@/far.csv"},
+       "@/far.csv:2: 1e300 is no figure a flight gives (-90 to 90)",
+       1,
+       {}},
+      {"--merge slices of another scenario than --mission",
+       [](const Workspace &w) {
+         FlySlice(w, "a.csv");
+         WriteText(w.work() / "other.scn", ReadText(w.work() / "orbit.scn") + "; another\n");
+       },
+       {"--merge", "@/a.csv", "--scenario", "@/other.scn"},
+       "--merge: the flights are of orbit.scn, not of @/other.scn: give their scenario as --mission",
+       1,
+       {}},
+      {"--merge a set with a flight missing",
+       [](const Workspace &w) { FlySlice(w, "a.csv"); },
+       {"--merge", "@/a.csv", "--results", "@/merged.csv"},
+       "--merge: flights 1 of the set of 2 are missing; the summary is of the 1 merged",
+       1,
+       {"merged.csv"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Workspace w;
+    RunCase(c, w);
+  }
+}
+
+TEST(RunnerOutputs, CasesOfSignalsAndTheRootFolder) {
+  const Case cases[] = {
+      {"--save naming a module of the root",
+       nullptr,
+       {"--save", "%/Modules/kq2_capsule.so"},
+       "--save %/Modules/kq2_capsule.so: it is inside the root folder's Modules/, whose files the simulator reads",
+       1,
+       {}},
+      {"--telemetry naming a class file",
+       nullptr,
+       {"--telemetry", "%/Config/Vessels/far.cfg"},
+       "--telemetry %/Config/Vessels/far.cfg: it is inside the root folder's Config/",
+       1,
+       {}},
+      {"--plot naming a mesh",
+       nullptr,
+       {"--plot", "%/Meshes/KQ2/new.msh"},
+       "--plot %/Meshes/KQ2/new.msh: it is inside the root folder's Meshes/",
+       1,
+       {}},
+      {"--plot naming a script",
+       nullptr,
+       {"--plot", "%/Script/KQ2/descent.lua"},
+       "--plot %/Script/KQ2/descent.lua: it is inside the root folder's Script/",
+       1,
+       {}},
+      {"--save naming the root's Orbiter.cfg",
+       nullptr,
+       {"--save", "%/Orbiter.cfg"},
+       "--save %/Orbiter.cfg: it is a file of the root folder that the simulator reads",
+       1,
+       {}},
+      {"SIGHUP during the flight",
+       nullptr,
+       {"--maxsimtime", "1e6", "--fixedstep", "0.01", "--save", "@/stopped.scn", "--telemetry", "@/stopped.csv"},
+       "The flight was stopped at T+",
+       128 + SIGHUP,
+       {"stopped.scn", "stopped.csv"},
+       Launch{{}, RLIM_INFINITY, SIGHUP}},
+      {"SIGPIPE sent during the flight",
+       nullptr,
+       {"--maxsimtime", "1e6", "--fixedstep", "0.01", "--save", "@/stopped.scn"},
+       "by SIGPIPE",
+       128 + SIGPIPE,
+       {"stopped.scn"},
+       Launch{{}, RLIM_INFINITY, SIGPIPE}},
+      {"standard output closed by its reader",
+       nullptr,
+       {"--maxsimtime", "5", "--save", "@/whole.scn", "--telemetry", "@/whole.csv"},
+       "",
+       0,
+       {"whole.scn", "whole.csv"},
+       Launch{{}, RLIM_INFINITY, 0, true}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Workspace w;
+    RunCase(c, w);
+  }
+  // The flight under a closed standard output went to its end.
+  Workspace w;
+  RunCase(cases[std::size(cases) - 1], w);
+  const std::string telemetry = ReadText(w.work() / "whole.csv");
+  EXPECT_EQ(telemetry.substr(telemetry.rfind('\n', telemetry.size() - 2) + 1, 5), "5.000");
 }
 
 TEST(RunnerOutputs, AStoppedFlightSavesAStateThatLoadsAndASecondSignalEndsItAtOnce) {
@@ -347,6 +559,104 @@ TEST(RunnerOutputs, AStoppedFlightSavesAStateThatLoadsAndASecondSignalEndsItAtOn
   EXPECT_EQ(Snapshot(w.work()), before);
   for (const fs::directory_entry &e : fs::directory_iterator(w.root())) {
     EXPECT_NE(e.path().filename().string().rfind(".kq2sim.log.", 0), 0u) << e.path();
+  }
+}
+
+// The processes of process group `group` that are alive (not zombies).
+int LiveProcessesOf(pid_t group) {
+  int live = 0;
+  for (const fs::directory_entry &e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::istringstream stat(ReadText(e.path() / "stat"));
+    std::string pid, comm, state;
+    long ppid = 0, pgrp = 0;
+    std::getline(stat, pid, ' ');
+    std::getline(stat, comm, ')');
+    stat >> state >> ppid >> pgrp;
+    if (pgrp == group && state != "Z") ++live;
+  }
+  return live;
+}
+
+// A dispersed set stopped by a signal, to its process group (Ctrl-C) or to the runner alone: the flights it
+// finished are written whole, it says it was stopped, exits 128 + the signal, and leaves no worker behind. A
+// second signal ends it at once, its workers with it.
+TEST(RunnerOutputs, AStoppedSetWritesTheFlightsItFinishedAndLeavesNoWorker) {
+  struct Way {
+    const char *what;
+    int sig;
+    bool group, twice;
+  } ways[] = {{"Ctrl-C", SIGINT, true, false},
+              {"SIGTERM to the runner", SIGTERM, false, false},
+              {"SIGHUP to the runner", SIGHUP, false, false},
+              {"SIGPIPE sent to the runner", SIGPIPE, false, false},
+              {"two SIGTERMs to the runner", SIGTERM, false, true}};
+  for (const Way &way : ways) {
+    SCOPED_TRACE(way.what);
+    Workspace w;
+    const fs::path out = w.logs() / "set.stdout", results = w.work() / "set.csv";
+    const std::vector<std::string> args = {"--root",       w.root().string(),
+                                           "--scenario",   w.Expand("@/orbit.scn"),
+                                           "--maxsimtime", "20",
+                                           "--fixedstep",  "0.1",
+                                           "--dispersion", "100000",
+                                           "--jobs",       "2",
+                                           "--results",    results.string()};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setpgid(0, 0);
+      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(o, 1);
+      std::vector<char *> argv{const_cast<char *>(KQ2SIM_EXE)};
+      for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(KQ2SIM_EXE, argv.data());
+      ::_exit(127);
+    }
+    ::setpgid(pid, pid);
+    // Once the workers fly, and a few flights are done.
+    for (int i = 0; i < 2000 && ReadText(out).find("Dispersing") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(way.group ? -pid : pid, way.sig);
+    if (way.twice) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ::kill(pid, way.sig);
+    }
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    for (int i = 0; i < 200 && LiveProcessesOf(pid) > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(LiveProcessesOf(pid), 0) << "a worker outlived the set";
+    for (const fs::directory_entry &e : fs::directory_iterator(w.work()))
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path() << " was left behind";
+    const std::string printed = ReadText(out);
+    if (way.twice) {
+      EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == way.sig) << wstatus;
+      EXPECT_FALSE(fs::exists(results));
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(wstatus)) << wstatus;
+    EXPECT_EQ(WEXITSTATUS(wstatus), 128 + way.sig) << printed;
+    const size_t at = printed.find(std::string("The set was stopped by ") + runner::SignalName(way.sig) + ": ");
+    ASSERT_NE(at, std::string::npos) << printed;
+    const long flown = std::stol(printed.substr(printed.find(": ", at) + 2));
+    EXPECT_GT(flown, 0) << printed;
+    // Every row a whole flight of 20 s, one for each flight it says it flew.
+    std::istringstream rows(ReadText(results));
+    std::string line;
+    std::getline(rows, line);
+    long n = 0;
+    while (std::getline(rows, line)) {
+      ++n;
+      std::vector<std::string> f;
+      std::stringstream fields(line);
+      for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+      ASSERT_GT(f.size(), 10u) << line;
+      EXPECT_EQ(f[10], "20.00") << line;
+    }
+    EXPECT_EQ(n, flown);
   }
 }
 

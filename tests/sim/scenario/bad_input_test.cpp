@@ -114,6 +114,8 @@ const char *const kMass = "Mass needs a number from 0.1 to 1e9 (kg)";
 const char *const kSize = "Size needs a number from 0.01 to 100000 (m)";
 const char *const kInertia =
     "Inertia needs 3 numbers from 0.0001 to 1e10 (m^2 per unit mass: a radius of gyration of 1 cm to 100 km)";
+const char *const kTank =
+    "PropellantResource1 needs a maximum mass from 0 to 1e9 (kg) and optionally an efficiency above 0, at most 1000";
 const char *const kTouchdown = "TouchdownPoints needs 9 numbers from -100000 to 100000 (m from the centre of mass)";
 
 TEST(BadInput, AClassItemThatWouldDivideByZeroIsLoggedAndLeftOut) {
@@ -139,19 +141,25 @@ TEST(BadInput, AClassItemThatWouldDivideByZeroIsLoggedAndLeftOut) {
        [](const ::Vessel &v) { return v.Physical().touchdown.at(2).pos.y == -2; }},
       {"CW = 0.1 0.1 -0.3 0.3", "CW needs 4 non-negative numbers",
        [](const ::Vessel &v) { return v.Physical().cw_x >= 0; }},
-      {"RotResistance = -1 0 0", "RotResistance needs 3 non-negative numbers",
+      {"RotResistance = -1 0 0", "RotResistance needs 3 numbers from 0 to 1e6",
        [](const ::Vessel &v) { return v.Physical().rot_drag.x >= 0; }},
+      {"RotResistance = 1 1e300 1", "RotResistance needs 3 numbers from 0 to 1e6",
+       [](const ::Vessel &v) { return v.Physical().rot_drag.y < 1e6; }},
+      {"MaxAttitudeThrust = 1e300", "MaxAttitudeThrust needs a number from 0 to 1e8 (N)",
+       [](const ::Vessel &v) { return v.Thrusters().Count() == 0; }},
+      // Numbers as the runner reads them, decimal only: strtod alone would take these.
+      {"Mass = 0x10", kMass, [](const ::Vessel &v) { return v.GetEmptyMass() == 1000; }},
+      {"Size = infinity", kSize, [](const ::Vessel &v) { return v.GetSize() == 10; }},
+      {"Inertia = 4 4 0x1p2", kInertia, [](const ::Vessel &v) { return v.Physical().pmi.z == 10; }},
       {"WingAspect = 0", "WingAspect needs a positive number",
        [](const ::Vessel &v) { return v.Physical().wing_aspect > 0; }},
       {"WingEffectiveness = 0", "WingEffectiveness needs a positive number",
        [](const ::Vessel &v) { return v.Physical().wing_effectiveness > 0; }},
       {"Isp = 0", "Isp needs a positive number", [](const ::Vessel &v) { return v.Physical().default_isp > 0; }},
-      {"PropellantResource1 = -100",
-       "PropellantResource1 needs a maximum mass of at least 0 and optionally a positive efficiency",
-       [](const ::Vessel &v) { return v.Tanks().Count() == 0; }},
-      {"PropellantResource1 = 100 0",
-       "PropellantResource1 needs a maximum mass of at least 0 and optionally a positive efficiency",
-       [](const ::Vessel &v) { return v.Tanks().Count() == 0; }},
+      {"PropellantResource1 = -100", kTank, [](const ::Vessel &v) { return v.Tanks().Count() == 0; }},
+      {"PropellantResource1 = 100 0", kTank, [](const ::Vessel &v) { return v.Tanks().Count() == 0; }},
+      {"PropellantResource1 = 1e300", kTank, [](const ::Vessel &v) { return v.Tanks().Count() == 0; }},
+      {"PropellantResource1 = 100 1e300", kTank, [](const ::Vessel &v) { return v.Tanks().Count() == 0; }},
       {"MaxFuel = -1", "MaxFuel needs a non-negative number", [](const ::Vessel &v) { return v.Tanks().Count() == 0; }},
       {"MaxMainThrust = -1000", "MaxMainThrust needs a non-negative number",
        [](const ::Vessel &v) { return v.Thrusters().Count() == 0; }},

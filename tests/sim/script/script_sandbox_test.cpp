@@ -3,12 +3,16 @@
 #include "sim/script/script_sandbox.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/files/error.h"
+#include "sim/files/safe_file.h"
 #include "sim/script/mission_script.h"
 #include "tests/capsule/capsule_test_support.h"
 
@@ -197,18 +201,146 @@ TEST_F(ScriptSandbox, ASliceThatRunsOutOfTimeEndsTheFlight) {
   }
 }
 
+// The files a hard end leaves: the log, whole with the reason in it, and no temporary file beside anything.
+void ExpectLogKeptAndNothingHalfWritten(const std::filesystem::path &root, const std::string &reason) {
+  std::ifstream log(root / "capsule_test.log");
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_NE(text.str().find(reason), std::string::npos) << text.str();
+  for (const auto &entry : std::filesystem::directory_iterator(root)) {
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path() << " was left behind";
+  }
+}
+
 // Inside one call of the pattern matcher no hook runs (Lua 5.1 counts no instructions there): a search that
-// backtracks without end is stopped with the process.
-TEST_F(ScriptSandbox, APatternSearchWithoutEndStopsTheRun) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// backtracks without end is stopped with the process, which keeps the log and gives up every other file it
+// was writing.
+TEST_F(ScriptSandbox, APatternSearchWithoutEndStopsTheRunAndKeepsTheLog) {
+  GTEST_FLAG_SET(death_test_style, "fast");
   sim::ScriptLimits limits = Quick();
   limits.slice_seconds = 0.2;
   EXPECT_EXIT(
       {
+        sim::SafeFile telemetry(root_.path() / "telemetry.csv");
+        telemetry.Write("time_s\n");
         Fly("string.find(string.rep('a', 5000), string.rep('a*', 20) .. 'b')\n", limits);
         Steps(1);
       },
       ::testing::ExitedWithCode(1), "has not handed back in 0.4 s, inside one library call");
+  ExpectLogKeptAndNothingHalfWritten(root_.path(), "has not handed back in 0.4 s");
+  EXPECT_FALSE(std::filesystem::exists(root_.path() / "telemetry.csv"));
+}
+
+// Lua 5.1's own faults crash the process from inside one library call; they are mended in every mode, as no
+// script, trusted or not, may take the runner down with it. What Lua's own gives within bounds is unchanged.
+TEST_F(ScriptSandbox, Lua51sOwnFaultsAreErrorsTrustedOrNot) {
+  struct Case {
+    std::string script, line;  // empty line: runs without error, printing "ok"
+  } cases[] = {
+      {"unpack({}, -2^31, 2^31 - 1)", "unpack: more than 8000 values"},
+      {"unpack({}, 1, 1e300)", "unpack: the range must be whole numbers within 32 bits"},
+      {"unpack({}, 0/0)", "unpack: the range must be whole numbers within 32 bits"},
+      {"string.find(string.rep('a', 2e5), string.rep('a?', 2e5))", "pattern too complex: more than 200"},
+      {"string.gsub(string.rep('a', 2e5), string.rep('a?', 2e5), '')", "pattern too complex"},
+      {"string.match('x', string.rep('(', 300))", "pattern too complex"},
+      {"for _ in string.gmatch('x', string.rep('x*', 300)) do end", "pattern too complex"},
+      {"('a'):rep(10):find(string.rep('a?', 201))", "pattern too complex"},
+      {"table.insert({}, -2^31, 1)", "table.insert: position -2147483648 is out of bounds"},
+      {"table.insert({}, 2^40, 1)", "table.insert: position"},
+      {"local a, b, c = unpack({1, 2, 3}) assert(c == 3 and select('#', unpack({}, 1, 7000)) == 7000"
+       " and select('#', unpack({1}, 2)) == 0) print('ok')",
+       ""},
+      {"assert(string.find(string.rep('a', 200), string.rep('a?', 100) .. string.rep('a', 100)) == 1)"
+       " assert(string.find(string.rep('a?', 1000), string.rep('a?', 1000), 1, true) == 1)"
+       " table.insert({}, 5, 1) print('ok')",
+       ""},
+  };
+  for (const bool trusted : {false, true}) {
+    sim::ScriptLimits limits = Quick();
+    limits.trusted = trusted;
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.script + (trusted ? " (trusted)" : ""));
+      Fly(c.script + "\n", limits);
+      Steps(1);
+      const auto errors = Texts("script");
+      if (c.line.empty()) {
+        EXPECT_TRUE(errors.empty()) << errors[0];
+        EXPECT_EQ(Texts("print"), std::vector<std::string>{"ok"});
+        continue;
+      }
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find(c.line), std::string::npos) << errors[0];
+    }
+  }
+}
+
+// Lua 5.1 runs finalizers (__gc) with its hooks off, and once more when the state is closed, after the last
+// slice: a finalizer that does not end would hold the process for ever. A sandboxed script can set none (no
+// newproxy; the bindings' metatables are not given out), and the clock watches the closing too.
+TEST_F(ScriptSandbox, AFinalizerCannotHoldTheRun) {
+  for (const char *script : {"keep = newproxy(true)\n",
+                             "getmetatable(vessel.get_focusinterface()).__gc = function() while true do end end\n",
+                             "getmetatable(oapi.create_annotation()).__gc = function() while true do end end\n"}) {
+    SCOPED_TRACE(script);
+    Fly(script);
+    Steps(1);
+    ASSERT_EQ(Texts("script").size(), 1u);
+  }
+  Fly("print(getmetatable(vessel.get_focusinterface()), getmetatable(oapi.create_annotation()))\n");
+  Steps(1);
+  EXPECT_EQ(Texts("print"), std::vector<std::string>{"the simulator's own\tthe simulator's own"});
+  world_.reset();
+
+  GTEST_FLAG_SET(death_test_style, "fast");
+  sim::ScriptLimits trusted = Quick();
+  trusted.trusted = true;
+  trusted.slice_seconds = 0.2;
+  EXPECT_EXIT(
+      {
+        Fly("keep = newproxy(true) getmetatable(keep).__gc = function() while true do end end\n", trusted);
+        Steps(2);
+        world_.reset();
+      },
+      ::testing::ExitedWithCode(1), "finalizers \\(__gc\\) have not ended in 0.4 s when its Lua was closed");
+  ExpectLogKeptAndNothingHalfWritten(root_.path(), "have not ended in 0.4 s when its Lua was closed");
+}
+
+// A script's texts are copied out of its Lua's memory for the timeline: each is held to a length and all of
+// them to a total, and what is cut is said.
+TEST_F(ScriptSandbox, WhatAScriptPrintsIsBounded) {
+  Fly("local s = string.rep('x', 2^20) print(s) oapi.create_annotation():set_text(s .. 'y')\n"
+      "error(s)\n");
+  Steps(1);
+  const auto prints = Texts("print"), notes = Texts("annotation"), errors = Texts("script");
+  ASSERT_EQ(prints.size(), 1u);
+  ASSERT_EQ(notes.size(), 1u);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(prints[0], std::string(4096, 'x') + " [cut: 1048576 bytes in all]");
+  EXPECT_EQ(notes[0], std::string(4096, 'x') + " [cut: 1048577 bytes in all]");
+  EXPECT_LT(errors[0].size(), 4200u);
+  EXPECT_NE(errors[0].find("bytes in all]"), std::string::npos);
+
+  Fly("local s = string.rep('x', 4096) for i = 1, 3000 do print(s) end print('last')\n");
+  Steps(1);
+  EXPECT_EQ(Texts("print").size(), 1024u) << "4 MiB of texts";
+  EXPECT_EQ(kq2test::CountLines(*world_,
+                                "./Script/T/s.lua: the script's texts have passed 4 MiB; those that "
+                                "follow are not kept"),
+            1);
+  // Short texts and keys count at least what their record takes: a loop of them is held too.
+  Fly("local v = vessel.get_focusinterface() for i = 1, 100000 do print('') v:send_bufferedkey(ktable.Q) end\n");
+  Steps(1);
+  EXPECT_EQ(Texts("print").size() + Texts("key").size(), 65536u);
+}
+
+// The numbers a script hands over are compared as numbers, never converted out of range.
+TEST_F(ScriptSandbox, AltitudeModesAreComparedAsNumbers) {
+  Fly("local v = vessel.get_focusinterface() local mean, ground = v:get_altitude(), v:get_altitude(ALTMODE.GROUND)\n"
+      "print(v:get_altitude(0/0) == mean, v:get_altitude(1e300) == mean, v:get_altitude(-1e300) == mean,"
+      " v:get_altitude(1 + 2^-40) == mean, v:get_altitude(1) == ground)\n"
+      "print(oapi.get_altitude(0/0) == mean, oapi.get_altitude(1e300) == mean, oapi.get_altitude(1) == ground)\n");
+  Steps(1);
+  EXPECT_EQ(Texts("print"), (std::vector<std::string>{"true\ttrue\ttrue\ttrue\ttrue", "true\ttrue\ttrue"}));
 }
 
 TEST_F(ScriptSandbox, AScriptIsLoadedFromInsideScriptOnly) {
@@ -233,6 +365,21 @@ TEST_F(ScriptSandbox, AScriptIsLoadedFromInsideScriptOnly) {
     EXPECT_NE(errors[0].find(c.line), std::string::npos) << errors[0];
     EXPECT_EQ(kq2test::CountLines(*world_, c.line), 1);
     EXPECT_TRUE(Texts("print").empty());
+  }
+  // What is opened is checked, not the name: something other than a file in its place is refused without
+  // waiting on it.
+  std::filesystem::create_directories(root_.path() / "Script/T/folder.lua");
+  ASSERT_EQ(mkfifo((root_.path() / "Script/T/pipe.lua").c_str(), 0600), 0);
+  for (const auto &[name, line] :
+       {std::pair{"T/folder", "Script T/folder: it is a folder, not a regular file; not run"},
+        {"T/pipe", "Script T/pipe: it is not a regular file; not run"},
+        {"T/none", "cannot open ./Script/T/none.lua: No such file or directory"}}) {
+    SCOPED_TRACE(name);
+    Fly("", Quick(), name);
+    Steps(1);
+    const auto errors = Texts("script");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], line);
   }
   // A `..` that stays inside is a name like any other.
   Fly("print('inside')\n", Quick(), "T/../T/s");

@@ -53,10 +53,10 @@ need("oapi.", oapi, [[get_simtime get_simstep get_systime get_sysstep get_simmjd
   get_objhandle get_objcount get_objname del_vessel get_equpos get_altitude get_airspeed get_groundspeed get_globalpos
   get_relativepos get_mass get_propellanthandle get_propellantmass dbg_out create_annotation del_annotation]], "function")
 local note = oapi.create_annotation()
-need("annotation:", getmetatable(note).__index, "set_text set_pos set_size set_colour", "function")
+need("annotation:", note, "set_text set_pos set_size set_colour", "function")
 need("vessel.", vessel, "get_count get_handle get_focushandle get_interface get_focusinterface", "function")
 local v = vessel.get_focusinterface()
-need("v:", getmetatable(v).__index, [[get_name get_classname get_handle send_bufferedkey get_altitude get_airspeed
+need("v:", v, [[get_name get_classname get_handle send_bufferedkey get_altitude get_airspeed
   get_groundspeed is_landed get_groundcontact get_mass get_propellantcount get_propellanthandle get_propellantmass
   get_propellantmaxmass get_totalpropellantmass get_thrustergrouplevel get_thrustergrouphandle get_globalpos
   get_relativepos get_rotationmatrix get_gravityref get_surfaceref get_dockcount get_dockhandle get_dockstatus undock

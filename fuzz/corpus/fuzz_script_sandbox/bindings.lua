@@ -1,0 +1,1 @@
+local v = vessel.get_interface(0) local co = coroutine.wrap(function() for i = 1, 3 do v:send_bufferedkey(ktable.L) proc.skip() end end) pcall(co) print(pcall(v.get_name), vessel.get_count(), v:get_mass(), v:is_landed(), v:undock(-1), v:undock(1e300)) table.insert({}, 2^40, 1) print(select("#", unpack({1, 2, 3})))

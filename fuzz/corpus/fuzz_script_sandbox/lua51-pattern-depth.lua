@@ -1,0 +1,1 @@
+string.find(string.rep("a", 2e5), string.rep("a?", 2e5))

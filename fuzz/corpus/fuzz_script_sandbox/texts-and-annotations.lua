@@ -1,0 +1,1 @@
+local s = string.rep("x", 2^20) for i = 1, 10 do print(s) end local a = oapi.create_annotation() a:set_text(s) a:set_pos(0/0, 1e300, -1, 2) a:set_size(1/0) a:set_colour({r = 0/0, g = 1, b = 2}) oapi.del_annotation(a) a:set_text("x")
