@@ -96,6 +96,8 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
     f.mass = OwnMass(*v);
     const phys::RigidState s = v->state_.Rigid();
     const phys::FlightData &air = v->SurfaceNow(simt);
+    // The host's navigation modes act on the levels the pre-step left, before the thrust reads them.
+    if (v->NavModes()) v->FlyNavmodes(simt, dt);
     const phys::ThrustStepResult thrust = Thrust(*v, air.atm.pressure, dt);
     f.loads = thrust.loads;
     f.thrusting = thrust.thrusting;
