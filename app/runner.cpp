@@ -16,6 +16,7 @@
 #include "outputs.h"
 #include "plot.h"
 #include "sim/files/safe_file.h"
+#include "sim/navigation/pilot_keys.h"
 #include "sim/physics/frames.h"
 #include "sim/script/mission_script.h"
 #include "sim/vessel/vessel.h"
@@ -250,15 +251,18 @@ class Flight {
     }
     const std::string modes_changed = NavmodeChanges(modes, FocusNavmodes());
     last_navmodes_ = FocusNavmodes();
+    const bool simulators = !used && sim::nav::IsHeldKey(key.code, kstate);
     std::string what;
     if (!modes_changed.empty()) {
       what = ": " + modes_changed;
+    } else if (!used && simulators) {
+      what = " (the simulator's, while held)";
     } else if (!used) {
       what = " (not used by the vessel)";
     }
     if (key.hold > 0) what += Format(", held for %g s", key.hold);
     Print(Stamp(world_->SimTime()) + "key " + key.name + what);
-    held_.push_back({key, world_->SimTime() + std::max(key.hold, 0.5 * world_->Dt())});
+    held_.push_back({key, world_->SimTime() + std::max(key.hold, 0.5 * world_->Dt()), simulators});
   }
 
   void ReleaseKeysDue(double now) {
@@ -268,12 +272,13 @@ class Flight {
         continue;
       }
       const TimedKey key = held_[i].key;
+      const bool simulators = held_[i].simulators;
       held_.erase(held_.begin() + static_cast<long>(i));
       Hold(key, false);
       char kstate[256];
       std::copy(world_->HeldKeys(), world_->HeldKeys() + 256, kstate);
       world_->SendKey(key.code, false, nullptr, kstate);
-      if (key.hold > 0) Print(Stamp(world_->SimTime()) + "key " + key.name + " let go" + ThrottleState());
+      if (simulators) Print(Stamp(world_->SimTime()) + "key " + key.name + " let go" + ThrottleState());
     }
   }
 
@@ -534,7 +539,8 @@ class Flight {
   size_t next_key_ = 0, next_input_ = 0, next_command_ = 0;
   struct HeldKey {
     TimedKey key;
-    double until;  // [s] let go before the first step that starts then or later
+    double until;     // [s] let go before the first step that starts then or later
+    bool simulators;  // a key the simulator reads while it is held: its let-go is told
   };
   std::vector<HeldKey> held_;
   int hold_count_[256] = {};

@@ -62,4 +62,14 @@ bool IsHeldLowPower(const char *kstate, PilotKey f) {
   return KEYDOWN(kstate, b.code) && Modifiers(kstate, true);
 }
 
+bool IsHeldKey(DWORD key, const char *kstate) {
+  for (int f = static_cast<int>(PilotKey::kIncMainThrust); f < static_cast<int>(PilotKey::kCount); ++f) {
+    const Binding &b = kBindings[f];
+    if (key != b.code) continue;
+    if (Modifiers(kstate, b.ctrl)) return true;
+    if (f >= static_cast<int>(PilotKey::kRcsPitchUp) && Modifiers(kstate, true)) return true;
+  }
+  return false;
+}
+
 }  // namespace sim::nav

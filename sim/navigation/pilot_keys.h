@@ -41,5 +41,7 @@ bool IsKeyEvent(DWORD key, const char *kstate, PilotKey f);
 bool IsHeld(const char *kstate, PilotKey f);
 // The reduced-power form of a rotation key (Ctrl held) is held.
 bool IsHeldLowPower(const char *kstate, PilotKey f);
+// The key is one the host reads while it is held (throttle, hover, rotation), with the modifiers of `kstate`.
+bool IsHeldKey(DWORD key, const char *kstate);
 
 }  // namespace sim::nav
