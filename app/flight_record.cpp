@@ -414,9 +414,13 @@ void FlightRecord::Target(::Vessel &focus, Sample &m) {
   }
   if (!std::isfinite(best)) return;
   m.range = best;
-  // Ports joined or parted move the vessels at once: no rate of closing to speak of in that step.
-  if (std::isfinite(last_range_) && redocked_.empty()) m.closing = (last_range_ - best) / world_.Dt();
+  // Ports joined or parted move the vessels at once: no rate of closing to speak of in that step, unless the pair
+  // was docked before it and is after it (a ring drawing them together parts and joins them in every step).
+  const bool docked = focus.Docked();
+  if (std::isfinite(last_range_) && (redocked_.empty() || (docked && last_docked_)))
+    m.closing = (last_range_ - best) / world_.Dt();
   last_range_ = best;
+  last_docked_ = docked;
 }
 
 }  // namespace runner

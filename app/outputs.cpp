@@ -1,5 +1,7 @@
 #include "outputs.h"
 
+#include <cctype>
+
 #include "sim/files/error.h"
 #include "sim/files/safe_file.h"
 
@@ -26,6 +28,12 @@ void CheckOutputs(const Options &options, const std::filesystem::path &scenario,
       if (sim::SameFile(o.file, outputs[j].file)) throw UsageError(named + "it is the file " + outputs[j].option + " writes");
     }
     if (const std::string why = sim::WhyNotWritable(o.file); !why.empty()) throw UsageError(named + "cannot write it: " + why);
+  }
+  // A picture under another kind of file's name would not open as what it is.
+  std::string ext = options.plot.extension().string();
+  for (char &c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!options.plot.empty() && ext != ".png") {
+    throw UsageError("--plot " + options.plot.string() + ": the plot is a PNG picture; give it a name ending in .png");
   }
 }
 
