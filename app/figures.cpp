@@ -19,6 +19,7 @@ const FigureInfo kFigures[] = {
     {"touchdown_speed", "m/s", "downward speed at the focus vessel's first ground contact"},
     {"touchdown_latitude", "deg", "where it came down, north positive"},
     {"touchdown_longitude", "deg", "where it came down, east positive"},
+    {"touchdown_on_land", "", "1 where it came down on land, 0 at sea or on a lake (GSHHG's shorelines)"},
     {"apogee", "m", "highest altitude above ground after the start"},
     {"pad_distance", "m", "distance over the ground from the start to where it came down (or is at the end)"},
     {"capture_time", "s", "simulation time of the first docking capture"},

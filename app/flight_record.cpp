@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "coastlines.h"
 #include "sim/platform/platform.h"
 #include "sim/vessel/surface.h"
 #include "sim/vessel/vessel.h"
@@ -295,6 +296,8 @@ void FlightRecord::Ground(::Vessel &v, Seen &s, bool focus) {
       Set("touchdown_speed", down);
       Set("touchdown_latitude", geo.lat * DEG);
       Set("touchdown_longitude", geo.lng * DEG);
+      static const std::shared_ptr<const Coastlines> shores = Coastlines::Load();
+      if (shores) Set("touchdown_on_land", shores->OnLand(geo.lat * DEG, geo.lng * DEG) ? 1 : 0);
     } else {
       Add(v.Name() + Format(" comes down at %.1f m/s", down), false);
     }

@@ -260,9 +260,6 @@ void DrawLabels(cairo_t *cr, const std::vector<Placed> &placed, double line_bott
   }
 }
 
-// The coastlines of the map, where the root knows of none: nothing.
-void DrawCoastlines(cairo_t *, const std::function<std::pair<double, double>(double, double)> &, bool) {}
-
 // A longitude brought into -180 .. 180 [deg].
 double Wrapped(double lng) { return lng - 360 * std::floor((lng + 180) / 360); }
 
@@ -345,11 +342,9 @@ void GroundTrack(cairo_t *cr, const Box &b, const std::vector<Sample> &samples, 
     const std::string figure = Format("%g° %s", std::fabs(named), edge || named == 0 ? "" : named > 0 ? "E" : "W");
     if (x + 3 + TextWidth(cr, figure) < b.Right() - 2) Text(cr, x + 3, b.Bottom() - 6, figure);
   }
-  DrawCoastlines(cr, [&](double lat, double l) {
-    double u = l;
-    if (!world) u = lng0 + Wrapped(l - lng0);  // the copy of the longitude nearest the region
-    return std::pair<double, double>{x_of(east_of(u)), y_of(north_of(lat))};
-  }, world);
+  plot::DrawShores(
+      cr, [&](double lat, double l) { return std::pair<double, double>{x_of(east_of(l)), y_of(north_of(lat))}; },
+      world ? 0 : lng0, !world);
   cairo_set_source_rgb(cr, 0.2, 0.45, 0.2);
   cairo_set_line_width(cr, 2);
   for (size_t i = 0; i < samples.size(); ++i) {
@@ -378,7 +373,12 @@ void GroundTrack(cairo_t *cr, const Box &b, const std::vector<Sample> &samples, 
   cairo_line_to(cr, b.Right() - 16, b.top + 40);
   cairo_stroke(cr);
   cairo_set_font_size(cr, 12);
-  Text(cr, b.Right() - 16 - bar * px / 2, b.top + 34, Number(bar) + " km" + (world ? " at the equator" : ""), 0.5);
+  // Its figure over its middle, or ending with it where the bar is shorter than the words.
+  const std::string figure = Number(bar) + " km" + (world ? " at the equator" : "");
+  if (TextWidth(cr, figure) < bar * px)
+    Text(cr, b.Right() - 16 - bar * px / 2, b.top + 34, figure, 0.5);
+  else
+    Text(cr, b.Right() - 16, b.top + 34, figure, 1);
   Frame(cr, b, "ground track");
 }
 

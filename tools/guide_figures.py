@@ -2,6 +2,7 @@
 """The figures the pilot's guide quotes, from the flights it describes, flown by the runner of a build.
 
     tools/guide_figures.py [BUILD_DIR]      (default build/release)
+    tools/guide_figures.py --deorbit-keys   the deorbit's --key options, for tools/make_pictures.sh
 
 It flies the guide's deorbit from Orbit.scn with the pilot's keys alone (and the same with the burn started
 late, made longer and made shorter), the PadAbort mission and the Rendezvous mission, and prints what
@@ -168,6 +169,9 @@ def rendezvous(sim, root, tmp):
 
 
 def main():
+    if sys.argv[1:] == ['--deorbit-keys']:
+        print(' '.join(f'--key {t:g}:{k}' for t, k in deorbit_keys()))
+        return
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(REPO, 'build', 'release')
     sim = os.path.join(build, 'app', 'kq2sim')
     root = os.path.join(build, 'root')
