@@ -162,6 +162,17 @@ TEST(FlightPlot, RendezvousSamplesTellRangeClosingRateAndRingTravel) {
   }
   EXPECT_GT(most_ring, 0.3);     // extended
   EXPECT_LT(least_range, 0.01);  // captured
+  // While the ring draws the docked pair together (40 to 50 s), parting and joining them in every step, the
+  // closing rate of their joined ports is told: 0, no gap in the line.
+  o.maxsimtime = 52;
+  runner::Fly(o, out, runner::FlightSetup{}, &outcome);
+  int drawing = 0;
+  for (const runner::Sample &x : outcome.samples) {
+    if (x.t < 41 || x.t > 49) continue;
+    ++drawing;
+    EXPECT_NEAR(x.closing, 0, 1e-6) << x.t;
+  }
+  EXPECT_GT(drawing, 300);
   // A flight with no other vessel's port has no range.
   o.scenario = "Scenarios/KQ2/Orbit.scn";
   o.maxsimtime = 1;
