@@ -255,7 +255,7 @@ class Flight {
     std::string what;
     if (!modes_changed.empty()) {
       what = ": " + modes_changed;
-    } else if (!used && simulators) {
+    } else if (simulators) {
       what = " (the simulator's, while held)";
     } else if (!used) {
       what = " (not used by the vessel)";

@@ -25,30 +25,28 @@ double SafeAsin(double s) { return std::asin(std::clamp(s, -1.0, 1.0)); }
 // Kill rotation on one axis: the moment that would stop the turn within one step, gyroscopic coupling included,
 // as a fraction of ten times the group's figure, at most a whole level. A group that turns nothing is left
 // alone (the quotient would be no number).
-void KillAxis(AttitudeCommands &c, double moment, double limit_neg, double limit_pos, int group_neg, int group_pos,
-              bool &saturated) {
+void KillAxis(AttitudeCommands &c, double moment, double limit_neg, double limit_pos, int group_neg, int group_pos) {
   const double limit = moment <= 0 ? limit_neg : limit_pos;
   if (!(limit > 0)) return;
   double level = moment / (10 * limit);
   if (moment <= 0) {
-    if (level < -1) level = -1, saturated = true;
+    level = std::max(level, -1.0);
     c.Add(group_neg, false, -level);
   } else {
-    if (level > 1) level = 1, saturated = true;
+    level = std::min(level, 1.0);
     c.Add(group_pos, false, level);
   }
 }
 
 void KillRotation(AttitudeCommands &c, const AttitudeInput &in) {
   const VECTOR3 &w = in.omega, &I = in.full_pmi;
-  bool saturated = false;
   const double mx = (-w.x * I.x / in.dt + (I.z - I.y) * w.y * w.z) * in.mass;
-  KillAxis(c, mx, in.max_moment[kPitchDown], in.max_moment[kPitchUp], kPitchDown, kPitchUp, saturated);
+  KillAxis(c, mx, in.max_moment[kPitchDown], in.max_moment[kPitchUp], kPitchDown, kPitchUp);
   const double my = (-w.y * I.y / in.dt + (I.x - I.z) * w.z * w.x) * in.mass;
-  KillAxis(c, my, in.max_moment[kYawRight], in.max_moment[kYawLeft], kYawRight, kYawLeft, saturated);
+  KillAxis(c, my, in.max_moment[kYawRight], in.max_moment[kYawLeft], kYawRight, kYawLeft);
   // The host divides the roll by the opposite group's figure to the one it fires (bank right's for bank left).
   const double mz = (-w.z * I.z / in.dt + (I.y - I.x) * w.x * w.y) * in.mass;
-  KillAxis(c, mz, in.max_moment[kBankRight], in.max_moment[kBankLeft], kBankLeft, kBankRight, saturated);
+  KillAxis(c, mz, in.max_moment[kBankRight], in.max_moment[kBankLeft], kBankLeft, kBankRight);
   c.killrot_done = length(w) < kKillrotDone;
 }
 
