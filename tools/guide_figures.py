@@ -5,7 +5,8 @@
     tools/guide_figures.py --deorbit-keys   the deorbit's --key options, for tools/make_pictures.sh
 
 It flies the guide's deorbit from Orbit.scn with the pilot's keys alone (and the same with the burn started
-late, made longer and made shorter), the PadAbort mission and the Rendezvous mission, and prints what
+late, made longer and made shorter), the PadAbort mission, the Rendezvous mission and a docking from
+Docking.scn, and prints what
 docs/pilots-guide.md says of each: times, heights, speeds, loads, places. Copy them into the guide when a
 change of the physics or the capsule moves them; tests/flight/deorbit_test.cpp holds the deorbit's.
 """
@@ -159,13 +160,17 @@ def pad_abort(sim, root, tmp):
           'after the abort')
 
 
-def rendezvous(sim, root, tmp):
-    text, _ = fly(sim, root, ['--mission', 'Rendezvous'], tmp)
-    print('Rendezvous mission')
-    summary = text[text.find('Summary'):]
-    for line in summary.splitlines():
-        if line.strip().startswith(('capture ', 'hard dock ', 'undocked ')):
-            print('  ' + line.strip())
+def docking(sim, root, tmp):
+    for label, args in (('Rendezvous mission', ['--mission', 'Rendezvous']),
+                        ('Docking.scn with B, V at once and V at 40 s',
+                         ['--scenario', 'Scenarios/KQ2/Docking.scn', '--key', '1:B', '--key', '1.02:V', '--key', '40:V',
+                          '--maxsimtime', '90'])):
+        text, _ = fly(sim, root, args, tmp)
+        print(label)
+        summary = text[text.find('Summary'):]
+        for line in summary.splitlines():
+            if line.strip().startswith(('capture ', 'hard dock ', 'undocked ')):
+                print('  ' + line.strip())
 
 
 def main():
@@ -180,7 +185,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         deorbit(sim, root, tmp)
         pad_abort(sim, root, tmp)
-        rendezvous(sim, root, tmp)
+        docking(sim, root, tmp)
 
 
 if __name__ == '__main__':

@@ -38,6 +38,7 @@ TEST(GuideDeorbit, FlownByThePilotsKeysLandsWhereTheGuideSays) {
                            "at 19.195° N, 107.781° E", "peak deceleration       3.93 g", "KQ2-1 at rest"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
+  EXPECT_EQ(text.find("level horizon"), std::string::npos) << "L is the capsule's parachute key, not the host's";
   // 223 kg for the burn, then 2 kg for the turn round, the hold, the roll and its stop.
   EXPECT_NE(text.find("mass    4676.9 kg"), std::string::npos) << "1 300 kg less 223 kg less 2 kg";
 }
