@@ -275,9 +275,10 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
                  "([ and ] with --key; repeatable)")
       ->type_name("T:MODE");
   app.add_option("--dock-rule", dock_rule,
-                 "what a Dock call does to the motion of the side it moves: host (as the real simulator: it takes "
-                 "the other side's motion, so an undock and re-dock keeps the undock's push) or momentum (it keeps "
-                 "its own, so the joined pair keeps the momentum of both)")
+                 "what a Dock call does to the motion of the side it moves: host (as the real simulator: a capture "
+                 "keeps the momentum of both, a Dock that places a vessel gives it the other side's velocity, so an "
+                 "undock and re-dock keeps the undock's push, and a structure left behind by an undock is pushed in "
+                 "its next step) or momentum (it keeps its own, so the joined pair keeps the momentum of both)")
       ->capture_default_str()
       ->check(CLI::IsMember({"host", "momentum"}));
   app.add_flag("--graphics-client", options.graphics_client, "load a stand-in graphics client");

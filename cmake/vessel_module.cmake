@@ -17,7 +17,10 @@ function(kq2_add_vessel_module name)
     LIBRARY_OUTPUT_DIRECTORY ${KQ2_ROOT_DIR}/Modules)
   # The glue's call into the SDK's static library, which brings in its start-up object (GetModuleVersion).
   target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/host/glue/sdk_start.cpp)
-  if(NOT WIN32)
+  if(KQ2_WINDOWS_CROSS)
+    # No C runtime start-up: the module starts in the glue's DllMain (host/glue/windows_start.cpp).
+    target_link_options(${name} PRIVATE "LINKER:/entry:DllMain")
+  elseif(NOT WIN32)
     # The version script keeps the glue's other functions out of the module's exports. (On Windows DLLCLBK
     # exports the entry points and nothing else.)
     set(exports ${CMAKE_SOURCE_DIR}/cmake/vessel_module_exports.map)

@@ -6,25 +6,22 @@
 
 #include "module/kq2_capsule.h"
 
-namespace {
-
-// A released part is named in a buffer of this size, terminator included.
-const size_t kNameBuffer = 256;
-
-}  // namespace
-
 // The capsule's name followed by the suffix. A capsule name too long for the buffer is shortened so that the
 // suffix, which tells the parts apart, always survives.
-std::string kq2_capsule::PartName(const char *suffix) {
-  const size_t room = kNameBuffer - 1 - (std::min)(std::strlen(suffix), kNameBuffer - 1);
-  std::string name(GetName());
-  if (name.size() > room) name.resize(room);
-  return name + suffix;
+void kq2_capsule::PartName(const char *suffix, char (&name)[kq2::kPartNameSize]) {
+  const size_t suffix_length = (std::min)(std::strlen(suffix), sizeof name - 1);
+  const char *own = GetName();
+  const size_t own_length = (std::min)(std::strlen(own), sizeof name - 1 - suffix_length);
+  std::memcpy(name, own, own_length);
+  std::memcpy(name + own_length, suffix, suffix_length);
+  name[own_length + suffix_length] = '\0';
 }
 
 // Whether the simulator creates the part is not examined: the capsule goes on without it either way.
 void kq2_capsule::ReleasePart(const char *suffix, const char *cls, const VESSELSTATUS &vs) {
-  oapiCreateVessel(PartName(suffix).c_str(), cls, vs);
+  char name[kq2::kPartNameSize];
+  PartName(suffix, name);
+  oapiCreateVessel(name, cls, vs);
 }
 
 // The capsule's own state, moved to a point of the capsule and given an extra velocity (global axes), in free

@@ -17,6 +17,38 @@ const int kDockingSound = 2;
 const int kDockCompleteSound = 3;
 const int kUndockingSound = 4;
 
+// How deep a walk along the docks goes: a structure is a tree (the simulator refuses a dock within one), so
+// this only bounds a walk that a malformed structure could send round a loop.
+const int kMaxDockDepth = 64;
+
+struct Motion {
+  double mass;       // [kg]
+  VECTOR3 momentum;  // global [kg m/s]
+};
+
+// The mass and momentum of `v` and the vessels docked to it, directly or through others, walked along the
+// docks, leaving out the branch through `from`.
+void AddStructure(const VESSEL &v, OBJHANDLE from, int depth, Motion &sum) {
+  VECTOR3 vel;
+  v.GetGlobalVel(vel);
+  const double m = v.GetMass();
+  sum.mass += m;
+  sum.momentum += vel * m;
+  if (depth >= kMaxDockDepth) return;
+  const UINT ports = v.DockCount();
+  for (UINT i = 0; i < ports; ++i) {
+    const OBJHANDLE mate = v.GetDockStatus(v.GetDockHandle(i));
+    if (!mate || mate == from) continue;
+    if (const VESSEL *w = oapiGetVesselInterface(mate)) AddStructure(*w, v.GetHandle(), depth + 1, sum);
+  }
+}
+
+Motion StructureMotion(const VESSEL &v) {
+  Motion sum = {0, {{0, 0, 0}}};
+  AddStructure(v, nullptr, 0, sum);
+  return sum;
+}
+
 }  // namespace
 
 // Created with the ring retracted; the port follows the ring's travel from then on.
@@ -47,7 +79,7 @@ void kq2_capsule::UpdateDockPort() {
     other->GetAngularVel(spin);
     RedockAtPort(*other, spin);
   }
-  CancelRedockPush(*other);
+  CancelRedockPush();
 }
 
 // The simulator has joined a loaded docked pair at the port position of the retracted ring; a ring that was
@@ -63,46 +95,46 @@ void kq2_capsule::RestoreDock() {
 }
 
 // Our one port holds one mate port; the capsule is docked again there, at the port's present position. A
-// host may leave the pair moving differently after it (the real simulator keeps the undock's push: the mate
-// takes its share, and the mode-2 dock hands the capsule the mate's velocity), so the change is measured and
-// cancelled in the coming step.
+// host may leave the whole structure moving differently after it, and may do so late: the real simulator gives
+// the undock's push to both sides, and its mode-2 dock then hands the capsule the mate's velocity; when the mate
+// is docked to others as well, their share is not yet in their velocities but follows in the coming step. The
+// change is measured, the late share as the momentum the undock left missing, and cancelled in this step.
 void kq2_capsule::RedockAtPort(VESSEL &mate, const VECTOR3 &mate_spin) {
   const UINT ports = mate.DockCount();
   for (UINT i = 0; i < ports; ++i) {
     if (mate.GetDockStatus(mate.GetDockHandle(i)) != GetHandle()) continue;
-    const VECTOR3 before = PairVelocity(mate);
+    const Motion before = StructureMotion(*this);
     Undock(0);
+    VECTOR3 own;
+    GetGlobalVel(own);
+    const Motion rest = StructureMotion(mate);  // the mate's side, now without the capsule
     SetPortGeometry();
     Dock(mate.GetHandle(), 0, i, kMoveSelf);
     mate.SetAngularVel(mate_spin);
-    if (GetDockStatus(dock_main) == mate.GetHandle()) redock_dv += PairVelocity(mate) - before;
+    if (GetDockStatus(dock_main) != mate.GetHandle() || !(before.mass > 0) || !(rest.mass > 0)) return;
+    const Motion after = StructureMotion(*this);
+    const VECTOR3 missing = before.momentum - rest.momentum - own * GetMass();  // [kg m/s]
+    redock_dv += after.momentum / after.mass - before.momentum / before.mass + missing / rest.mass;
     return;
   }
 }
 
-// The velocity of the pair's centre of mass: the members' velocities weighted by their masses.
-VECTOR3 kq2_capsule::PairVelocity(const VESSEL &mate) const {
-  const double m1 = GetMass(), m2 = mate.GetMass();
-  if (!(m1 + m2 > 0)) return _V(0, 0, 0);
-  VECTOR3 v1, v2;
-  GetGlobalVel(v1);
-  mate.GetGlobalVel(v2);
-  return (v1 * m1 + v2 * m2) / (m1 + m2);
-}
-
-// One step of force through the pair's centre of mass takes back what the re-docks added to its velocity: no
-// moment, so the spin is left alone. The host sums the force into the docked structure within this step.
-void kq2_capsule::CancelRedockPush(const VESSEL &mate) {
+// One step of force through the structure's centre of mass takes back what the re-docks added to its velocity:
+// no moment, so the spin is left alone. The host sums the force into the docked structure within this step and
+// holds it in the vessel's frame, which turns with the structure over the step: the force is given the
+// direction that, turned with it by half a step, is the one wanted (so a spinning structure is not left a
+// sideways speed of Δv ω Δt / 2 at every re-dock).
+void kq2_capsule::CancelRedockPush() {
   if (!(step_dt > 0) || (redock_dv.x == 0 && redock_dv.y == 0 && redock_dv.z == 0)) return;
-  const double m1 = GetMass(), m2 = mate.GetMass();
-  if (!(m1 + m2 > 0)) return;
-  VECTOR3 p1, p2, cg;
-  GetGlobalPos(p1);
-  mate.GetGlobalPos(p2);
-  Global2Local((p1 * m1 + p2 * m2) / (m1 + m2), cg);
+  const Motion whole = StructureMotion(*this);
+  VECTOR3 cg;
+  if (!(whole.mass > 0) || !GetSuperstructureCG(cg)) return;
   MATRIX3 R;
   GetRotationMatrix(R);
-  AddForce(tmul(R, redock_dv * (-(m1 + m2) / step_dt)), cg);
+  VECTOR3 spin;
+  GetAngularVel(spin);
+  const VECTOR3 force = tmul(R, redock_dv * (-whole.mass / step_dt));
+  AddForce(force - crossp(force, spin) * (0.5 * step_dt), cg);
   redock_dv = _V(0, 0, 0);
 }
 

@@ -2,7 +2,6 @@
 // ballast and payload through the simulator's input boxes, and the jettison of the trunk.
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "module/kq2_capsule.h"
 
@@ -132,9 +131,12 @@ void kq2_capsule::JettisonTrunk() {
 }
 
 // Payloads in the trunk go with it. They are all found before any is deleted, so that a simulator which
-// deletes at once cannot change the attachment list being walked.
+// deletes at once cannot change the attachment list being walked. More than the trunk can hold are not looked
+// for; a payload beyond them stays, and the log says so.
 void kq2_capsule::DeleteTrunkPayloads() {
-  std::vector<OBJHANDLE> in_trunk;
+  OBJHANDLE in_trunk[kq2::kMaxTrunkPayloads];
+  int count = 0;
+  bool more = false;
   const DWORD n = AttachmentCount(false);
   for (DWORD i = 0; i < n; ++i) {
     OBJHANDLE child = GetAttachmentStatus(GetAttachmentHandle(false, i));
@@ -142,9 +144,20 @@ void kq2_capsule::DeleteTrunkPayloads() {
     VECTOR3 global, local;
     oapiGetGlobalPos(child, &global);
     Global2Local(global, local);
-    if (local.z < kTrunkPayloadZ) in_trunk.push_back(child);
+    if (local.z >= kTrunkPayloadZ) continue;
+    if (count == kq2::kMaxTrunkPayloads) {
+      more = true;
+      break;
+    }
+    in_trunk[count++] = child;
   }
-  for (OBJHANDLE child : in_trunk) oapiDeleteVessel(child);
+  for (int i = 0; i < count; ++i) oapiDeleteVessel(in_trunk[i]);
+  if (more) {
+    char msg[160];
+    std::snprintf(msg, sizeof msg, "kq2_capsule %s: more than %d payloads in the trunk; those beyond stay attached",
+                  GetName(), kq2::kMaxTrunkPayloads);
+    oapiWriteLog(msg);
+  }
   payload_free_slots = -1;
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <array>
-#include <string>
+#include <cstddef>
 
 #include "Orbitersdk.h"
 
@@ -30,8 +30,10 @@ const int kRingTransformCount = 14;
 const int kMechTransformCount = 19;
 const int kPanelTransformCount = 8;
 const int kTextureCount = 9;
-const int kStateLineCount = 10;  // the capsule's own scenario lines
-const int kMaxStateValues = 10;  // numbers on the longest of them
+const int kStateLineCount = 10;    // the capsule's own scenario lines
+const int kMaxStateValues = 10;    // numbers on the longest of them
+const size_t kPartNameSize = 256;  // a released part's name, terminator included
+const int kMaxTrunkPayloads = 64;  // payloads the trunk takes with it when it goes
 
 const double kThrusterIsp = 3137.0;       // [m/s] vacuum specific impulse of every thruster
 const double kMaxBallast = 6000.0;        // [kg]
@@ -161,7 +163,7 @@ class kq2_capsule final : public VESSEL3 {
   void RemoveChuteMeshes();
 
   // Released parts: trunk and canopies (flight/jettison.cpp)
-  std::string PartName(const char *suffix);
+  void PartName(const char *suffix, char (&name)[kq2::kPartNameSize]);
   void ReleasePart(const char *suffix, const char *cls, const VESSELSTATUS &vs);
   VESSELSTATUS ReleaseStatus(const VECTOR3 &release_point, const VECTOR3 &dv);
   void AlignCanopy(VESSELSTATUS &vs, const VECTOR3 &axis_local);
@@ -195,8 +197,7 @@ class kq2_capsule final : public VESSEL3 {
   void SetPortGeometry();
   void UpdateDockPort();
   void RedockAtPort(VESSEL &mate, const VECTOR3 &mate_spin);
-  VECTOR3 PairVelocity(const VESSEL &mate) const;
-  void CancelRedockPush(const VESSEL &mate);
+  void CancelRedockPush();
   void RestoreDock();
   void CaptureMateSpin();
   void StartHardDockSound();

@@ -134,3 +134,10 @@ DLLCLBK VESSEL *ovcInit(OBJHANDLE hvessel, int flightmodel) {
 
 // VESSEL has no virtual destructor: the object is deleted as what it is.
 DLLCLBK void ovcExit(VESSEL *vessel) { delete static_cast<ReleasedPart *>(vessel); }
+
+// The simulator's log names the module with this date when it loads it; the parts are released with the capsule
+// and carry its date.
+DLLCLBK char *ModuleDate() {
+  static char date[] = "Jul 17 2020";
+  return date;
+}

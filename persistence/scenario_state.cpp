@@ -1,12 +1,13 @@
 // The capsule's own scenario lines: ten tagged lines after the simulator's standard vessel lines, each a fixed
 // list of numbers. One table says which fields each line carries, so writing and reading cannot drift apart.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "module/kq2_capsule.h"
 
@@ -17,9 +18,11 @@ const double kMechStates[] = {MECH_CLOSED, MECH_CLOSING};
 const double kUnit[] = {0.0, 1.0};  // positions, animation states, levels, switches
 // The ring's forward travel runs from 0 retracted to 0.4332 m extended; the arms do not carry it past that.
 const double kRingTravel[] = {0.0, 0.4332};
-// Each axis of the docked vessel's spin at most 3600 deg/s over the square root of 3, so that the spin given
-// back to it stays within what a scenario can hold for any vessel.
-const double kMateSpin = 3600.0 * RAD / 1.7320508075688772;
+// The docked vessel's spin at most 3600 deg/s, so that the spin given back to it stays within what a scenario
+// can hold for any vessel. The loader bounds a vessel's turn rate by its magnitude, so the mate's is bounded the
+// same way: each axis up to the whole of it, then the three together (a bound per axis of a third of it would
+// refuse a turn about one axis that any vessel's own line may hold).
+const double kMateSpin = 3600.0 * RAD;
 
 kq2_capsule::StateValue Int(int &field, double lo, double hi) { return {&field, nullptr, 0, lo, hi}; }
 kq2_capsule::StateValue Int(int &field, const double (&range)[2]) { return Int(field, range[0], range[1]); }
@@ -42,49 +45,92 @@ bool HasKey(const char *line, const char *key) {
 // arm at rest would otherwise read "-0.0000".
 double Written(double x, int decimals) { return std::fabs(x) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : x; }
 
-enum class Read { TAKEN, REFUSED, END };
-
 // Half a unit of the last decimal written: a value at the end of its range that was rounded up when it was
 // written still reads back.
 double Rounding(int decimals) { return 0.5 * std::pow(10.0, -decimals); }
 
-// One value in the manner of scanf's %d or %lf, except that a number outside what the capsule can be in, or
-// not finite, is not taken: the field keeps its value and the caller reports the line.
-Read ReadValue(const char *&text, const kq2_capsule::StateValue &value) {
-  char *end = nullptr;
-  errno = 0;
-  if (value.i) {
-    const long n = std::strtol(text, &end, 10);
-    if (end == text) return Read::END;
-    text = end;
-    if (errno == ERANGE || static_cast<double>(n) < value.lo || static_cast<double>(n) > value.hi) return Read::REFUSED;
-    *value.i = static_cast<int>(n);
-  } else {
-    const double x = std::strtod(text, &end);
-    if (end == text) return Read::END;
-    text = end;
-    const double slack = Rounding(value.decimals);
-    if (!(x >= value.lo - slack && x <= value.hi + slack)) return Read::REFUSED;
-    *value.d = x;
-  }
-  return Read::TAKEN;
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The end of a run of digits.
+const char *Digits(const char *p) {
+  while (IsDigit(*p)) ++p;
+  return p;
 }
 
-// One value as written: its text is as long as the value needs, so no value can cut the line short.
-void AppendValue(std::string &text, const kq2_capsule::StateValue &value) {
-  char small[32];
-  const double x = value.i ? 0.0 : Written(*value.d, value.decimals);
-  const int len = value.i ? std::snprintf(small, sizeof small, "%d", *value.i)
-                          : std::snprintf(small, sizeof small, "%0.*f", value.decimals, x);
-  if (len < 0) return;
-  if (static_cast<size_t>(len) < sizeof small) {
-    text.append(small, static_cast<size_t>(len));
-    return;
+// Whether [begin, end) is a number written in decimals: an optional sign and digits, for a real also a
+// fraction and an exponent. Nothing else is a number in these lines: not a hexadecimal number, not "nan" or
+// "inf", which the C library would read (and the platforms' libraries read differently).
+bool IsDecimal(const char *begin, const char *end, bool real) {
+  const char *p = begin;
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  const char *digits = p;
+  p = Digits(p);
+  bool any = p > digits;
+  if (real && p < end && *p == '.') {
+    const char *fraction = p + 1;
+    p = Digits(fraction);
+    any = any || p > fraction;
   }
-  std::string big(static_cast<size_t>(len) + 1, '\0');
-  std::snprintf(&big[0], big.size(), "%0.*f", value.decimals, x);
-  big.resize(static_cast<size_t>(len));
-  text += big;
+  if (!any) return false;
+  if (real && p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    const char *exponent = p;
+    p = Digits(p);
+    if (p == exponent) return false;
+  }
+  return p == end;
+}
+
+// One field from its whole token [begin, end): a number in decimals within what the capsule can be in. A token
+// that is anything else, or only begins with a number, is not taken, and the field keeps its value.
+bool ReadValue(const char *begin, const char *end, const kq2_capsule::StateValue &value) {
+  if (!IsDecimal(begin, end, value.d != nullptr)) return false;
+  char *stop = nullptr;
+  errno = 0;
+  if (value.i) {
+    const long n = std::strtol(begin, &stop, 10);
+    if (stop != end || errno == ERANGE || static_cast<double>(n) < value.lo || static_cast<double>(n) > value.hi) {
+      return false;
+    }
+    *value.i = static_cast<int>(n);
+  } else {
+    const double x = std::strtod(begin, &stop);
+    const double slack = Rounding(value.decimals);
+    if (stop != end || !(x >= value.lo - slack && x <= value.hi + slack)) return false;
+    *value.d = x;
+  }
+  return true;
+}
+
+// The longest text of a value: a double's 309 integer digits, its sign, point and decimals.
+const size_t kValueText = 320;
+
+// One value as written, appended at *length: its text is as long as the value needs, so no value can cut the
+// line short.
+void AppendValue(char *text, size_t size, size_t *length, const kq2_capsule::StateValue &value) {
+  const int n = value.i ? std::snprintf(text + *length, size - *length, "%d", *value.i)
+                        : std::snprintf(text + *length, size - *length, "%0.*f", value.decimals,
+                                        Written(*value.d, value.decimals));
+  if (n > 0) *length = (std::min)(*length + static_cast<size_t>(n), size - 1);
+}
+
+// One line, written in a frame of its own: the text of the longest line is a few kilobytes.
+void WriteStateLine(FILEHANDLE scn, const kq2_capsule::StateLine &line) {
+  char text[kq2::kMaxStateValues * (kValueText + 1) + 1];
+  size_t length = 0;
+  text[0] = '\0';
+  for (int k = 0; k < line.count; ++k) {
+    if (k) {
+      text[length++] = ' ';
+      text[length] = '\0';
+    }
+    AppendValue(text, sizeof text, &length, line.values[k]);
+  }
+  char key[5];
+  std::memcpy(key, line.key, sizeof key);
+  oapiWriteScenario_string(scn, key, text);
 }
 
 }  // namespace
@@ -132,17 +178,7 @@ void kq2_capsule::clbkSaveState(FILEHANDLE scn) {
   VESSEL2::clbkSaveState(scn);
   StateLine lines[kq2::kStateLineCount];
   ListStateLines(lines);
-  std::string text;
-  for (const StateLine &line : lines) {
-    text.clear();
-    for (int k = 0; k < line.count; ++k) {
-      if (k) text += ' ';
-      AppendValue(text, line.values[k]);
-    }
-    char key[5];
-    std::memcpy(key, line.key, sizeof key);
-    oapiWriteScenario_string(scn, key, &text[0]);
-  }
+  for (const StateLine &line : lines) WriteStateLine(scn, line);
 }
 
 void kq2_capsule::clbkLoadStateEx(FILEHANDLE scn, void *status) {
@@ -153,23 +189,41 @@ void kq2_capsule::clbkLoadStateEx(FILEHANDLE scn, void *status) {
   ApplyLoadedState();
 }
 
-// Reading stops at the first value that cannot be read: the fields before it are set, the rest keep theirs.
+// Each field is its whole token, separated by white space: a token that is not a number in decimals within the
+// field's range leaves that field as it was, and the log names it; the fields after it are read as usual. A line
+// with fewer tokens than fields sets the fields it holds.
 bool kq2_capsule::ReadStateLine(const char *line) {
   StateLine lines[kq2::kStateLineCount];
   ListStateLines(lines);
   for (const StateLine &state_line : lines) {
     if (!HasKey(line, state_line.key)) continue;
-    const char *text = line + 4;
-    bool refused = false;
+    const char *p = line + 4;
+    char refused[160] = "";
+    size_t refused_length = 0;
+    const VECTOR3 spin = mate_angvel;
     for (int k = 0; k < state_line.count; ++k) {
-      const Read r = ReadValue(text, state_line.values[k]);
-      if (r == Read::END) break;
-      refused = refused || r == Read::REFUSED;
+      while (IsSpace(*p)) ++p;
+      if (!*p) break;
+      const char *begin = p;
+      while (*p && !IsSpace(*p)) ++p;
+      if (ReadValue(begin, p, state_line.values[k])) continue;
+      const int n = std::snprintf(refused + refused_length, sizeof refused - refused_length, "%s%d \"%.*s\"",
+                                  refused_length ? ", " : "", k + 1,
+                                  static_cast<int>((std::min)(p - begin, static_cast<ptrdiff_t>(24))), begin);
+      if (n > 0) refused_length = (std::min)(refused_length + static_cast<size_t>(n), sizeof refused - 1);
     }
-    if (refused) {
-      char msg[320];
-      std::snprintf(msg, sizeof msg, "kq2_capsule %s: a value out of range or not a number was not taken: %.240s",
-                    GetName(), line);
+    if (!(length(mate_angvel) <= kMateSpin + 2 * Rounding(5))) {
+      mate_angvel = spin;
+      const int n = std::snprintf(refused + refused_length, sizeof refused - refused_length, "%sthe spin",
+                                  refused_length ? ", " : "");
+      if (n > 0) refused_length = (std::min)(refused_length + static_cast<size_t>(n), sizeof refused - 1);
+    }
+    if (refused_length) {
+      char msg[480];
+      std::snprintf(msg, sizeof msg,
+                    "kq2_capsule %s: a value out of range or not a number was not taken (value %s), the others "
+                    "were: %.240s",
+                    GetName(), refused, line);
       oapiWriteLog(msg);
     }
     return true;

@@ -4,7 +4,8 @@
 # warnings as errors. The SDK folder is laid out from host/include, but its windows.h is the platform's own:
 # MinGW's, with min and max as the Microsoft SDK's windows.h defines them in C++ too (host/include/win_minmax.h;
 # MinGW's defines them in C only). Both add-on SDKs are left out, so that our glue for each is compiled too.
-# Compile only: the simulator's import library is the Microsoft linker's, and no module is linked here.
+# Compile only: the DLLs themselves are linked by ./kq2 windows, against our own windows.h; this compiles the module
+# code against the platform's.
 # Finally checks that a plain std::min( in a module fails this compile, as it fails the platform's, and that
 # (std::min)( does not.
 set -euo pipefail

@@ -9,7 +9,11 @@
 #include <float.h>
 #include <math.h>
 
+// The SDK's header brings in the C++ streams; the Windows build made here has no C++ library, and module code
+// needs none of them.
+#if __has_include(<fstream>)
 #include <fstream>
+#endif
 
 #if defined(_WIN32)
 #define DLLEXPORT __declspec(dllexport)
@@ -19,6 +23,15 @@
 #define DLLEXPORT __attribute__((visibility("default")))
 #define DLLIMPORT
 #define DLLCLBK extern "C" __attribute__((visibility("default")))
+#endif
+
+// The SDK's headers return a few handles const, which the platform's compiler writes into their decorated
+// names; the 2016 executable exports them with a plain pointer return, and a module must import them so. (The
+// stand-in defines them as the headers declare them; on Linux the return type is no part of the name.)
+#if defined(_WIN32)
+#define OAPI_CONST_RETURN
+#else
+#define OAPI_CONST_RETURN const
 #endif
 
 #ifdef OAPI_IMPLEMENTATION
@@ -578,6 +591,21 @@ typedef enum { FILE_IN, FILE_OUT, FILE_APP, FILE_IN_ZEROONFAIL } FileAccessMode;
 typedef enum { ROOT, CONFIG, SCENARIOS, TEXTURES, TEXTURES2, MESHES, MODULES } PathRoot;
 typedef enum { LIFT_VERTICAL, LIFT_HORIZONTAL } AIRFOIL_ORIENTATION;
 
+// Aerodynamic control surfaces: what each one controls, and the axis it turns about.
+typedef enum {
+  AIRCTRL_ELEVATOR,
+  AIRCTRL_RUDDER,
+  AIRCTRL_AILERON,
+  AIRCTRL_FLAP,
+  AIRCTRL_ELEVATORTRIM,
+  AIRCTRL_RUDDERTRIM
+} AIRCTRL_TYPE;
+#define AIRCTRL_AXIS_AUTO 0
+#define AIRCTRL_AXIS_YPOS 1
+#define AIRCTRL_AXIS_YNEG 2
+#define AIRCTRL_AXIS_XPOS 3
+#define AIRCTRL_AXIS_XNEG 4
+
 #define PANEL_REDRAW_NEVER 0x0000
 #define PANEL_REDRAW_ALWAYS 0x0001
 #define PANEL_REDRAW_MOUSE 0x0002
@@ -760,8 +788,8 @@ const UINT ALLDOCKS = (UINT)-1;
 // ---------------------------------------------------------------------------
 // Meshes and textures
 OAPIFUNC MESHHANDLE oapiLoadMesh(const char *fname);
-OAPIFUNC const MESHHANDLE oapiLoadMeshGlobal(const char *fname);
-OAPIFUNC const MESHHANDLE oapiLoadMeshGlobal(const char *fname, LoadMeshClbkFunc fClbk);
+OAPIFUNC OAPI_CONST_RETURN MESHHANDLE oapiLoadMeshGlobal(const char *fname);
+OAPIFUNC OAPI_CONST_RETURN MESHHANDLE oapiLoadMeshGlobal(const char *fname, LoadMeshClbkFunc fClbk);
 OAPIFUNC SURFHANDLE oapiLoadTexture(const char *fname, bool dynamic = false);
 OAPIFUNC void oapiReleaseTexture(SURFHANDLE hTex);
 OAPIFUNC SURFHANDLE oapiGetTextureHandle(MESHHANDLE hMesh, DWORD texidx);
@@ -775,6 +803,7 @@ OAPIFUNC SURFHANDLE oapiRegisterParticleTexture(char *name);
 
 // Aerodynamics
 OAPIFUNC double oapiGetInducedDrag(double cl, double A, double e);
+OAPIFUNC double oapiGetWaveDrag(double M, double M1, double M2, double M3, double cmax);
 
 // Objects
 OAPIFUNC double oapiGetMass(OBJHANDLE hObj);
@@ -817,3 +846,11 @@ OAPIFUNC HDC oapiGetDC(SURFHANDLE surf);
 OAPIFUNC void oapiReleaseDC(SURFHANDLE surf, HDC hDC);
 OAPIFUNC void oapiOpenInputBox(char *title, bool (*Clbk)(void *, char *, void *), char *buf = 0, int vislen = 20,
                                void *usrdata = 0);
+
+// One source file of a module defines ORBITER_MODULE before including the SDK: it then carries the call that
+// links in the SDK library's start-up object, and the build date the simulator logs when it loads the module.
+#ifdef ORBITER_MODULE
+void dummy();
+void calldummy() { dummy(); }
+DLLCLBK char *ModuleDate() { return (char *)__DATE__; }
+#endif

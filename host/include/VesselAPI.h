@@ -17,7 +17,7 @@ class OAPIFUNC VESSEL {
   int Version() const;
 
   // Identity
-  const OBJHANDLE GetHandle() const;
+  OAPI_CONST_RETURN OBJHANDLE GetHandle() const;
   char *GetName() const;
 
   // Physical configuration
@@ -97,6 +97,19 @@ class OAPIFUNC VESSEL {
   bool DelAirfoil(AIRFOILHANDLE hAirfoil) const;
   void CreateVariableDragElement(const double *drag, double factor, const VECTOR3 &ref) const;
   void CreateVariableDragElement(double *drag, double factor, const VECTOR3 &ref) const;
+  void CreateControlSurface(AIRCTRL_TYPE type, double area, double dCl, const VECTOR3 &ref,
+                            int axis = AIRCTRL_AXIS_AUTO, UINT anim = (UINT)-1) const;
+  CTRLSURFHANDLE CreateControlSurface2(AIRCTRL_TYPE type, double area, double dCl, const VECTOR3 &ref,
+                                       int axis = AIRCTRL_AXIS_AUTO, UINT anim = (UINT)-1) const;
+  CTRLSURFHANDLE CreateControlSurface3(AIRCTRL_TYPE type, double area, double dCl, const VECTOR3 &ref,
+                                       int axis = AIRCTRL_AXIS_AUTO, double delay = 1.0, UINT anim = (UINT)-1) const;
+  bool DelControlSurface(CTRLSURFHANDLE hCtrlSurf) const;
+  void ClearControlSurfaceDefinitions() const;
+  void SetControlSurfaceLevel(AIRCTRL_TYPE type, double level) const;
+  void SetControlSurfaceLevel(AIRCTRL_TYPE type, double level, bool direct) const;
+  double GetControlSurfaceLevel(AIRCTRL_TYPE type) const;
+  DWORD GetADCtrlMode() const;
+  void SetADCtrlMode(DWORD mode) const;
 
   // Docking
   DOCKHANDLE CreateDock(const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot) const;
@@ -107,6 +120,7 @@ class OAPIFUNC VESSEL {
   OBJHANDLE GetDockStatus(DOCKHANDLE hDock) const;
   int Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT mode) const;
   bool Undock(UINT n, const OBJHANDLE exclude = 0) const;
+  bool GetSuperstructureCG(VECTOR3 &cg) const;
 
   // Attachments
   ATTACHMENTHANDLE CreateAttachment(bool toparent, const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot,

@@ -6,7 +6,9 @@
 #ifndef NOMINMAX
 // The platform's standard library survives the macros; libstdc++ does not (its c++config.h undefines them on its
 // first inclusion only, and its headers parsed later break on them), so the standard headers a module uses are
-// read before the macros exist. A standard header that fails on the macros in a module belongs here.
+// read before the macros exist. A standard header that fails on the macros in a module belongs here. (The
+// Windows build made here has only the few inline headers of host/crt, which survive the macros.)
+#if __has_include(<bits/c++config.h>)
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -22,6 +24,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#endif
 
 #ifndef max
 #define max(a, b) (((a) > (b)) ? (a) : (b))

@@ -83,6 +83,13 @@ phys::RigidState SnappedState(const phys::RigidState &anchor, const RelPose &rel
   return s;
 }
 
+phys::RigidState PlacedState(const phys::RigidState &anchor, const RelPose &rel, const phys::RigidState &own) {
+  phys::RigidState s = CarriedState(anchor, rel);
+  s.vel = anchor.vel;
+  s.omega = own.omega;
+  return s;
+}
+
 phys::RigidState MovedWith(const phys::RigidState &anchor_before, const phys::RigidState &anchor_after,
                            const phys::RigidState &member) {
   return SnappedState(anchor_after, PoseOf(anchor_before, member), member);

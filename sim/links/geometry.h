@@ -58,6 +58,11 @@ phys::RigidState CarriedState(const phys::RigidState &anchor, const RelPose &rel
 // its velocity from before the undock back.
 phys::RigidState SnappedState(const phys::RigidState &anchor, const RelPose &rel, const phys::RigidState &own);
 
+// The real simulator's Dock in mode 1 or 2 for the vessel that it moves onto `anchor`: the pose that
+// CarriedState gives, the anchor's own velocity (of its origin, without the rotation term of the offset), and
+// the moved vessel's own spin.
+phys::RigidState PlacedState(const phys::RigidState &anchor, const RelPose &rel, const phys::RigidState &own);
+
 // A vessel of a structure that is moved as a whole, from where `anchor_before` was to `anchor_after`: its
 // pose relative to the anchor is kept, and so is its motion (global velocity, ω in its own frame), as
 // SnappedState does for the anchor itself.

@@ -35,7 +35,11 @@ double WaveDrag(double mach, double m1, double m2, double m3, double cmax) {
   if (mach < m1) return 0.0;
   if (mach < m2) return cmax * (mach - m1) / (m2 - m1);
   if (mach < m3) return cmax;
-  return cmax * std::sqrt((m3 * m3 - 1.0) / (mach * mach - 1.0));
+  // A fall-off that begins at or below Mach 1 has no value there (a root of a negative number, or 0/0): the
+  // coefficient stays at its peak rather than poisoning the flight.
+  const double fall = (m3 * m3 - 1.0) / (mach * mach - 1.0);
+  if (!(fall >= 0.0 && fall <= 1.0)) return cmax;
+  return cmax * std::sqrt(fall);
 }
 
 AeroResult LegacyLoads(const AeroConfig &cfg, const AeroInput &in) {
@@ -72,7 +76,8 @@ AeroResult LegacyLoads(const AeroConfig &cfg, const AeroInput &in) {
 }
 
 AeroResult AirfoilLoads(const AeroConfig &cfg, const std::vector<Airfoil> &airfoils,
-                        const std::vector<DragElement> &drag_elements, const AeroInput &in) {
+                        const std::vector<DragElement> &drag_elements, const AeroInput &in,
+                        const std::vector<ControlSurface> &surfaces) {
   AeroResult res;
   const double speed = length(in.v);
   if (in.v.z == 0.0 || speed == 0.0 || in.density <= 0.0) return res;
@@ -101,6 +106,37 @@ AeroResult AirfoilLoads(const AeroConfig &cfg, const std::vector<Airfoil> &airfo
     }
   }
 
+  // A positive deflection pushes down (or to the left) on a surface turning about +x (+y): the lift is
+  // -level·q·area·dCl along the lift (side) direction, the other way for the negative axes.
+  const VECTOR3 lift_dir = unit(_V(0, in.v.z, -in.v.y));
+  const VECTOR3 side_dir = unit(_V(in.v.z, 0, -in.v.x));
+  double surface_drag = 0;  // [N] not part of the drag the simulator reports
+  for (const ControlSurface &cs : surfaces) {
+    if (cs.level == 0.0) continue;
+    const double fac = cs.area * q;
+    const double lift = -cs.level * fac * cs.dCl;
+    const double drag = std::fabs(cs.level) * fac;
+    VECTOR3 l = {{0, 0, 0}};
+    switch (cs.axis) {
+      case AIRCTRL_AXIS_XPOS:
+        l = lift_dir * lift;
+        break;
+      case AIRCTRL_AXIS_XNEG:
+        l = lift_dir * -lift;
+        break;
+      case AIRCTRL_AXIS_YPOS:
+        l = side_dir * lift;
+        break;
+      case AIRCTRL_AXIS_YNEG:
+        l = side_dir * -lift;
+        break;
+      default:
+        continue;  // no force at all, as the simulator has it for an axis it does not know
+    }
+    res.loads.AddAt(l + d * drag, cs.ref);
+    surface_drag += drag;
+  }
+
   for (const DragElement &de : drag_elements) {
     const double level = de.level ? *de.level : 0.0;
     if (level == 0.0) continue;
@@ -113,14 +149,15 @@ AeroResult AirfoilLoads(const AeroConfig &cfg, const std::vector<Airfoil> &airfo
     const double coef = std::min(qd * cfg.cs.y * cfg.rot_drag.data[i], DampingCap(in, in.pmi.data[i]));
     res.loads.torque.data[i] -= coef * in.omega.data[i];
   }
-  res.drag = dotp(res.loads.force, d);
+  res.drag = dotp(res.loads.force, d) - surface_drag;
   return res;
 }
 
 AeroResult AeroLoads(const AeroConfig &cfg, const std::vector<Airfoil> &airfoils,
-                     const std::vector<DragElement> &drag_elements, const AeroInput &in) {
+                     const std::vector<DragElement> &drag_elements, const AeroInput &in,
+                     const std::vector<ControlSurface> &surfaces) {
   if (airfoils.empty()) return LegacyLoads(cfg, in);
-  return AirfoilLoads(cfg, airfoils, drag_elements, in);
+  return AirfoilLoads(cfg, airfoils, drag_elements, in, surfaces);
 }
 
 }  // namespace sim::phys

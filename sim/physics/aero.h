@@ -1,6 +1,6 @@
 // Aerodynamic forces in the vessel frame: the legacy drag model of a vessel without
 // airfoils, airfoils with coefficient callbacks, variable drag elements and the
-// rotational damping.
+// rotational damping, and control surfaces.
 #pragma once
 
 #include <OrbiterAPI.h>
@@ -46,6 +46,16 @@ struct DragElement {
   VECTOR3 ref = {{0, 0, 0}};      // [m]
 };
 
+// A control surface as its forces are computed: lift along the lift direction of its axis, drag along the
+// airflow, both at `ref` and both in proportion to the deflection.
+struct ControlSurface {
+  int axis = AIRCTRL_AXIS_XPOS;  // AIRCTRL_AXIS_XPOS, _XNEG, _YPOS or _YNEG
+  VECTOR3 ref = {{0, 0, 0}};     // point of action [m]
+  double area = 0;               // [m^2]
+  double dCl = 0;                // lift coefficient at full deflection
+  double level = 0;              // deflection, -1 to 1
+};
+
 // What the forces are computed from. `v` is the velocity relative to the air in
 // the vessel frame.
 struct AeroInput {
@@ -73,18 +83,22 @@ double ReynoldsNumber(double density, double airspeed, double chord);
 // elements are then inactive); with airfoils: the airfoils, the drag elements and
 // the rotational damping. Zero with no air or no airspeed. The caller leaves out
 // landed vessels and those above the atmosphere.
+// Control surfaces act only with airfoils, as drag elements do.
 AeroResult AeroLoads(const AeroConfig &cfg, const std::vector<Airfoil> &airfoils,
-                     const std::vector<DragElement> &drag_elements, const AeroInput &in);
+                     const std::vector<DragElement> &drag_elements, const AeroInput &in,
+                     const std::vector<ControlSurface> &surfaces = {});
 
-// The airfoil model alone (airfoils, drag elements, damping), skipped when v_z == 0.
+// The airfoil model alone (airfoils, control surfaces, drag elements, damping), skipped when v_z == 0.
 AeroResult AirfoilLoads(const AeroConfig &cfg, const std::vector<Airfoil> &airfoils,
-                        const std::vector<DragElement> &drag_elements, const AeroInput &in);
+                        const std::vector<DragElement> &drag_elements, const AeroInput &in,
+                        const std::vector<ControlSurface> &surfaces = {});
 // The legacy model alone.
 AeroResult LegacyLoads(const AeroConfig &cfg, const AeroInput &in);
 
 // cl² / (π·A·e).
 double InducedDrag(double cl, double aspect, double efficiency);
 // 0 below m1, linear to cmax at m2, cmax to m3, then cmax·sqrt((m3²-1)/(M²-1)).
+// A table whose fall-off begins at or below Mach 1 keeps cmax beyond m3.
 double WaveDrag(double mach, double m1, double m2, double m3, double cmax);
 
 }  // namespace sim::phys

@@ -93,10 +93,11 @@ ContactResult TouchdownLoads(const std::vector<TOUCHDOWNVTX> &pts, const RigidSt
   const double r = length(s.pos);
   if (r == 0.0 || !NearGround(r - surface.radius - surface.elevation, size)) return res;
   const VECTOR3 n = tmul(s.R, s.pos / r);  // up, vessel frame
-  // Motion relative to the turning ground, so that a vessel resting on it feels no
-  // friction from the planet's own rotation.
+  // The centre of mass moves relative to the turning ground; each point adds the vessel's own turn, as the
+  // simulator has it: its inertial turn rate, not the one relative to the ground. A vessel that turns with the
+  // planet (as one at rest on it does) therefore feels friction at its points from the planet's spin, and
+  // friction, which grows as the root of the speed, keeps it rocking gently instead of settling.
   const VECTOR3 v_cg = tmul(s.R, s.vel - crossp(s.pos, surface.spin));
-  const VECTOR3 w_rel = s.omega - tmul(s.R, surface.spin);
 
   VECTOR3 d1h = pts.size() >= 3 ? pts[0].pos - (pts[1].pos + pts[2].pos) * 0.5 : _V(0, 0, 1);
   d1h -= n * dotp(d1h, n);
@@ -113,7 +114,7 @@ ContactResult TouchdownLoads(const std::vector<TOUCHDOWNVTX> &pts, const RigidSt
     double d = length(s.pos + mul(s.R, p.pos)) - surface.radius - surface.elevation;
     if (!(d < 0.0)) continue;
     d = std::max(d, -kMaxDepth);
-    const VECTOR3 vp = v_cg + crossp(p.pos, w_rel);
+    const VECTOR3 vp = v_cg + crossp(p.pos, s.omega);
     // Not clamped at zero: a point leaving the ground faster than k|d|/c is held back by its damper.
     const double fn = -d * p.stiffness - dotp(vp, n) * p.damping;
     const double pmax = std::min(-d, kFrictionDepth) * p.stiffness;

@@ -197,7 +197,8 @@ Plan FreePlan(double dt, double omega) {
 }
 
 RigidState Propagate(const RigidState &s, const MassProps &mp, const Loads &held, double dt, Plan plan,
-                     const ContactModel *contact, bool apply_contact, bool *touched, double gm, bool cold_start) {
+                     const ContactModel *contact, bool apply_contact, bool *touched, double gm, bool cold_start,
+                     const VECTOR3 &late_dv) {
   if (touched) *touched = false;
   if (!HasPoints(contact)) contact = nullptr;
   const Tableau &t = TableauOf(plan.method);
@@ -209,6 +210,7 @@ RigidState Propagate(const RigidState &s, const MassProps &mp, const Loads &held
   if (cold_start) k0.acc = k0.alpha = VECTOR3{{0, 0, 0}};
   for (int i = 0; i < n && !stepper.touched(); ++i) {
     cur = stepper.Substep(cur, k0, h, t);
+    if (i == 0) cur.vel += late_dv;
     if (i + 1 < n) k0 = stepper.Evaluate(cur, h);
   }
   // The simulator evaluates the state at the end of every substep, the last one too, and a point below the
@@ -224,18 +226,19 @@ RigidState Propagate(const RigidState &s, const MassProps &mp, const Loads &held
 }
 
 RigidState StepVessel(const RigidState &s, const MassProps &mp, const Loads &held, double dt,
-                      const ContactModel *contact, bool in_contact, StepReport *report, bool cold_start) {
+                      const ContactModel *contact, bool in_contact, StepReport *report, bool cold_start,
+                      const VECTOR3 &late_dv) {
   StepReport local;
   StepReport &r = report ? *report : local;
   r = StepReport{};
   if (!HasPoints(contact)) {
     r.plan = FreePlan(dt, length(s.omega));
-    return Propagate(s, mp, held, dt, r.plan, nullptr, false, nullptr, kEarthGM, cold_start);
+    return Propagate(s, mp, held, dt, r.plan, nullptr, false, nullptr, kEarthGM, cold_start, late_dv);
   }
   if (!in_contact) {
     r.plan = FreePlan(dt, length(s.omega));
     bool touched = false;
-    const RigidState next = Propagate(s, mp, held, dt, r.plan, contact, false, &touched, kEarthGM, cold_start);
+    const RigidState next = Propagate(s, mp, held, dt, r.plan, contact, false, &touched, kEarthGM, cold_start, late_dv);
     if (!touched) return next;
     r.redone = true;
   }
@@ -243,7 +246,7 @@ RigidState StepVessel(const RigidState &s, const MassProps &mp, const Loads &hel
   r.plan = kContactPlan;
   RigidState start = s;
   if (r.redone) r.clamped = ClampFirstContact(start, dt, contact->surface);
-  return Propagate(start, mp, held, dt, kContactPlan, contact, true, nullptr, kEarthGM, cold_start);
+  return Propagate(start, mp, held, dt, kContactPlan, contact, true, nullptr, kEarthGM, cold_start, late_dv);
 }
 
 }  // namespace sim::phys

@@ -43,9 +43,11 @@ struct ContactModel {
 // point below the ground, and the return of `*touched` says whether one was.
 // `cold_start`: the first substep's first stage takes no linear or angular acceleration, as the real
 // simulator's first step of a structure it has just built (whose start-of-step acceleration is still zero).
+// `late_dv`: a velocity increment the real simulator holds for the body and adds to its velocity at the end
+// of the first substep, so that this substep's positions do not yet have it [m/s, global].
 RigidState Propagate(const RigidState &s, const MassProps &mp, const Loads &held, double dt, Plan plan,
                      const ContactModel *contact = nullptr, bool apply_contact = false, bool *touched = nullptr,
-                     double gm = kEarthGM, bool cold_start = false);
+                     double gm = kEarthGM, bool cold_start = false, const VECTOR3 &late_dv = {{0, 0, 0}});
 
 // What one step did.
 struct StepReport {
@@ -60,7 +62,7 @@ struct StepReport {
 // first contact) a descent faster than 1/dt m/s scales the whole ground-relative velocity down to it.
 RigidState StepVessel(const RigidState &s, const MassProps &mp, const Loads &held, double dt,
                       const ContactModel *contact, bool in_contact, StepReport *report = nullptr,
-                      bool cold_start = false);
+                      bool cold_start = false, const VECTOR3 &late_dv = {{0, 0, 0}});
 
 // The largest turn rate the propagation leaves after a step [rad/s].
 inline constexpr double kMaxTurnRate = 100.0 * 3.14159265358979323846;

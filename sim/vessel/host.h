@@ -12,6 +12,7 @@
 
 #include "sim/physics/earth.h"
 #include "sim/physics/planet.h"
+#include "sim/vessel/surface_base.h"
 
 class Vessel;
 
@@ -26,6 +27,7 @@ struct CelestialBody {
   double radius = phys::kEarthRadius;  // [m] mean radius
   double mass = phys::kEarthMass;      // [kg]
   phys::RotationElements rotation = phys::kEarthRotation;
+  std::vector<SurfaceBase> bases;  // read once with the body and never resized: handles stay valid
 };
 
 // Storage behind the fuel/thruster/dockinfo lists of a VESSELSTATUS2 that ParseScenarioLineEx fills.
@@ -60,6 +62,8 @@ class VesselHost {
   virtual OBJHANDLE Earth() = 0;
   virtual const CelestialBody &EarthBody() const = 0;
   virtual bool IsEarth(OBJHANDLE h) const = 0;
+  virtual std::vector<SurfaceBase> &Bases() = 0;  // the central body's
+  virtual bool RefuelOnPad() const = 0;           // a vessel that comes to rest on a pad is refuelled
   virtual const phys::PlanetRotation &Planet() const = 0;
   // Dock hands the moved side the other's motion, as the real simulator does (WorldConfig::dock_rule).
   virtual bool HostDockMotion() const = 0;

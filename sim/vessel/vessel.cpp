@@ -58,6 +58,7 @@ void Vessel::ReleaseEverything() {
   streams_ = {};
   airfoils_ = {};
   drag_elements_ = {};
+  control_surfaces_ = {};
   docks_ = {};
   attachments_ = {};
   mated_ports_ = 0;
@@ -228,4 +229,102 @@ bool Vessel::DelAirfoil(AIRFOILHANDLE hAirfoil) {
 void Vessel::CreateVariableDragElement(const double *drag, double factor, const VECTOR3 &ref) {
   if (!drag) return Warn("CreateVariableDragElement", "no drag level");
   drag_elements_.Add(sim::DragElement{drag, factor, ref});
+}
+
+namespace {
+
+bool ControlType(AIRCTRL_TYPE type) { return type >= AIRCTRL_ELEVATOR && type <= AIRCTRL_RUDDERTRIM; }
+
+// The axis a surface of each kind turns about when the module leaves it to the simulator: ailerons by the side
+// they are on.
+int AutomaticAxis(AIRCTRL_TYPE type, const VECTOR3 &ref) {
+  switch (type) {
+    case AIRCTRL_RUDDER:
+    case AIRCTRL_RUDDERTRIM:
+      return AIRCTRL_AXIS_YPOS;
+    case AIRCTRL_AILERON:
+      return ref.x > 0 ? AIRCTRL_AXIS_XPOS : AIRCTRL_AXIS_XNEG;
+    default:
+      return AIRCTRL_AXIS_XPOS;
+  }
+}
+
+}  // namespace
+
+CTRLSURFHANDLE Vessel::CreateControlSurface(AIRCTRL_TYPE type, double area, double dCl, const VECTOR3 &ref, int axis,
+                                            double delay, UINT anim) {
+  if (!ControlType(type)) {
+    Warn("CreateControlSurface", "refused control type " + std::to_string(static_cast<int>(type)));
+    return nullptr;
+  }
+  if (!Finite(area) || !Finite(dCl) || !Finite(ref) || !Finite(delay) || delay < 0) {
+    Warn("CreateControlSurface", "refused an area, lift, point or delay that is not a number (or a delay below 0)");
+    return nullptr;
+  }
+  // The delay belongs to the kind of surface: the last one made sets it for all of its kind.
+  control_levels_[type].delay = delay;
+  return control_surfaces_.Add(
+      sim::ControlSurface{type, area, dCl, ref, axis == AIRCTRL_AXIS_AUTO ? AutomaticAxis(type, ref) : axis, anim});
+}
+
+bool Vessel::DelControlSurface(CTRLSURFHANDLE h) {
+  sim::ControlSurface *c = control_surfaces_.Find(h);
+  if (!c) return false;
+  control_surfaces_.Remove(*c);
+  return true;
+}
+
+void Vessel::ClearControlSurfaceDefinitions() {
+  for (sim::ControlSurface *c : control_surfaces_.Live()) control_surfaces_.Remove(*c);
+}
+
+void Vessel::SetControlSurfaceLevel(AIRCTRL_TYPE type, double level, bool transient, bool direct) {
+  if (!ControlType(type)) return Warn("SetControlSurfaceLevel", "no control type " + std::to_string(type));
+  if (!Finite(level)) return Warn("SetControlSurfaceLevel", "refused a level that is not a number");
+  level = (std::min)(1.0, (std::max)(-1.0, level));
+  (transient ? control_levels_[type].transient : control_levels_[type].permanent) = level;
+  control_sync_ = direct ? 2 : 1;
+}
+
+double Vessel::GetControlSurfaceLevel(AIRCTRL_TYPE type) const {
+  return ControlType(type) ? control_levels_[type].current : 0.0;
+}
+
+void Vessel::MoveControlSurfaces(double dt) {
+  if (!control_sync_) return;
+  const bool direct = control_sync_ == 2;
+  control_sync_ = 0;
+  std::array<bool, kControlTypes> moved{};
+  bool any = false;
+  for (int i = 0; i < kControlTypes; ++i) {
+    sim::ControlLevel &c = control_levels_[i];
+    const double target = (std::max)(-1.0, (std::min)(1.0, c.permanent + c.transient));
+    if (target == c.current) continue;
+    double level = target;
+    if (!direct && c.delay > 0) {
+      const double step = dt / c.delay;
+      if (target - c.current > step) {
+        level = c.current + step;
+        control_sync_ = 1;
+      } else if (target - c.current < -step) {
+        level = c.current - step;
+        control_sync_ = 1;
+      }
+    }
+    c.current = level;
+    moved[i] = any = true;
+  }
+  if (!any) return;
+  for (const sim::ControlSurface *s : control_surfaces_.Live()) {
+    if (s->anim != static_cast<UINT>(-1) && moved[s->ctrl]) {
+      SetAnimation(s->anim, (control_levels_[s->ctrl].current + 1) * 0.5);
+    }
+  }
+}
+
+void Vessel::SetADCtrlMode(DWORD mode) {
+  if (mode > 7) return Warn("SetADCtrlMode", "refused mode " + std::to_string(mode) + " (bits 1, 2 and 4 only)");
+  if (static_cast<int>(mode) == scenario_.afc_mode) return;
+  scenario_.afc_mode = static_cast<int>(mode);
+  if (VESSEL2 *v2 = Interface2()) v2->clbkADCtrlMode(mode);
 }

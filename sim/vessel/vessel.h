@@ -75,6 +75,7 @@ class Vessel {
   const std::vector<std::unique_ptr<SpotLight>> &Lights() const { return lights_; }
   const sim::Records<sim::Airfoil> &Airfoils() const { return airfoils_; }
   const sim::Records<sim::DragElement> &DragElements() const { return drag_elements_; }
+  const sim::Records<sim::ControlSurface> &ControlSurfaces() const { return control_surfaces_; }
   const sim::Records<sim::DockPort> &Docks() const { return docks_; }
   const sim::Records<sim::AttachmentPoint> &Attachments() const { return attachments_; }
   sim::AttachmentPoint *ParentAttachment() const;  // my toparent point in use, if any
@@ -178,6 +179,18 @@ class Vessel {
                    double A);
   bool DelAirfoil(AIRFOILHANDLE hAirfoil);
   void CreateVariableDragElement(const double *drag, double factor, const VECTOR3 &ref);
+  CTRLSURFHANDLE CreateControlSurface(AIRCTRL_TYPE type, double area, double dCl, const VECTOR3 &ref, int axis,
+                                      double delay, UINT anim);
+  bool DelControlSurface(CTRLSURFHANDLE h);
+  void ClearControlSurfaceDefinitions();
+  // `transient`: the pilot's attitude input, for one step; `direct`: no delay, the surfaces are there at the
+  // next step.
+  void SetControlSurfaceLevel(AIRCTRL_TYPE type, double level, bool transient, bool direct);
+  double GetControlSurfaceLevel(AIRCTRL_TYPE type) const;
+  // Once a step, before the aerodynamics: the surfaces moved toward their targets, their animations set.
+  void MoveControlSurfaces(double dt);
+  DWORD GetADCtrlMode() const { return static_cast<DWORD>(scenario_.afc_mode); }
+  void SetADCtrlMode(DWORD mode);
 
   // --- Docking -----------------------------------------------------------------------------------------
   DOCKHANDLE CreateDock(const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot);
@@ -193,6 +206,8 @@ class Vessel {
   int JoinDocked(OBJHANDLE target, UINT n, UINT tgtn);
   bool Undock(UINT n, OBJHANDLE exclude);
   bool Docked() const;  // some port of mine has a mate
+  // The centre of mass of my structure in my frame; (0, 0, 0) and false when I am not docked.
+  bool SuperstructureCG(VECTOR3 &cg);
 
   // --- Attachments -------------------------------------------------------------------------------------
   ATTACHMENTHANDLE CreateAttachment(bool toparent, const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot,
@@ -220,6 +235,13 @@ class Vessel {
   // one (the landed test), the heading its attitude shows at that moment.
   void Land(const VECTOR3 &planet_pos, const MATRIX3 &planet_rot, double simt,
             std::optional<double> heading = std::nullopt);
+  // The surface base nearest to where the vessel is (the simulator's "proxy base"), or nullptr.
+  sim::SurfaceBase *BaseNearby() const;
+  // Come to rest at a base (nullptr: none): on one of its pads within 30 m, it holds that pad and (with
+  // RefuelOnPad) is refuelled.
+  void TouchDown(sim::SurfaceBase *base);
+  // Off the ground: the pads of the nearest base it held are free.
+  void TakeOff();
   void GetStatus(VESSELSTATUS &status) const;
   void SetStatus(const VESSELSTATUS &status);    // oapiCreateVessel
   void SetStatus2(const VESSELSTATUS2 &status);  // the default clbkSetStateEx
@@ -298,7 +320,7 @@ class Vessel {
   int CheckDock(const char *fn, OBJHANDLE target, UINT n, UINT tgtn, ::Vessel *&t, sim::DockPort *&mine,
                 sim::DockPort *&theirs);
   void JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, const sim::links::RelPose &pose, bool i_move,
-                 bool mix);
+                 bool mix, bool placed);
   void PlaceLanded(double lng, double lat, double heading, const MATRIX3 *planet_rot, double alt);
   void ReleaseEverything();
 
@@ -329,6 +351,12 @@ class Vessel {
   std::vector<std::unique_ptr<SpotLight>> lights_;  // LightEmitter has no virtual destructor
   sim::Records<sim::Airfoil> airfoils_;
   sim::Records<sim::DragElement> drag_elements_;
+  sim::Records<sim::ControlSurface> control_surfaces_;
+  static constexpr int kControlTypes = AIRCTRL_RUDDERTRIM + 1;
+  std::array<sim::ControlLevel, kControlTypes> control_levels_{};
+  // 0: the surfaces are where they are asked to be; 1: they are on their way; 2: they jump there at the next
+  // step (a direct level).
+  int control_sync_ = 0;
   sim::Records<sim::DockPort> docks_;
   sim::Records<sim::AttachmentPoint> attachments_;
   int mated_ports_ = 0;                           // ports of mine with a mate

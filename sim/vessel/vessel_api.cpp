@@ -1,5 +1,6 @@
 // The SDK's vessel classes. VESSEL's methods forward to the simulator's Vessel object; VESSEL2 and VESSEL3
 // supply the default callbacks a module does not override.
+#include "sim/physics/aero.h"
 #include "sim/vessel/vessel.h"
 
 VESSEL::VESSEL(OBJHANDLE hVessel, int fmodel)
@@ -130,6 +131,34 @@ bool VESSEL::DelAirfoil(AIRFOILHANDLE hAirfoil) const { return vessel->DelAirfoi
 void VESSEL::CreateVariableDragElement(const double *drag, double factor, const VECTOR3 &ref) const {
   vessel->CreateVariableDragElement(drag, factor, ref);
 }
+// The coefficient helper an airfoil's function calls (the induced-drag one is in sim/platform/platform_api.cpp).
+double oapiGetWaveDrag(double M, double M1, double M2, double M3, double cmax) {
+  return sim::phys::WaveDrag(M, M1, M2, M3, cmax);
+}
+
+void VESSEL::CreateControlSurface(AIRCTRL_TYPE type, double area, double dCl, const VECTOR3 &ref, int axis,
+                                  UINT anim) const {
+  vessel->CreateControlSurface(type, area, dCl, ref, axis, 1.0, anim);
+}
+CTRLSURFHANDLE VESSEL::CreateControlSurface2(AIRCTRL_TYPE type, double area, double dCl, const VECTOR3 &ref, int axis,
+                                             UINT anim) const {
+  return vessel->CreateControlSurface(type, area, dCl, ref, axis, 1.0, anim);
+}
+CTRLSURFHANDLE VESSEL::CreateControlSurface3(AIRCTRL_TYPE type, double area, double dCl, const VECTOR3 &ref, int axis,
+                                             double delay, UINT anim) const {
+  return vessel->CreateControlSurface(type, area, dCl, ref, axis, delay, anim);
+}
+bool VESSEL::DelControlSurface(CTRLSURFHANDLE hCtrlSurf) const { return vessel->DelControlSurface(hCtrlSurf); }
+void VESSEL::ClearControlSurfaceDefinitions() const { vessel->ClearControlSurfaceDefinitions(); }
+void VESSEL::SetControlSurfaceLevel(AIRCTRL_TYPE type, double level) const {
+  vessel->SetControlSurfaceLevel(type, level, false, false);
+}
+void VESSEL::SetControlSurfaceLevel(AIRCTRL_TYPE type, double level, bool direct) const {
+  vessel->SetControlSurfaceLevel(type, level, false, direct);
+}
+double VESSEL::GetControlSurfaceLevel(AIRCTRL_TYPE type) const { return vessel->GetControlSurfaceLevel(type); }
+DWORD VESSEL::GetADCtrlMode() const { return vessel->GetADCtrlMode(); }
+void VESSEL::SetADCtrlMode(DWORD mode) const { vessel->SetADCtrlMode(mode); }
 void VESSEL::CreateVariableDragElement(double *drag, double factor, const VECTOR3 &ref) const {
   vessel->world().LogObsolete("CreateVariableDragElement");
   vessel->CreateVariableDragElement(drag, factor, ref);
@@ -149,6 +178,7 @@ DOCKHANDLE VESSEL::GetDockHandle(UINT n) const { return vessel->GetDockHandle(n)
 OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE hDock) const { return vessel->GetDockStatus(hDock); }
 int VESSEL::Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT mode) const { return vessel->Dock(target, n, tgtn, mode); }
 bool VESSEL::Undock(UINT n, const OBJHANDLE exclude) const { return vessel->Undock(n, exclude); }
+bool VESSEL::GetSuperstructureCG(VECTOR3 &cg) const { return vessel->SuperstructureCG(cg); }
 
 ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3 &pos, const VECTOR3 &dir, const VECTOR3 &rot,
                                           const char *id, bool loose) const {

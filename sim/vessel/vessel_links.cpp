@@ -71,6 +71,16 @@ OBJHANDLE Vessel::GetDockStatus(DOCKHANDLE hDock) const {
 
 bool Vessel::Docked() const { return mated_ports_ > 0; }
 
+bool Vessel::SuperstructureCG(VECTOR3 &cg) {
+  cg = _V(0, 0, 0);
+  if (!Docked()) return false;
+  const sim::Scratch<sim::Structure> s;
+  sim::StructureOf(*this, *s);
+  const sim::links::RelPose &pose = s->members[static_cast<size_t>(s->IndexOf(this))].pose;
+  cg = tmul(pose.R, s->composite.cg - pose.P);
+  return true;
+}
+
 int Vessel::CheckDock(const char *fn, OBJHANDLE target, UINT n, UINT tgtn, ::Vessel *&t, sim::DockPort *&mine,
                       sim::DockPort *&theirs) {
   t = world_.Find(target);
@@ -105,7 +115,7 @@ int Vessel::Dock(OBJHANDLE target, UINT n, UINT tgtn, UINT mode) {
   if (const int refused = CheckDock("Dock", target, n, tgtn, t, mine, theirs)) return refused;
   const auto pose = sim::links::JoinedPose(FrameOf(*mine), FrameOf(*theirs));
   const bool i_move = sim::links::WhoSnaps(mode, Docked(), t->Docked()) == sim::links::DockSnap::kMe;
-  JoinPorts(*t, *mine, *theirs, *pose, i_move, true);
+  JoinPorts(*t, *mine, *theirs, *pose, i_move, true, mode == 1 || mode == 2);
   return 0;
 }
 
@@ -113,16 +123,17 @@ int Vessel::JoinDocked(OBJHANDLE target, UINT n, UINT tgtn) {
   ::Vessel *t = nullptr;
   sim::DockPort *mine = nullptr, *theirs = nullptr;
   if (const int refused = CheckDock("JoinDocked", target, n, tgtn, t, mine, theirs)) return refused;
-  JoinPorts(*t, *mine, *theirs, *sim::links::JoinedPose(FrameOf(*mine), FrameOf(*theirs)), false, false);
+  JoinPorts(*t, *mine, *theirs, *sim::links::JoinedPose(FrameOf(*mine), FrameOf(*theirs)), false, false, false);
   return 0;
 }
 
 // `pose` is the target's frame in mine with the two ports together. The side that moves (its whole
 // structure) is put onto the other with its own velocity and spin kept, or, under the real simulator's rule
-// (WorldConfig::dock_rule, the default), carried rigidly by the other, whose motion it takes; the joined structure
-// then takes the momentum of both sides (`mix`), or, without mixing, my motion.
+// (WorldConfig::dock_rule, the default) when the Dock places it (`placed`: modes 1 and 2), with the other's
+// velocity and its own spin; the joined structure then takes the momentum of both sides (`mix`), or, without
+// mixing, my motion. A capture (mode 0) moves nothing but the pose under either rule.
 void Vessel::JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, const sim::links::RelPose &pose,
-                       bool i_move, bool mix) {
+                       bool i_move, bool mix, bool placed) {
   ::Vessel &mover = i_move ? *this : t;
   const ::Vessel &anchor = i_move ? t : *this;
   const sim::links::RelPose rel = i_move ? sim::links::Inverse(pose) : pose;  // the mover in the anchor's frame
@@ -130,15 +141,18 @@ void Vessel::JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, 
   sim::StructureOf(mover, *moving);
   const sim::phys::RigidState before = mover.state_.Rigid();
   const bool host_rule = mix && world_.HostDockMotion();
+  const bool host_places = host_rule && placed;
   // The real simulator builds a new structure from two free vessels, whose first step starts without
-  // acceleration; joining a structure extends it. The joins of a scenario's load are left out.
+  // acceleration; joining a structure extends it, and keeps what it still owes of an undock's push (mine when
+  // I belong to one). The joins of a scenario's load are left out.
   const bool new_structure = host_rule && !Docked() && !t.Docked();
-  const sim::phys::RigidState after = host_rule ? sim::links::CarriedState(anchor.state_.Rigid(), rel)
-                                                : sim::links::SnappedState(anchor.state_.Rigid(), rel, before);
+  const VECTOR3 owed = Docked() ? flight_.late_dv : t.Docked() ? t.flight_.late_dv : VECTOR3{{0, 0, 0}};
+  const sim::phys::RigidState after = host_places ? sim::links::PlacedState(anchor.state_.Rigid(), rel, before)
+                                                  : sim::links::SnappedState(anchor.state_.Rigid(), rel, before);
   for (::Vessel *v : moving->vessels) {
     if (v == &mover) {
       v->state_.SetRigid(after);
-    } else if (host_rule) {
+    } else if (host_places) {
       v->state_.SetRigid(sim::links::CarriedState(after, sim::links::PoseOf(before, v->state_.Rigid())));
     } else {
       v->state_.SetRigid(sim::links::MovedWith(before, after, v->state_.Rigid()));
@@ -171,6 +185,7 @@ void Vessel::JoinPorts(::Vessel &t, sim::DockPort &mine, sim::DockPort &theirs, 
   for (::Vessel *v : s->vessels) {
     v->flight_.landed_test.Reset();
     v->flight_.new_structure = new_structure;
+    v->flight_.late_dv = owed;
   }
 
   const UINT n = static_cast<UINT>(docks_.IndexOf(&mine)), tgtn = static_cast<UINT>(t.docks_.IndexOf(&theirs));
@@ -227,7 +242,27 @@ void Vessel::UndockPort(sim::DockPort &port) {
     Warn("Undock", "the port has no direction; the two part without a push");
     sim::links::MemberStates(body, before->members, before->composite, *states);
   }
-  for (size_t i = 0; i < before->vessels.size(); ++i) before->vessels[i]->state_.SetRigid((*states)[i]);
+  // The real simulator places a vessel that leaves alone at once, push and all. A side that is still a
+  // structure keeps the velocity it had and gets its share of the push in its next integration; when both sides
+  // are, the mate's side is a new structure, placed at once. (The real simulator then gives my side nothing,
+  // losing momentum; here it gets its share in its next integration.) A vessel that leaves alone also takes at
+  // once what its structure was still owed.
+  const size_t n_mine = mine->vessels.size(), n_theirs = before->vessels.size() - n_mine;
+  for (size_t i = 0; i < before->vessels.size(); ++i) {
+    ::Vessel &v = *before->vessels[i];
+    sim::phys::RigidState &st = (*states)[i];
+    const bool alone = (*my_side)[i] ? n_mine == 1 : n_theirs == 1;
+    const bool late = world_.HostDockMotion() && ((*my_side)[i] ? n_mine > 1 : n_theirs > 1 && n_mine == 1);
+    if (alone) {
+      st.vel += v.flight_.late_dv;
+      v.flight_.late_dv = _V(0, 0, 0);
+    } else if (late) {
+      const VECTOR3 rigid = sim::links::MemberState(body, before->members[i], before->composite).vel;
+      v.flight_.late_dv += st.vel - rigid;
+      st.vel = rigid;
+    }
+    v.state_.SetRigid(st);
+  }
   for (::Vessel *v : before->vessels) v->PlaceChildren();
   flight_.last_undock = mate->flight_.last_undock = world_.SimTime();
 

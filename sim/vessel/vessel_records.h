@@ -136,6 +136,23 @@ struct DragElement {
   bool deleted = false;
 };
 
+struct ControlSurface {
+  AIRCTRL_TYPE ctrl;
+  double area, dCl;  // [m^2], lift coefficient at full deflection
+  VECTOR3 ref;       // [m] attack point
+  int axis;          // AIRCTRL_AXIS_* as resolved at creation (never AUTO)
+  UINT anim;         // the animation it drives, (UINT)-1 for none
+  bool deleted = false;
+};
+
+// One kind of control surface (AIRCTRL_TYPE): the deflection the module asks for, the one the pilot's attitude
+// input adds for a step, and where the surfaces are. They move towards the sum at 1/delay a second.
+struct ControlLevel {
+  double permanent = 0, transient = 0;  // -1 to 1
+  double current = 0;                   // -1 to 1
+  double delay = 1;                     // [s] from neutral to full; 0: at once
+};
+
 struct DockPort {
   VECTOR3 pos, dir, rot;  // [m], unit, unit
   ::Vessel *mate = nullptr;
@@ -216,6 +233,7 @@ struct ModelBinding {
   phys::AeroConfig aero;
   std::vector<phys::Airfoil> airfoils;
   std::vector<phys::DragElement> drag_elements;
+  std::vector<phys::ControlSurface> control_surfaces;  // the deflections are the vessel's current ones
   unsigned long records = ~0ul;  // the sum of the bound records' Changes(); ~0: not bound
   unsigned long edits = ~0ul;    // the vessel's count of aerodynamic edits when bound
 };
@@ -247,6 +265,9 @@ struct FlightRecord {
   // The first step of a structure just made from two free vessels: the real simulator's new structure starts
   // its integration with no acceleration at the first stage (docs/docking.md).
   bool new_structure = false;
+  // The share of an undock's push that the real simulator gives a side that is still a structure: not in the
+  // members' velocities yet, but added to the structure's in its next integration (docs/docking.md).
+  VECTOR3 late_dv = {{0, 0, 0}};  // [m/s] global
   phys::MassProps mass;
   bool bad_aero_logged = false;  // aerodynamic loads that were not numbers have been reported
   bool integrated = false;       // moved in this step already (as a member of a structure)

@@ -177,10 +177,23 @@ void Vessel::ParseScenarioLineEx(char *line, void *status) {
     }
     vs.rbody = world_.Earth();
   } else if (key == "BASE") {
-    // There are no surface bases: a landed vessel stands where its POS line puts it.
-    Log("scenario: " + world_.ScenarioPosition() + ": no surface base \"" + Words(rest) +
-        "\"; the vessel stands at its POS");
-    unapplied_lines_.push_back(text);
+    // "BASE name:pad": the vessel stands on that pad (1-based), unless a POS line after it says otherwise;
+    // without a pad it only reports its touchdown to the base.
+    const std::string words = sim::Trim(rest);
+    const size_t colon = words.find(':');
+    const std::string base_name = sim::Trim(words.substr(0, colon));
+    sim::SurfaceBase *base = sim::FindBase(world_.Bases(), base_name);
+    if (!base) return bad("names no surface base of " + world_.EarthBody().name + ": \"" + base_name + "\"");
+    vs.base = base;
+    if (colon == std::string::npos) return;
+    auto pad = ParseIndex(sim::Trim(words.substr(colon + 1)));
+    if (!pad || *pad < 1 || *pad > base->pads.size()) {
+      return bad("needs a pad from 1 to " + std::to_string(base->pads.size()) + " of " + base->name);
+    }
+    vs.port = static_cast<int>(*pad) - 1;
+    const sim::phys::Geo p = sim::PadPosition(*base, vs.port, world_.EarthBody().radius);
+    vs.surf_lng = p.lng;
+    vs.surf_lat = p.lat;
   } else if (key == "POS") {
     double p[2];
     if (numbers(2, p)) {
@@ -326,6 +339,10 @@ void Vessel::WriteDefaultState(FILEHANDLE scn) {
   const std::string body = world_.EarthBody().name;
   if (vs.status == 1) {
     line("STATUS", "Landed " + body);
+    if (sim::SurfaceBase *base = BaseNearby()) {
+      const int pad = sim::PadOf(*base, this);
+      if (pad >= 0) line("BASE", base->name + ":" + std::to_string(pad + 1));
+    }
     line("POS", num(vs.vdata[0].x * DEG, 7) + " " + num(vs.vdata[0].y * DEG, 7));
     line("HEADING", num(vs.vdata[0].z * DEG, 2));
     line("ALT", num(vs.vrot.x, 3));

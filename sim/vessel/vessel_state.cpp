@@ -65,12 +65,40 @@ void Vessel::PlaceLanded(double lng, double lat, double heading, const MATRIX3 *
   Land(pos, rot, world_.SimTime(), heading);
 }
 
+sim::SurfaceBase *Vessel::BaseNearby() const {
+  const VECTOR3 planet_pos = Landed() ? state_.land_pos : tmul(sim::PlanetPoseAt(world_.SimTime()).rp, state_.rpos);
+  return sim::NearestBase(world_.Bases(), planet_pos, world_.EarthBody().radius);
+}
+
+void Vessel::TouchDown(sim::SurfaceBase *base) {
+  if (!base || sim::ReportTouchdown(*base, this, state_.lng, state_.lat, world_.EarthBody().radius) < 0) return;
+  if (!world_.RefuelOnPad()) return;
+  for (sim::Tank *t : tanks_.Live()) SetPropellantMass(*t, t->max_mass);
+}
+
+void Vessel::TakeOff() {
+  if (sim::SurfaceBase *base = BaseNearby()) sim::ReleasePads(*base, this);
+}
+
 void Vessel::SetStatus(const VESSELSTATUS &vs) {
   if (vs.rbody && !world_.IsEarth(vs.rbody)) Log("status: reference body is not the central body; taken as Earth");
   flight_.landed_test.Reset();
+  // The propellant first: a landed vessel stands on its springs as far down as the mass it will have pushes them.
+  if (vs.flag[0] & 2) {
+    if (sim::Tank *t = tanks_.At(0)) SetPropellantMass(*t, vs.fuel * t->max_mass);
+  }
   if (vs.status == 1) {
     if (!Finite(vs.vdata[0])) Log("status: landed position is not a number; taken as 0");
     const VECTOR3 d = Finite(vs.vdata[0]) ? vs.vdata[0] : _V(0, 0, 0);
+    // A status may name a base and pad to hold; the vessel stands where vdata puts it all the same.
+    if (vs.base) {
+      sim::SurfaceBase *base = sim::FindBase(world_.Bases(), vs.base);
+      if (!base) {
+        Log("status: base is not a surface base of the central body; taken as none");
+      } else if (vs.port >= 0 && static_cast<size_t>(vs.port) < base->pads.size()) {
+        sim::OccupyPad(*base, static_cast<size_t>(vs.port), this);
+      }
+    }
     PlaceLanded(d.x, d.y, d.z, nullptr, 0);
   } else {
     if (!Finite(vs.rpos) || !Finite(vs.rvel) || !Finite(vs.arot) || !Finite(vs.vrot)) {
@@ -92,30 +120,12 @@ void Vessel::SetStatus(const VESSELSTATUS &vs) {
     }
     SetThrusterGroupLevel(THGROUP_HOVER, vs.eng_hovr);
   }
-  if (vs.flag[0] & 2) {
-    if (sim::Tank *t = tanks_.At(0)) SetPropellantMass(*t, vs.fuel * t->max_mass);
-  }
   PlaceChildren();
 }
 
 void Vessel::SetStatus2(const VESSELSTATUS2 &vs) {
-  VESSELSTATUS v1;
-  std::memset(&v1, 0, sizeof v1);
-  v1.rbody = vs.rbody;
-  v1.rpos = vs.rpos;
-  v1.rvel = vs.rvel;
-  v1.vrot = vs.vrot;
-  v1.arot = vs.arot;
-  v1.status = vs.status;
-  v1.vdata[0] = _V(vs.surf_lng, vs.surf_lat, vs.surf_hdg);
-  SetStatus(v1);
-  if (vs.status == 1 && vs.arot.x <= kLandedArotUnset && Finite(vs.arot)) {
-    // A saved landed state: the attitude relative to the planet-local frame, the altitude in vrot.x.
-    const MATRIX3 rot = sim::phys::EulerToMatrix(vs.arot);
-    PlaceLanded(state_.lng, state_.lat, vs.surf_hdg, &rot, vs.vrot.x);
-    PlaceChildren();
-  }
-
+  // Propellant and thrusters before the state, as the simulator sets them: a landed vessel is placed for the
+  // mass it will have.
   if (vs.flag & kFuelReset) {
     for (sim::Tank *t : tanks_.Live()) t->mass = 0;
     mass_known_ = false;
@@ -143,6 +153,28 @@ void Vessel::SetStatus2(const VESSELSTATUS2 &vs) {
       SetThrusterLevel(*t, vs.thruster[i].level);
     }
   }
+
+  VESSELSTATUS v1;
+  std::memset(&v1, 0, sizeof v1);
+  v1.rbody = vs.rbody;
+  v1.rpos = vs.rpos;
+  v1.rvel = vs.rvel;
+  v1.vrot = vs.vrot;
+  v1.arot = vs.arot;
+  v1.status = vs.status;
+  v1.vdata[0] = _V(vs.surf_lng, vs.surf_lat, vs.surf_hdg);
+  v1.base = vs.status == 1 ? vs.base : nullptr;
+  v1.port = vs.port;
+  SetStatus(v1);
+  if (vs.status == 1 && vs.arot.x <= kLandedArotUnset && Finite(vs.arot)) {
+    // A saved landed state: the attitude relative to the planet-local frame, the altitude in vrot.x.
+    const MATRIX3 rot = sim::phys::EulerToMatrix(vs.arot);
+    PlaceLanded(state_.lng, state_.lat, vs.surf_hdg, &rot, vs.vrot.x);
+    PlaceChildren();
+  }
+  // On a base, the vessel reports its touchdown there: it holds the pad it stands on and, on a pad, is
+  // refuelled (after it was placed for the propellant it had).
+  if (vs.status == 1 && vs.base) TouchDown(sim::FindBase(world_.Bases(), vs.base));
 }
 
 void Vessel::SetAngularVel(const VECTOR3 &avel) {

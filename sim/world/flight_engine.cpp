@@ -16,7 +16,9 @@ namespace sim {
 
 namespace {
 
-unsigned long RecordChanges(const ::Vessel &v) { return v.Airfoils().Changes() + v.DragElements().Changes(); }
+unsigned long RecordChanges(const ::Vessel &v) {
+  return v.Airfoils().Changes() + v.DragElements().Changes() + v.ControlSurfaces().Changes();
+}
 
 }  // namespace
 
@@ -25,6 +27,7 @@ ModelBinding &FlightEngine::BoundModel(::Vessel &v) {
   if (b.records != RecordChanges(v)) {
     b.airfoils.resize(v.Airfoils().Count());
     b.drag_elements.resize(v.DragElements().Count());
+    b.control_surfaces.resize(v.ControlSurfaces().Count());
     b.records = RecordChanges(v);
     b.edits = ~0ul;
   }
@@ -57,6 +60,10 @@ ModelBinding &FlightEngine::BoundModel(::Vessel &v) {
   }
   i = 0;
   for (const DragElement *d : v.DragElements().Live()) b.drag_elements[i++] = {d->level, d->factor, d->ref};
+  i = 0;
+  for (const ControlSurface *c : v.ControlSurfaces().Live()) {
+    b.control_surfaces[i++] = {c->axis, c->ref, c->area, c->dCl, 0.0};
+  }
   return b;
 }
 
@@ -99,6 +106,7 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
     // The host's navigation modes act on the levels the pre-step left, before the thrust reads them.
     if (v->NavModes()) v->FlyNavmodes(simt, dt);
     const phys::ThrustStepResult thrust = Thrust(*v, air.atm.pressure, dt);
+    v->MoveControlSurfaces(dt);
     f.loads = thrust.loads;
     f.thrusting = thrust.thrusting;
     // What the module added acts in this step, as the real simulator's added forces do; like thrust, it ends
@@ -119,8 +127,12 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
       in.mass = f.mass.mass;
       in.pmi = f.mass.pmi;
       in.dt = dt;
-      const ModelBinding &b = BoundModel(*v);
-      const phys::Loads aero = phys::AeroLoads(b.aero, b.airfoils, b.drag_elements, in).loads;
+      ModelBinding &b = BoundModel(*v);
+      size_t k = 0;
+      for (const ControlSurface *c : v->ControlSurfaces().Live()) {
+        b.control_surfaces[k++].level = v->GetControlSurfaceLevel(c->ctrl);
+      }
+      const phys::Loads aero = phys::AeroLoads(b.aero, b.airfoils, b.drag_elements, in, b.control_surfaces).loads;
       // A coefficient callback that answers with something that is not a number would spoil the state for
       // good; its step goes without aerodynamics instead.
       if (Finite(aero)) {
@@ -158,15 +170,19 @@ void FlightEngine::IntegrateFree(::Vessel &v, double simt1, double dt) {
   FlightRecord &f = v.flight_;
   FlightState &st = v.state_;
   if (st.status == 1) {
-    if (!f.thrusting && !f.touchdown_moved) {
-      st.SetRigid(phys::CoRotatingState(st.land_pos, st.land_rot, PlanetPoseAt(simt1)));
-      return;
-    }
-    // A force ends the rest: free flight from the resting place, not turning, and in contact with the ground.
+    st.SetRigid(phys::CoRotatingState(st.land_pos, st.land_rot, PlanetPoseAt(simt1)));
+    if (!f.thrusting && !f.touchdown_moved) return;
+    // A force ends the rest at the end of its step, as the simulator has it: the vessel stays on its place
+    // through the step in which the thrust came (burning its propellant), and flies from there, not turning and
+    // in contact with the ground, from the next one on.
+    v.TakeOff();
     st.status = 0;
     st.omega = _V(0, 0, 0);
     f.landed_test.Reset();
     f.ground_contact = true;
+    f.touchdown_moved = false;
+    f.step_contact = true;
+    return;
   }
   f.touchdown_moved = false;
   const phys::ContactModel contact{&v.phys_.touchdown, v.phys_.size, GroundAt(simt1 - dt)};
@@ -212,13 +228,15 @@ void FlightEngine::IntegrateStructure(Structure &s, double dt) {
                    phys::SurfaceAltitude(body, ground) > phys::kContactCeiling + 1e4 + 100 * length(body.vel) * dt;
   if (!far) gather();
   bool cold_start = false;
+  const VECTOR3 late_dv = first.late_dv;  // the same for every member
   for (::Vessel *m : s.vessels) {
     cold_start = cold_start || m->flight_.new_structure;
     m->flight_.new_structure = false;
+    m->flight_.late_dv = _V(0, 0, 0);
   }
   const phys::ContactModel contact{&points, size, ground};
   const phys::RigidState next =
-      phys::StepVessel(body, mp, loads, dt, &contact, first.ground_contact, nullptr, cold_start);
+      phys::StepVessel(body, mp, loads, dt, &contact, first.ground_contact, nullptr, cold_start, late_dv);
   FollowBody(s, next);
   if (far && phys::SurfaceAltitude(next) < 2.0 * size) gather();
   const bool touching = phys::SurfaceContact(points, next, size);
@@ -299,6 +317,7 @@ void FlightEngine::LandedTests(const std::vector<::Vessel *> &vessels, double si
     const VECTOR3 planet_pos = tmul(rp, s.pos);
     if (f.landed_test.Update(f.ground_contact, f.thrusting, t0, planet_pos, s.R)) {
       v->Land(planet_pos, mul(phys::Transpose(rp), s.R), simt);
+      v->TouchDown(v->BaseNearby());
     }
   }
 }

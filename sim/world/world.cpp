@@ -50,6 +50,7 @@ World::World(const WorldConfig &config)
   current_world = this;
   Log("kq2sim: root folder " + config.root.string());
   earth_ = ReadCelestialBody(config.root, earth_.name, [this](const std::string &line) { Log(line); });
+  refuel_on_pad_ = ReadRefuelOnPad(config.root);
   SetStartDate(config.mjd);
 }
 

@@ -52,6 +52,8 @@ World *LiveWorld(const char *fn);
 // Earth. Items it cannot read are logged and keep their defaults.
 CelestialBody ReadCelestialBody(const std::filesystem::path &root, const std::string &name,
                                 const std::function<void(const std::string &)> &log);
+// The simulator configuration's RefuelOnPad (<root>/Orbiter.cfg; true without it).
+bool ReadRefuelOnPad(const std::filesystem::path &root);
 
 class World final : public VesselHost, public ScriptHost {
  public:
@@ -115,6 +117,8 @@ class World final : public VesselHost, public ScriptHost {
   OBJHANDLE Earth() override { return &earth_; }
   const CelestialBody &EarthBody() const override { return earth_; }
   bool IsEarth(OBJHANDLE h) const override { return h == &earth_; }
+  std::vector<SurfaceBase> &Bases() override { return earth_.bases; }
+  bool RefuelOnPad() const override { return refuel_on_pad_; }
   // Vessels deleted so far, in order of deletion; their records stay readable (shells without module).
   const std::vector<std::unique_ptr<::Vessel>> &DeletedVessels() const { return dead_; }
   // oapiDeleteVessel: the vessel goes at the end of the current (or next) frame.
@@ -240,6 +244,7 @@ class World final : public VesselHost, public ScriptHost {
   std::string not_finite_;
 
   CelestialBody earth_;
+  bool refuel_on_pad_ = true;
   phys::PlanetRotation planet_;
   std::vector<std::unique_ptr<::Vessel>> vessels_;
   std::unordered_set<const void *> live_;

@@ -241,6 +241,7 @@ void ScenarioLoader::Load(const Scenario &sc) {
       vs2.version = 2;
       vs2.flag = kScenarioStatusFlags;
       vs2.rbody = w_.Earth();
+      vs2.port = -1;  // no pad unless a BASE line names one
       loaded_.back().lists = w_.LoadState(*v, *block, vs2);
     }
     const std::vector<Pair> pairs = CheckDocking();

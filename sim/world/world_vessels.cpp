@@ -137,6 +137,7 @@ void World::Destroy(::Vessel &v, bool teardown) {
   if (teardown) return;
 
   v.ReleaseEverything();
+  for (SurfaceBase &b : earth_.bases) ReleasePads(b, &v);
   live_.erase(&v);
   auto it = std::find_if(vessels_.begin(), vessels_.end(), [&](const auto &p) { return p.get() == &v; });
   dead_.push_back(std::move(*it));

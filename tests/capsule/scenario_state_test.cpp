@@ -89,21 +89,66 @@ TEST_F(ScenarioState, EveryFieldChangedSavesAndReloadsToTheSameText) {
 }
 
 TEST_F(ScenarioState, KeysMatchOnTheirFirstFourCharactersInAnyCase) {
-  // The numbers follow the four key characters directly, so "RINGS" holds none.
+  // The numbers follow the four key characters directly, so the first field of "RINGS" is "S", which is not
+  // taken; the next token is the second field.
   ::Vessel &v = Load({"htch 1 0.5 0 0 2 1 0 0", "cabn1", "RINGS 0.5 0.25"});
   std::vector<std::string> want = Defaults();
   want[0] = "HTCH 1 0.5000 0 0.0000 2 1.0000 0 0.0000";
+  want[7] = "RING 0.0000 0.5000";
   want[8] = "CABN 1";
   EXPECT_EQ(Saved(v), want);
+  EXPECT_EQ(kq2test::CountLines(world_, "(value 1 \"S\"), the others were: RINGS 0.5 0.25"), 1);
 }
 
 TEST_F(ScenarioState, APartialLineSetsTheFieldsItHoldsAndLeavesTheRest) {
-  // Reading stops at the first value that is not a number.
-  ::Vessel &v = Load({"PYLD 2 0 1.0", "TRGT 1 x 1"});
+  ::Vessel &v = Load({"PYLD 2 0 1.0"});
   std::vector<std::string> want = Defaults();
-  want[2] = "TRGT 1 0 0";
   want[3] = "PYLD 2 0 1.0000 0 0 0.0010 0 0.0 0.0000 0.0000";
   EXPECT_EQ(Saved(v), want);
+  EXPECT_EQ(kq2test::CountLines(world_, "was not taken"), 0) << "a short line is no error";
+}
+
+// Each field is the whole token in its place: a token that only begins with a number, or is a number in
+// another notation than decimals, leaves its field as it was and is named in the log; the fields after it are
+// read in their places.
+TEST_F(ScenarioState, AFieldIsAWholeTokenOrItIsNotTaken) {
+  struct Case {
+    const char *line;
+    const char *saved;
+    const char *logged;  // the values named as not taken
+  } cases[] = {
+      // The leading 0 of the hexadecimal token is not the mains' state "inflated".
+      {"PARA 0x7fffffff 1 0.5 0 3 1 0 1", "PARA 2 1.0000 0.5000 0.0000 3 1.0000 0.0000 1", "1 \"0x7fffffff\""},
+      {"TRGT 1 x 1", "TRGT 1 0 1", "2 \"x\""},
+      {"HTCH 1x 0.5 2,0 0.25 1 1 0 0", "HTCH 0 0.5000 0 0.2500 1 1.0000 0 0.0000", "1 \"1x\", 3 \"2,0\""},
+      // A whole number field takes no fraction, a real no hexadecimal number.
+      {"CABN 1.0", "CABN 0", "1 \"1.0\""},
+      {"RING 0x0.8p0 0.5", "RING 0.0000 0.5000", "1 \"0x0.8p0\""},
+      {"RING 0.5abc 1e-1", "RING 0.0000 0.1000", "1 \"0.5abc\""},
+      {"RING 1e 0.5", "RING 0.0000 0.5000", "1 \"1e\""},
+      {"CVRP - 0.5 . 0.25 +- 1", "CVRP 0.0000 0.5000 0.0000 0.2500 0.0000 1.0000", "1 \"-\", 3 \".\", 5 \"+-\""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    ::Vessel &v = Load({c.line});
+    for (const std::string &l : Saved(v)) {
+      if (l.compare(0, 4, c.saved, 4) == 0) {
+        EXPECT_EQ(l, c.saved);
+      }
+    }
+    EXPECT_EQ(kq2test::CountLines(world_, std::string("(value ") + c.logged + "), the others were: " + c.line), 1);
+    world_.RequestDelete(v.Handle());
+    world_.Step();
+  }
+}
+
+// What a decimal number may look like: a sign, digits with or without a point on either side, an exponent.
+TEST_F(ScenarioState, DecimalNumbersInEveryFormAreTaken) {
+  ::Vessel &v = Load({"CVRP +0.5 .25 1. 5e-1 2.5E-1 -0", "TRGT +1 -0 -1"});
+  const std::vector<std::string> saved = Saved(v);
+  EXPECT_EQ(saved[6], "CVRP 0.5000 0.2500 1.0000 0.5000 0.2500 0.0000");
+  EXPECT_EQ(saved[2], "TRGT 1 0 -1");
+  EXPECT_EQ(kq2test::CountLines(world_, "was not taken"), 0);
 }
 
 TEST_F(ScenarioState, BallastKeepsOneDecimalPositionsFourAndTheMateSpinFive) {
@@ -144,7 +189,10 @@ TEST_F(ScenarioState, ValuesOutOfRangeOrNotNumbersKeepTheFieldAndAreLogged) {
       {"CVRS 4 -1 0 0 0 3 2", "CVRS 0 0 0 0 0 3 0"},
       {"CVRP 1.1 -0.1 0 0 0 1", "CVRP 0.0000 0.0000 0.0000 0.0000 0.0000 1.0000"},
       {"CABN 2", "CABN 0"},
-      {"MVRT 100 0 -36.3", "MVRT 0.00000 0.00000 0.00000"},
+      // The mate's spin is bounded by its magnitude, 3600 deg/s (62.83185 rad/s): a value beyond it on one axis
+      // is not taken, and three that are each within it but not together leave the spin as it was.
+      {"MVRT 100 0 -36.3", "MVRT 0.00000 0.00000 -36.30000"},
+      {"MVRT 40 40 30", "MVRT 0.00000 0.00000 0.00000"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -178,6 +226,12 @@ TEST_F(ScenarioState, TheEndsOfEveryRangeAreTaken) {
       "CABN 0",
       "MVRT -36.27599 -36.27599 -36.27599",
   };
+  // About one axis the whole of it is taken.
+  const std::vector<std::string> one_axis = [&] {
+    std::vector<std::string> lines = lows;
+    lines.back() = "MVRT 0.00000 -62.83185 0.00000";
+    return lines;
+  }();
   const std::vector<std::string> highs = {
       "HTCH 3 1.0000 3 1.0000 2 1.0000 3 0.4332",
       "PARA 2 1.0000 1.0000 1.0000 3 1.0000 0.5236 1",
@@ -190,8 +244,8 @@ TEST_F(ScenarioState, TheEndsOfEveryRangeAreTaken) {
       "CABN 1",
       "MVRT 36.27599 36.27599 36.27599",
   };
-  for (const auto *lines : {&lows, &highs}) {
-    ::Vessel &v = Load(*lines, lines == &lows ? "KQ2-low" : "KQ2-high");
+  for (const auto *lines : {&lows, &highs, &one_axis}) {
+    ::Vessel &v = Load(*lines, lines == &lows ? "KQ2-low" : lines == &highs ? "KQ2-high" : "KQ2-one-axis");
     EXPECT_EQ(Saved(v), *lines);
   }
   EXPECT_EQ(kq2test::CountLines(world_, "was not taken"), 0);

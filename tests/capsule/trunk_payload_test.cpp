@@ -324,6 +324,25 @@ TEST_F(TrunkPayload, JettisonDeletesThePayloadsInTheTrunk) {
   EXPECT_EQ(EmptyMass(), 3602.0 + kCargoMass);
 }
 
+// The trunk takes at most 64 payloads with it: one more stays attached, and the log says so.
+TEST_F(TrunkPayload, JettisonDeletesAtMostSixtyFourPayloadsAndLogsTheRest) {
+  const int kPayloads = 65;
+  for (int i = 0; i < kPayloads; ++i) Attach(New("P" + std::to_string(i), "cargo"), AddSlot(-1.0 - 0.01 * i));
+  JettisonTrunk();
+  EXPECT_EQ(world_->DeletedVessels().size(), 64u);
+  EXPECT_NE(world_->Find("P64"), nullptr) << "the last slot's payload is beyond the 64";
+  EXPECT_EQ(world_->Find("P63"), nullptr);
+  EXPECT_EQ(kq2test::CountLines(*world_, "more than 64 payloads in the trunk; those beyond stay attached"), 1);
+}
+
+// A released part is the capsule's name and its suffix in 255 characters: a long name is cut, the suffix kept.
+TEST_F(TrunkPayload, APartsNameKeepsItsSuffixWhenTheCapsulesNameIsLong) {
+  const std::string long_name(300, 'K');
+  Start(0.02, root_.path(), long_name);
+  JettisonTrunk();
+  EXPECT_NE(world_->Find(std::string(249, 'K') + "_Trunk"), nullptr);
+}
+
 TEST_F(TrunkPayload, ASootedTrunkLeavesAsTheSootedClass) {
   Inspect(*v_).set_hull_tex_stage(-1);
   JettisonTrunk();

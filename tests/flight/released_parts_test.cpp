@@ -1,8 +1,9 @@
 // The default mission flown to its very end at the step lengths a pilot may choose: the capsule and every part it
 // released (trunk, drogue, main chutes) come to rest on the ground, landed, on their touchdown points, not sunk
-// into the ground and close to where they first touched it.
+// into the ground and close to where they first touched it, and the parts come down without spinning up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -17,11 +18,16 @@ namespace {
 constexpr double kMaxFlight = 3000;  // [s] the drogue, the last part down, lands about 1 900 s into the flight
 const double kUpright = 10 * RAD;    // [rad] largest tilt of a resting vessel's touchdown normal
 constexpr double kMaxSlide = 3000;   // [m] from the first touch of the ground to the resting place
+// The fastest a released part may turn on its way down. The trunk, righted by its moment, turns at 1.2 deg/s at
+// most at every step length, and the drogue, which has none, tumbles at up to 19 deg/s; a trunk moment ten times
+// as strong, held over a step, overshoots and spins the trunk up to 3 500 deg/s at 0.3 s steps (17 deg/s at 0.1 s).
+const double kMaxPartSpin = 30 * RAD;  // [rad/s]
 
 struct Touch {
   double t = NAN;        // [s] of the first ground contact
   VECTOR3 planet_pos{};  // [m] where it was then, planet-local
   double landed_at = NAN;
+  double peak_spin = 0;  // [rad/s] before the first ground contact
 };
 
 VECTOR3 PlanetLocal(const sim::World &w, const ::Vessel &v) {
@@ -57,6 +63,7 @@ TEST_P(ReleasedParts, EveryVesselOfTheDefaultMissionComesToRestUprightWhereItLan
     for (OBJHANDLE h : world.Vessels()) {
       ::Vessel &v = *world.Find(h);
       Touch &touch = touches[v.Name()];
+      if (std::isnan(touch.t)) touch.peak_spin = std::max(touch.peak_spin, length(v.State().omega));
       if (std::isnan(touch.t) && v.Interface()->GroundContact()) {
         touch.t = world.SimTime();
         touch.planet_pos = PlanetLocal(world, v);
@@ -72,12 +79,16 @@ TEST_P(ReleasedParts, EveryVesselOfTheDefaultMissionComesToRestUprightWhereItLan
     const double slide = length(PlanetLocal(world, v) - touch.planet_pos);
     std::printf(
         "%-16s dt %.2f s: touched the ground at %.2f s, landed %.2f s later, altitude %.3f m, tilt %.2f deg, "
-        "%.1f m from its first touch\n",
-        v.Name().c_str(), dt, touch.t, touch.landed_at - touch.t, v.Interface()->GetAltitude(), Tilt(v) * DEG, slide);
+        "%.1f m from its first touch, turned at %.2f deg/s at most before\n",
+        v.Name().c_str(), dt, touch.t, touch.landed_at - touch.t, v.Interface()->GetAltitude(), Tilt(v) * DEG, slide,
+        touch.peak_spin * DEG);
     EXPECT_TRUE(v.Landed()) << v.Name();
     EXPECT_LT(Tilt(v), kUpright) << v.Name();
     EXPECT_GT(v.Interface()->GetAltitude(), -0.5) << v.Name();
     EXPECT_LT(slide, kMaxSlide) << v.Name();
+    if (v.Name() != "KQ2-1") {
+      EXPECT_LT(touch.peak_spin, kMaxPartSpin) << v.Name() << " turning on its way down";
+    }
   }
   // The real simulator calls the capsule landed 61 s after its touchdown at 0.02 s (measured here: 60.0 s).
   if (dt == 0.02) {
@@ -86,7 +97,7 @@ TEST_P(ReleasedParts, EveryVesselOfTheDefaultMissionComesToRestUprightWhereItLan
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, ReleasedParts, ::testing::Values(0.02, 0.2, 0.3),
+INSTANTIATE_TEST_SUITE_P(Steps, ReleasedParts, ::testing::Values(0.02, 0.1, 0.2, 0.3),
                          [](const ::testing::TestParamInfo<double> &p) {
                            return "dt" + std::to_string(static_cast<int>(std::lround(p.param * 100))) + "cs";
                          });

@@ -238,6 +238,55 @@ TEST(PhysDrag, InducedAndWaveDrag) {
   EXPECT_NEAR(WaveDrag(0.875, 0.75, 1.0, 1.1, 0.04), 0.02, 1e-15);
   EXPECT_EQ(WaveDrag(1.05, 0.75, 1.0, 1.1, 0.04), 0.04);
   EXPECT_NEAR(WaveDrag(2.0, 0.75, 1.0, 1.1, 0.04), 0.04 * std::sqrt(0.21 / 3.0), 1e-15);
+  // A fall-off that begins at or below Mach 1 keeps the peak instead of a root of a negative number or 0/0.
+  EXPECT_EQ(WaveDrag(1.0, 0.5, 0.8, 1.0, 0.04), 0.04);
+  EXPECT_EQ(WaveDrag(1.5, 0.5, 0.8, 0.9, 0.04), 0.04);
+  EXPECT_EQ(WaveDrag(0.95, 0.5, 0.8, 0.9, 0.04), 0.04);
+}
+
+// A control surface at deflection `level`: lift -level q area dCl along the lift (side) direction of its axis,
+// the other way for the negative axes, and |level| q area of drag, at its point.
+TEST(PhysControlSurface, LiftAlongItsAxisAndDragAtItsPoint) {
+  const VECTOR3 v = _V(0, -10, 100);  // sinking a little: the lift direction is up and a little back
+  const AeroInput in = Air(v);
+  const double q = 0.5 * 1.2 * length2(v);
+  const VECTOR3 d = unit(v) * -1.0, l = unit(_V(0, v.z, -v.y)), side = unit(_V(v.z, 0, -v.x));
+  struct Case {
+    int axis;
+    double level;
+    VECTOR3 lift_dir;  // of a positive deflection
+  } cases[] = {
+      {AIRCTRL_AXIS_XPOS, 1.0, l * -1.0}, {AIRCTRL_AXIS_XPOS, -0.5, l * -1.0}, {AIRCTRL_AXIS_XNEG, 1.0, l},
+      {AIRCTRL_AXIS_YPOS, 0.7, side * -1.0}, {AIRCTRL_AXIS_YNEG, 0.7, side},
+  };
+  const AeroResult plain = AeroLoads(NoDamping(), {Wing(LIFT_VERTICAL, 10)}, {}, in);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.axis * 10 + c.level);
+    ControlSurface cs;
+    cs.axis = c.axis;
+    cs.ref = _V(1, 0.5, -4);
+    cs.area = 1.5;
+    cs.dCl = 0.6;
+    cs.level = c.level;
+    const AeroResult r = AeroLoads(NoDamping(), {Wing(LIFT_VERTICAL, 10)}, {}, in, {cs});
+    const VECTOR3 f = c.lift_dir * (c.level * q * cs.area * cs.dCl) + d * (std::fabs(c.level) * q * cs.area);
+    const VECTOR3 df = r.loads.force - plain.loads.force, dm = r.loads.torque - plain.loads.torque;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(df.data[i], f.data[i], 1e-6 * q);
+      EXPECT_NEAR(dm.data[i], crossp(f, cs.ref).data[i], 1e-5 * q);
+    }
+    // The reported drag is the airfoils' and drag elements' only, as the simulator reports it.
+    EXPECT_NEAR(r.drag, plain.drag, 1e-9 * q);
+  }
+  // Without airfoils (the legacy model) the surfaces do nothing, as drag elements do nothing.
+  ControlSurface cs;
+  cs.area = 1.5;
+  cs.dCl = 0.6;
+  cs.level = 1;
+  const AeroResult legacy = AeroLoads(NoDamping(), {}, {}, in, {cs});
+  const AeroResult none = AeroLoads(NoDamping(), {}, {}, in);
+  EXPECT_EQ(legacy.loads.force.z, none.loads.force.z);
+  EXPECT_EQ(legacy.loads.torque.x, none.loads.torque.x);
 }
 
 TEST(PhysFlight, DragOnlyBodyFallsAtItsTerminalVelocity) {

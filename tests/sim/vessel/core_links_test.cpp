@@ -62,6 +62,8 @@ TEST(CoreLinks, DockingPutsThePortsTogetherAndUndockingPartsThem) {
   EXPECT_EQ(oapiGetVesselInterface(c)->Dock(b, 1, 0, 1), 2);
   EXPECT_EQ(oapiGetVesselInterface(c)->Dock(b, 1, 1, 1), 3);  // B is already in C's structure, through A
   EXPECT_TRUE(oapiGetVesselInterface(c)->Undock(0));
+  // What remains of the structure gets its share of that push in its next step (docs/docking.md).
+  world.Step();
 
   // Undocking A from B: 0.2 m/s apart along A's port direction, momentum kept.
   const VECTOR3 v0 = va.State().rvel;

@@ -126,22 +126,65 @@ Momentum MomentumOf(const std::vector<const ::Vessel *> &vs) {
   return {p, l};
 }
 
+// A capture (mode 0) keeps the momentum of both vessels under either rule, as the real simulator's new structure
+// does; so does every Dock when the momentum is kept.
 TEST_F(FlightJoined, DockingKeepsTheMomentumOfBothVessels) {
-  UseRule(sim::DockRule::kMomentum);
-  // The station put exactly where the tug's port will take it, but moving and spinning on its own.
+  struct Case {
+    sim::DockRule rule;
+    UINT mode;
+  };
+  for (const Case c : {Case{sim::DockRule::kMomentum, 1}, Case{sim::DockRule::kMomentum, 0}, Case{sim::DockRule::kHost, 0}}) {
+    SCOPED_TRACE(std::string(c.rule == sim::DockRule::kHost ? "host rule" : "momentum kept") + ", mode " +
+                 std::to_string(c.mode));
+    UseRule(c.rule);
+    // The station put exactly where the tug's port will take it, but moving and spinning on its own.
+    const VECTOR3 at = flighttest::DeepSpace();
+    OBJHANDLE t = world_->CreateVessel("T", "tug", flighttest::Free(at, _V(0, 0, 0), _V(0, 0, 0), _V(0.01, 0, 0.02)));
+    OBJHANDLE s = world_->CreateVessel(
+        "S", "station", flighttest::Free(at + kStationOnTug, _V(0.03, -0.02, 0.05), kTurnedRound, _V(0, 0.01, -0.03)));
+    ::Vessel &vt = *world_->Find(t), &vs = *world_->Find(s);
+    const Momentum before = MomentumOf({&vt, &vs});
+    ASSERT_EQ(vt.Dock(s, 0, 0, c.mode), 0);
+    const Momentum after = MomentumOf({&vt, &vs});
+    ExpectVecNear(after.linear, before.linear, 1e-9 * length(before.linear), "linear momentum");
+    // The two centres lie on the structure's z axis, so its inertia is diagonal and the mixing exact.
+    ExpectVecNear(after.angular, before.angular, 1e-9 * length(before.angular), "angular momentum");
+    // And they turn as one: the same spin on global axes.
+    ExpectVecNear(mul(vs.State().R, vs.State().omega), mul(vt.State().R, vt.State().omega), 1e-15, "spin");
+  }
+}
+
+// Under the real simulator's rule a Dock in mode 2 puts me on the target with the target's velocity (of its
+// origin, without the rotation term) and leaves me my own spin; mode 1 does the same for the target on me. The
+// structure is then mixed from those: every member at the one velocity, so it moves at it and keeps only the
+// members' own spins.
+TEST_F(FlightJoined, UnderTheHostRuleAPlacedVesselTakesTheOthersVelocityAndKeepsItsSpin) {
+  UseRule(sim::DockRule::kHost);
   const VECTOR3 at = flighttest::DeepSpace();
-  OBJHANDLE t = world_->CreateVessel("T", "tug", flighttest::Free(at, _V(0, 0, 0), _V(0, 0, 0), _V(0.01, 0, 0.02)));
-  OBJHANDLE s = world_->CreateVessel(
-      "S", "station", flighttest::Free(at + kStationOnTug, _V(0.03, -0.02, 0.05), kTurnedRound, _V(0, 0.01, -0.03)));
-  ::Vessel &vt = *world_->Find(t), &vs = *world_->Find(s);
-  const Momentum before = MomentumOf({&vt, &vs});
-  ASSERT_EQ(vt.Dock(s, 0, 0, 1), 0);
-  const Momentum after = MomentumOf({&vt, &vs});
-  ExpectVecNear(after.linear, before.linear, 1e-9 * length(before.linear), "linear momentum");
-  // The two centres lie on the structure's z axis, so its inertia is diagonal and the mixing exact.
-  ExpectVecNear(after.angular, before.angular, 1e-9 * length(before.angular), "angular momentum");
-  // And they turn as one: the same spin on global axes.
-  ExpectVecNear(mul(vs.State().R, vs.State().omega), mul(vt.State().R, vt.State().omega), 1e-15, "spin");
+  const VECTOR3 tug_spin = _V(0.01, 0, 0.02), station_spin = _V(0, 0.01, -0.03), station_vel = _V(0.03, -0.02, 0.05);
+  for (const UINT mode : {2u, 1u}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    OBJHANDLE t = world_->CreateVessel("T" + std::to_string(mode), "tug",
+                                       flighttest::Free(at + _V(3, 1, -2), _V(0.4, 0.1, 0), _V(0.1, 0.2, 0.3), tug_spin));
+    OBJHANDLE s = world_->CreateVessel(
+        "S" + std::to_string(mode), "station",
+        flighttest::Free(at + _V(0, 50.0 * mode, 0), station_vel, kTurnedRound, station_spin));
+    ::Vessel &vt = *world_->Find(t), &vs = *world_->Find(s);
+    // Where mode 1 takes the station, it moves with the tug's velocity instead.
+    const VECTOR3 moved_to = mode == 2 ? vs.State().rvel : vt.State().rvel;
+    const VECTOR3 spin[2] = {vt.State().omega, vs.State().omega};  // [rad/s] each in its own frame
+    ASSERT_EQ(vt.Dock(s, 0, 0, mode), 0);
+    // The members' own spins as angular momentum on global axes: the placed one's in its own frame, now turned.
+    VECTOR3 own = _V(0, 0, 0);
+    for (int i = 0; i < 2; ++i) {
+      const ::Vessel &v = i == 0 ? vt : vs;
+      const VECTOR3 &I = v.Physical().pmi, &w = spin[i];
+      own += mul(v.State().R, _V(I.x * w.x, I.y * w.y, I.z * w.z)) * v.GetMass();
+    }
+    const Momentum after = MomentumOf({&vt, &vs});
+    ExpectVecNear(after.linear / (vt.GetMass() + vs.GetMass()), moved_to, 1e-12, "velocity of the centre of mass");
+    ExpectVecNear(after.angular, own, 1e-9 * length(own), "angular momentum: the own spins alone");
+  }
 }
 
 TEST_F(FlightJoined, TheStructureMovesAsOneUnderOneMembersThrust) {
@@ -258,6 +301,53 @@ void FlightJoined::RedockFiveHundredTimes(bool push_kept) {
 }  // namespace
 
 namespace {
+
+// A tug at one end of a hub (ports on both ends) with a station at the other, the tug undocking: it leaves alone
+// and gets its share of the push at once. What remains is still a structure, and the real simulator gives it
+// its share (vs = 0.2 m_tug / M along the tug's port) only in its next integration, at the end of the step's
+// first substep, so that neither its velocity before the step nor its position after it show the push yet; a
+// mode-2 re-dock in the same frame takes the hub's velocity without it, and the push stays with the three.
+// Keeping momentum, the remaining structure is pushed at once and the re-dock gives it all back.
+TEST_F(FlightJoined, WhatRemainsAStructureAfterAnUndockIsPushedInItsNextStep) {
+  root_.Write("Config/Vessels/hub.cfg",
+              "Mass = 10000\nSize = 4\nInertia = 6 6 3\nBEGIN_DOCKLIST\n0 0 3  0 0 1  0 1 0\n"
+              "0 0 -3  0 0 -1  0 1 0\nEND_DOCKLIST\n");
+  for (const sim::DockRule rule : {sim::DockRule::kHost, sim::DockRule::kMomentum}) {
+    for (const bool redock : {false, true}) {
+      const bool host = rule == sim::DockRule::kHost;
+      SCOPED_TRACE(std::string(host ? "host rule" : "momentum kept") + (redock ? ", docked again" : ""));
+      UseRule(rule);
+      const VECTOR3 at = flighttest::DeepSpace();
+      OBJHANDLE h = world_->CreateVessel("H", "hub", flighttest::Free(at, _V(0, 0, 0)));
+      OBJHANDLE t = world_->CreateVessel("T", "tug", flighttest::Free(at + _V(0, 0, 5), _V(0, 0, 0), kTurnedRound));
+      OBJHANDLE s = world_->CreateVessel("S", "station", flighttest::Free(at - _V(0, 0, 9), _V(0, 0, 0)));
+      VESSEL &hub = *oapiGetVesselInterface(h), &tug = *oapiGetVesselInterface(t);
+      ASSERT_EQ(hub.Dock(t, 0, 0, 1), 0);
+      ASSERT_EQ(hub.Dock(s, 1, 0, 1), 0);
+      world_->Step();  // past the first step of the new structure
+      ::Vessel &vh = *world_->Find(h), &vt = *world_->Find(t);
+      const double m_tug = vt.GetMass(), m = m_tug + vh.GetMass() + world_->Find(s)->GetMass();  // [kg]
+      const VECTOR3 sepdir = mul(vt.State().R, _V(0, 0, 1));
+      const VECTOR3 push = sepdir * (0.2 * m_tug / m);  // [m/s]
+      const VECTOR3 v0 = vh.State().rvel, p0 = vh.State().rpos;
+      ASSERT_TRUE(tug.Undock(0));
+      ExpectVecNear(vt.State().rvel, v0 - sepdir * (0.2 - 0.2 * m_tug / m), 1e-12, "the tug at once");
+      ExpectVecNear(vh.State().rvel, host ? v0 : v0 + push, 1e-12, "the hub before the step");
+      if (redock) {
+        ASSERT_EQ(tug.Dock(h, 0, 0, 2), 0);
+      }
+      const double dt = world_->Dt();
+      const VECTOR3 fall = at * (-flighttest::kGM / std::pow(length(at), 3) * dt);  // [m/s] in a step
+      world_->Step();
+      const VECTOR3 kept = redock && !host ? _V(0, 0, 0) : push;
+      ExpectVecNear(vh.State().rvel, v0 + kept + fall, 1e-9, "the hub after the step");
+      const VECTOR3 moved = host ? v0 * dt : (v0 + kept) * dt;  // [m] in the step, the fall's 1e-7 m aside
+      ExpectVecNear(vh.State().rpos - p0, moved, 1e-6, "the hub's place after the step");
+      world_->Step();
+      ExpectVecNear(vh.State().rvel, v0 + kept + fall * 2.0, 1e-9, "and only once");
+    }
+  }
+}
 
 // A force a module adds to one member acts on the whole structure in the next step, and only in that one.
 TEST_F(FlightJoined, AddedForceOfAMemberMovesItsStructure) {

@@ -152,10 +152,10 @@ TEST(FlightGround, ALandedStatusPutsTheVesselOnItsPointsFacingItsHeading) {
   EXPECT_DOUBLE_EQ(v.Tanks().At(0)->mass, 50);
 
   // At time 0 the planet-local frame is the global one. The points stand on the ground, pressed in by the
-  // weight with its full tank (the status sets the level afterwards): m g = 3 k d, with the class file's
-  // k = 1e6 N/m.
+  // weight with the tank half full (the status sets the level before the vessel is placed): m g = 3 k d, with
+  // the class file's k = 1e6 N/m.
   const double g = kGM / (kRadius * kRadius);
-  const double height = kPointDrop - (kMass + 100) * g / (3 * 1e6);  // [m]
+  const double height = kPointDrop - (kMass + 50) * g / (3 * 1e6);  // [m]
   const VECTOR3 up = _V(std::cos(lat) * std::cos(lng), std::sin(lat), std::cos(lat) * std::sin(lng));
   const VECTOR3 east = _V(-std::sin(lng), 0, std::cos(lng));
   const VECTOR3 north = _V(-std::sin(lat) * std::cos(lng), std::cos(lat), -std::sin(lat) * std::sin(lng));
