@@ -92,6 +92,7 @@ struct SetSummary {
   double major = 0, minor = 0;                     // [km] the 1-sigma ellipse's semi-axes (3 sigma: three times)
   double major_azimuth = 0;                        // [deg] from north, 0..180, of the major axis
   std::vector<std::pair<double, double>> offsets;  // [km] east and north of the mean, per landed flight
+  long on_land = -1;  // landed flights that came down on land (GSHHG's shorelines); -1 without them
 };
 SetSummary Summarize(const std::vector<FlightResult> &results);
 // The summary in words, as kq2sim prints it.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "coastlines.h"
 #include "dispersion.h"
 #include "numbers.h"
 #include "outputs.h"
@@ -218,6 +219,13 @@ SetSummary Summarize(const std::vector<FlightResult> &results) {
     elng += Near(r.entry_longitude, *first->longitude) - *first->longitude;
   }
   if (s.landed == 0) return s;
+  static const std::shared_ptr<const Coastlines> shores = Coastlines::Load();
+  if (shores) {
+    s.on_land = 0;
+    for (const FlightResult &r : results) {
+      if (r.latitude && shores->OnLand(*r.latitude, *r.longitude)) ++s.on_land;
+    }
+  }
   s.mean_latitude = lat / s.landed;
   s.mean_longitude = Near(*first->longitude + dlng / s.landed, 0);
   s.track_azimuth = Arrival(elat / s.landed, *first->longitude + elng / s.landed, s.mean_latitude, s.mean_longitude);
@@ -263,6 +271,9 @@ void PrintSetSummary(const SetSummary &s, const std::vector<FlightResult> &resul
                                    "track)",
                                    s.major, s.minor, s.major_azimuth, off));
     line("3-sigma ellipse", Format("semi-axes %.3f km x %.3f km", 3 * s.major, 3 * s.minor));
+    line("on land", s.on_land < 0 ? std::string("not known (no shoreline data)")
+                                  : Format("%ld of %ld landed (%.1f %%)", s.on_land, s.landed,
+                                           100.0 * static_cast<double>(s.on_land) / static_cast<double>(s.landed)));
   }
   Worst speed{"touchdown speed", 2, "m/s", true}, load{"peak load (felt)", 2, "g", true};
   Worst drogue{"drogue out", 0, "m", false}, mains{"mains out", 0, "m", false};

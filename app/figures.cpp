@@ -19,6 +19,7 @@ const FigureInfo kFigures[] = {
     {"touchdown_speed", "m/s", "downward speed at the focus vessel's first ground contact", true},
     {"touchdown_latitude", "deg", "where it came down, north positive", true},
     {"touchdown_longitude", "deg", "where it came down, east positive", true},
+    {"touchdown_on_land", "", "1 where it came down on land, 0 at sea or on a lake (GSHHG's shorelines)", true},
     {"apogee", "m", "highest altitude above ground after the start", false},
     {"pad_distance", "m", "distance over the ground from the start to where it came down (or is at the end)", true},
     {"capture_time", "s", "simulation time of the first docking capture", true},

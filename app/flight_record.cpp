@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "coastlines.h"
 #include "sim/platform/platform.h"
 #include "sim/vessel/surface.h"
 #include "sim/vessel/vessel.h"
@@ -314,6 +315,8 @@ void FlightRecord::Ground(::Vessel &v, Seen &s, bool focus) {
       Set("touchdown_speed", down);
       Set("touchdown_latitude", geo.lat * DEG);
       Set("touchdown_longitude", geo.lng * DEG);
+      static const std::shared_ptr<const Coastlines> shores = Coastlines::Load();
+      if (shores) Set("touchdown_on_land", shores->OnLand(geo.lat * DEG, geo.lng * DEG) ? 1 : 0);
     } else {
       Add(v.Name() + Format(" comes down at %.1f m/s", down), false);
     }
@@ -439,9 +442,13 @@ void FlightRecord::Target(::Vessel &focus, Sample &m) {
   }
   if (!std::isfinite(best)) return;
   m.range = best;
-  // Ports joined or parted move the vessels at once: no rate of closing to speak of in that step.
-  if (std::isfinite(last_range_) && redocked_.empty()) m.closing = (last_range_ - best) / world_.Dt();
+  // Ports joined or parted move the vessels at once: no rate of closing to speak of in that step, unless the pair
+  // was docked before it and is after it (a ring drawing them together parts and joins them in every step).
+  const bool docked = focus.Docked();
+  if (std::isfinite(last_range_) && (redocked_.empty() || (docked && last_docked_)))
+    m.closing = (last_range_ - best) / world_.Dt();
   last_range_ = best;
+  last_docked_ = docked;
 }
 
 }  // namespace runner

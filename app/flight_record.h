@@ -147,6 +147,7 @@ class FlightRecord {
   const void *focus_ = nullptr;
   // The focus vessel's streams drawn with the reentry texture, as of its streams' count of changes.
   double port_start_z_ = NAN, last_range_ = NAN;  // [m]
+  bool last_docked_ = false;  // the focus vessel was docked at the last sample
   const void *range_vessel_ = nullptr;            // whose range last_range_ is
   const void *glow_vessel_ = nullptr;
   unsigned long glow_changes_ = 0;

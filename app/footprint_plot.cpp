@@ -103,7 +103,8 @@ void DrawFootprint(const std::filesystem::path &png, const std::string &title, c
        s.landed ? Format("seed %llu; mean point ", static_cast<unsigned long long>(s.seed)) +
                       Place(s.mean_latitude, s.mean_longitude) +
                       Format("; 1 sigma %.2f km along, %.2f km across the track; %ld of %ld kept every promise",
-                             s.sigma_along, s.sigma_across, s.kept, s.flights)
+                             s.sigma_along, s.sigma_across, s.kept, s.flights) +
+                      (s.on_land < 0 ? std::string() : Format("; %ld on land", s.on_land))
                 : std::string("no flight landed"));
 
   // The map: kilometres east and north of the mean point, with the grid of latitude and longitude over it.
@@ -139,6 +140,13 @@ void DrawFootprint(const std::filesystem::path &png, const std::string &title, c
     cairo_line_to(cr, map_x(east_of(lng)), kMapTop + kMapSize);
   }
   cairo_stroke(cr);
+  plot::DrawShores(
+      cr,
+      [&](double lat, double lng) {
+        const double e = (lng - s.mean_longitude) * RAD * kRadiusKm * coslat;  // the line's own copy, unwrapped
+        return std::pair<double, double>{map_x(e), map_y(north_of(lat))};
+      },
+      s.mean_longitude, true);
   // The nominal ground track.
   if (!track.empty()) {
     cairo_set_source_rgb(cr, 0.2, 0.45, 0.2);

@@ -44,6 +44,21 @@ const DWORD kLetterKeys[26] = {OAPI_KEY_A, OAPI_KEY_B, OAPI_KEY_C, OAPI_KEY_D, O
                                OAPI_KEY_O, OAPI_KEY_P, OAPI_KEY_Q, OAPI_KEY_R, OAPI_KEY_S, OAPI_KEY_T, OAPI_KEY_U,
                                OAPI_KEY_V, OAPI_KEY_W, OAPI_KEY_X, OAPI_KEY_Y, OAPI_KEY_Z};
 
+// The simulator's names of the keys besides letters, digits and F1..F12 (its keyboard map's).
+struct NamedKey {
+  const char *name;
+  DWORD code;
+};
+const NamedKey kNamedKeys[] = {
+    {"Numpad0", OAPI_KEY_NUMPAD0}, {"Numpad1", OAPI_KEY_NUMPAD1}, {"Numpad2", OAPI_KEY_NUMPAD2},
+    {"Numpad3", OAPI_KEY_NUMPAD3}, {"Numpad4", OAPI_KEY_NUMPAD4}, {"Numpad5", OAPI_KEY_NUMPAD5},
+    {"Numpad6", OAPI_KEY_NUMPAD6}, {"Numpad7", OAPI_KEY_NUMPAD7}, {"Numpad8", OAPI_KEY_NUMPAD8},
+    {"Numpad9", OAPI_KEY_NUMPAD9}, {"Numpad+", OAPI_KEY_ADD},     {"Numpad-", OAPI_KEY_SUBTRACT},
+    {"Numpad*", OAPI_KEY_MULTIPLY}, {"Numpad/", OAPI_KEY_DIVIDE}, {"Numpad.", OAPI_KEY_DECIMAL},
+    {"[", OAPI_KEY_LBRACKET},      {"]", OAPI_KEY_RBRACKET},     {";", OAPI_KEY_SEMICOLON},
+    {"'", OAPI_KEY_APOSTROPHE},    {"Home", OAPI_KEY_HOME},      {"Esc", OAPI_KEY_ESCAPE},
+};
+
 std::optional<DWORD> KeyCode(const std::string &name) {
   if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]))) {
     return kLetterKeys[std::toupper(static_cast<unsigned char>(name[0])) - 'A'];
@@ -55,7 +70,12 @@ std::optional<DWORD> KeyCode(const std::string &name) {
     if (n.find_first_not_of("0123456789") == std::string::npos && n.size() <= 2) {
       const int f = std::atoi(n.c_str());
       if (f >= 1 && f <= 10) return OAPI_KEY_F1 + (f - 1);
+      if (f == 11) return OAPI_KEY_F11;
+      if (f == 12) return OAPI_KEY_F12;
     }
+  }
+  for (const NamedKey &k : kNamedKeys) {
+    if (Lower(name) == Lower(k.name)) return k.code;
   }
   return std::nullopt;
 }
@@ -69,9 +89,26 @@ UsageError Usage(const std::string &message) {
 
 }  // namespace
 
+const char *KeyNames() {
+  return "a letter, a digit, F1..F12, Numpad0..Numpad9, Numpad+, Numpad-, Numpad*, Numpad/, Numpad., [, ], ;, ', "
+         "Home or Esc";
+}
+
 TimedKey ParseTimedKey(const std::string &arg) {
-  auto [t, name] = SplitTimed(arg, "--key", "NAME");
+  auto [t, name] = SplitTimed(arg, "--key", "NAME[:SECONDS]");
+  // No key name holds a colon: one after the name gives the time it is held.
+  double hold = 0;
+  if (const auto colon = name.rfind(':'); colon != std::string::npos) {
+    const std::string seconds = name.substr(colon + 1);
+    const auto h = ParseDecimal(seconds);
+    if (!h || !(*h >= 0) || !std::isfinite(*h)) {
+      throw UsageError("--key \"" + arg + "\": \"" + seconds + "\" is not a time in seconds to hold the key");
+    }
+    hold = *h;
+    name = name.substr(0, colon);
+  }
   TimedKey key{t, name, 0};
+  key.hold = hold;
   std::string rest = name;
   for (bool more = true; more;) {
     more = false;
@@ -86,7 +123,7 @@ TimedKey ParseTimedKey(const std::string &arg) {
   }
   const auto code = rest.empty() ? std::nullopt : KeyCode(rest);
   if (!code)
-    throw UsageError("--key \"" + arg + "\": cannot name the key \"" + rest + "\" (a letter, digit or F1..F10)");
+    throw UsageError("--key \"" + arg + "\": cannot name the key \"" + rest + "\" (" + KeyNames() + ")");
   key.code = *code;
   return key;
 }
@@ -218,19 +255,25 @@ std::optional<Options> ParseOptions(int argc, const char *const *argv, const std
                  "vessel that takes the focus (keys, input boxes, telemetry); default: the scenario's focus vessel")
       ->type_name("NAME");
   app.add_option("--key", keys,
-                 "T:NAME presses a key of the focus vessel at simulation time T [s]; NAME is a letter, digit or "
-                 "F1..F10, optionally after Ctrl+ and/or Shift+ (repeatable)")
-      ->type_name("T:NAME");
+                 std::string("T:NAME[:HOLD] presses a key at simulation time T [s] and holds it for HOLD seconds "
+                             "(default: one step), as a pilot does: the focus vessel hears it first, and a key it "
+                             "leaves is the simulator's (Numpad5 kill rotation, [ prograde, ] retrograde, ; normal, "
+                             "' antinormal; held: Ctrl+Numpad+ and Ctrl+Numpad- move the main throttle by 0.2 a "
+                             "second, Numpad* cuts it, Numpad0 and Numpad. the hover throttle, Numpad1..9 the "
+                             "rotation thrusters). NAME is ") +
+                     KeyNames() + ", optionally after Ctrl+ and/or Shift+ (repeatable)")
+      ->type_name("T:NAME[:HOLD]");
   app.add_option("--input", inputs, "T:TEXT answers the input box that is open at simulation time T [s] (repeatable)")
       ->type_name("T:TEXT");
   app.add_option("--throttle", throttles,
-                 "T:LEVEL sets the focus vessel's main engines to LEVEL (0 to 1) at simulation time T [s], as the "
-                 "simulator's main-engine keys do (repeatable)")
+                 "T:LEVEL sets the focus vessel's main engines to LEVEL (0 to 1) at simulation time T [s] in one "
+                 "step, a shortcut no pilot has (the throttle keys move it by 0.2 a second; repeatable)")
       ->type_name("T:LEVEL");
   app.add_option("--attitude", attitudes,
-                 "T:prograde or T:retrograde turns the focus vessel at time T [s] to face along or against its orbital "
-                 "velocity, turning with its orbit: where the simulator's Prograde and Retrograde autopilots hold it "
-                 "(the stand-in has no autopilot; repeatable)")
+                 "T:prograde or T:retrograde puts the focus vessel at time T [s] along or against its orbital "
+                 "velocity, +y away from the planet, turning with its orbit, once, and leaves it free: a shortcut, "
+                 "not the simulator's autopilots, which hold +y on the orbit's normal and fire until switched off "
+                 "([ and ] with --key; repeatable)")
       ->type_name("T:MODE");
   app.add_option("--dock-rule", dock_rule,
                  "what a Dock call does to the motion of the side it moves: host (as the real simulator: a capture "

@@ -16,13 +16,15 @@
 
 namespace runner {
 
-// A key pressed at a simulation time, as `--key T:NAME` names it.
+// A key pressed at a simulation time, as `--key T:NAME[:HOLD]` names it, and held for HOLD seconds (0: for one
+// step, a tap).
 struct TimedKey {
   double t;          // [s]
-  std::string name;  // as given, e.g. "Ctrl+1"
+  std::string name;  // as given, e.g. "Ctrl+1", "Ctrl+Numpad+"
   DWORD code;        // OAPI_KEY_*
   bool ctrl = false;
   bool shift = false;
+  double hold = 0;  // [s]
 };
 
 // Text typed into the input box that is open at a simulation time (`--input T:TEXT`).
@@ -31,9 +33,10 @@ struct TimedInput {
   std::string text;
 };
 
-// What the pilot does with the simulator's own controls, which the stand-in has no keys for: the main engine's
-// throttle (`--throttle T:LEVEL`, the simulator's main-engine keys) and the attitude autopilots that hold the
-// nose along or against the orbital velocity (`--attitude T:prograde|retrograde`).
+// Shortcuts no pilot has, for tests and studies: the main engines' level set in one step (`--throttle T:LEVEL`;
+// the simulator's throttle keys move it by 0.2 a second) and the vessel put at once along or against its orbital
+// velocity, +y away from the planet and turning with the orbit (`--attitude T:prograde|retrograde`; set once,
+// then left free, where the simulator's autopilots hold an attitude until they are switched off).
 struct TimedCommand {
   enum Kind { kThrottle, kPrograde, kRetrograde };
   double t;  // [s]
@@ -90,8 +93,11 @@ struct UsageError : std::runtime_error {
 std::optional<Options> ParseOptions(int argc, const char *const *argv, const std::filesystem::path &default_root,
                                     std::ostream &out);
 
-// "T:NAME" with NAME a letter, a digit or F1..F10, optionally after "Ctrl+" and/or "Shift+".
+// "T:NAME" or "T:NAME:HOLD" with NAME one of the simulator's key names (KeyNames()), optionally after "Ctrl+"
+// and/or "Shift+", and HOLD the seconds it is held.
 TimedKey ParseTimedKey(const std::string &arg);
+// The key names --key takes, for --help and messages.
+const char *KeyNames();
 // "T:TEXT".
 TimedInput ParseTimedInput(const std::string &arg);
 // "T:LEVEL" with LEVEL from 0 to 1 (`--throttle`); "T:prograde" or "T:retrograde" (`--attitude`).

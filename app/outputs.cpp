@@ -69,6 +69,12 @@ void CheckFiles(const std::vector<Output> &outputs, const std::vector<Input> &in
     }
     if (const std::string why = RootFileProblem(o.file, root); !why.empty()) throw UsageError(named + why);
     if (const std::string why = sim::WhyNotWritable(o.file); !why.empty()) throw UsageError(named + "cannot write it: " + why);
+    // A picture under another kind of file's name would not open as what it is.
+    if (o.option == "--plot") {
+      std::string ext = o.file.extension().string();
+      for (char &c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (ext != ".png") throw UsageError(named + "the plot is a PNG picture; give it a name ending in .png");
+    }
   }
 }
 

@@ -51,6 +51,9 @@ struct Scale {
     lo = std::floor(a / step) * step;
     hi = std::ceil(b / step) * step;
     if (hi <= lo) hi = lo + step;
+    // A value on the top or bottom tick would draw its line on the frame: a step more of room.
+    if (b > 0 && b > hi - 0.005 * (hi - lo)) hi += step;
+    if (a < 0 && a < lo + 0.005 * (hi - lo)) lo -= step;
   }
 };
 
@@ -66,6 +69,52 @@ void Frame(cairo_t *cr, const Box &b, const std::string &label) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   Text(cr, b.left + 8, b.top + 19, label);
 }
+
+// A curve's path with the samples of a pixel column drawn as one vertical stroke from their lowest to their
+// highest value, entered at the first and left at the last, so that the column keeps its extremes.
+class ColumnPath {
+ public:
+  ColumnPath(cairo_t *cr, std::function<double(double)> y_of) : cr_(cr), y_of_(std::move(y_of)) {}
+  void Add(double x, double v) {
+    const long column = std::lround(std::floor(x));
+    if (open_ && column == column_) {
+      lo_ = std::min(lo_, v), hi_ = std::max(hi_, v), last_ = v;
+      return;
+    }
+    Flush();
+    if (!open_) {
+      cairo_move_to(cr_, x, y_of_(v));
+      open_ = true;
+    }
+    column_ = column, x_ = x, first_ = lo_ = hi_ = last_ = v;
+    pending_ = true;
+  }
+  // Where a value is missing: the line stops and starts again at the next one.
+  void Break() {
+    Flush();
+    open_ = false;
+  }
+
+ private:
+  void Flush() {
+    if (!pending_) return;
+    pending_ = false;
+    cairo_line_to(cr_, x_, y_of_(first_));
+    if (hi_ > lo_) {
+      // The extremes in the order that leaves the fewest turns: towards the far one last when it is the last.
+      const bool up_last = last_ >= first_;
+      cairo_line_to(cr_, x_, y_of_(up_last ? lo_ : hi_));
+      cairo_line_to(cr_, x_, y_of_(up_last ? hi_ : lo_));
+      cairo_line_to(cr_, x_, y_of_(last_));
+    }
+  }
+
+  cairo_t *cr_;
+  std::function<double(double)> y_of_;
+  bool open_ = false, pending_ = false;
+  long column_ = 0;
+  double x_ = 0, first_ = 0, lo_ = 0, hi_ = 0, last_ = 0;
+};
 
 // A panel of curves against time t0..t1: the grid, the figures of its axes, the curves, its label.
 void TimePanel(cairo_t *cr, const Box &b, const std::string &label, const std::vector<Sample> &samples,
@@ -117,7 +166,8 @@ void TimePanel(cairo_t *cr, const Box &b, const std::string &label, const std::v
       Text(cr, x_of(t), b.Bottom() + 18, Number(t), 0.5);
     }
   }
-  // The curves, at most one point per pixel column.
+  // The curves, a pixel column at a time: the first, lowest, highest and last value of the samples it covers,
+  // so that a peak between two columns' first samples stays in the picture.
   cairo_save(cr);
   cairo_rectangle(cr, b.left, b.top, b.width, b.height);
   cairo_clip(cr);
@@ -125,24 +175,17 @@ void TimePanel(cairo_t *cr, const Box &b, const std::string &label, const std::v
     const Scale &s = c.right_axis && scales[1] ? *scales[1] : left;
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
     cairo_set_line_width(cr, 1.6);
-    double last_x = -1;
-    bool drawing = false;
+    ColumnPath path(cr, [&](double v) { return y_of(s, v); });
     for (const Sample &sample : samples) {
       if (sample.t < t0 || sample.t > t1) continue;
-      const double x = x_of(sample.t), v = c.value(sample);
+      const double v = c.value(sample);
       if (!std::isfinite(v) || (within && !within(sample))) {
-        drawing = false;
+        path.Break();
         continue;
       }
-      if (drawing && x - last_x < 0.5 && &sample != &samples.back()) continue;
-      if (drawing) {
-        cairo_line_to(cr, x, y_of(s, v));
-      } else {
-        cairo_move_to(cr, x, y_of(s, v));
-        drawing = true;
-      }
-      last_x = x;
+      path.Add(x_of(sample.t), v);
     }
+    path.Break();
     cairo_stroke(cr);
   }
   cairo_restore(cr);
@@ -217,23 +260,50 @@ void DrawLabels(cairo_t *cr, const std::vector<Placed> &placed, double line_bott
   }
 }
 
-// The ground track: latitude and longitude on equal kilometres, with a distance scale, its events as dots.
+// A longitude brought into -180 .. 180 [deg].
+double Wrapped(double lng) { return lng - 360 * std::floor((lng + 180) / 360); }
+
+// The largest distance of 1, 2 or 5 times a power of ten [km] that is at most `most`.
+double ScaleBar(double most) {
+  const double p = std::pow(10.0, std::floor(std::log10(most)));
+  for (double m : {5.0, 2.0, 1.0}) {
+    if (m * p <= most) return m * p;
+  }
+  return p;
+}
+
+// The ground track: latitude and longitude on equal kilometres, with a distance scale, its events as dots. A
+// track that goes round the planet is drawn on the whole map, -180° to 180°, broken where it crosses the edge;
+// a shorter one on the region it covers, its longitudes unwrapped so that crossing 180° draws no line across.
 void GroundTrack(cairo_t *cr, const Box &b, const std::vector<Sample> &samples, const std::vector<Mark> &marks) {
   if (samples.empty()) return;
   const double r_km = sim::phys::kEarthRadius / 1000;
-  const double lat0 = samples.front().latitude, lng0 = samples.front().longitude;
+  // Longitudes unwrapped along the track [deg].
+  std::vector<double> lng(samples.size());
+  lng[0] = samples[0].longitude;
+  for (size_t i = 1; i < samples.size(); ++i) lng[i] = lng[i - 1] + Wrapped(samples[i].longitude - samples[i - 1].longitude);
+  double lng_lo = *std::min_element(lng.begin(), lng.end()), lng_hi = *std::max_element(lng.begin(), lng.end());
+  const bool world = lng_hi - lng_lo > 270;
+  const double lat0 = world ? 0 : samples.front().latitude, lng0 = world ? 0 : samples.front().longitude;
   const double coslat = std::max(0.05, std::cos(lat0 * RAD));
-  const auto east = [&](const Sample &s) {
-    return (s.longitude - 360 * std::round((s.longitude - lng0) / 360) - lng0) * RAD * r_km * coslat;
-  };
-  const auto north = [&](const Sample &s) { return (s.latitude - lat0) * RAD * r_km; };
-  double e0 = INFINITY, e1 = -INFINITY, n0 = INFINITY, n1 = -INFINITY;
-  for (const Sample &s : samples) {
-    e0 = std::min(e0, east(s)), e1 = std::max(e1, east(s));
-    n0 = std::min(n0, north(s)), n1 = std::max(n1, north(s));
+  // Planar kilometres east and north of (lat0, lng0).
+  const auto east_of = [&](double l) { return (l - lng0) * RAD * r_km * coslat; };
+  const auto north_of = [&](double lat) { return (lat - lat0) * RAD * r_km; };
+  const auto east = [&](size_t i) { return east_of(world ? Wrapped(samples[i].longitude) : lng[i]); };
+  const auto north = [&](size_t i) { return north_of(samples[i].latitude); };
+  double e0, e1, n0, n1;
+  if (world) {
+    e0 = east_of(-180), e1 = east_of(180), n0 = north_of(-90), n1 = north_of(90);
+  } else {
+    e0 = INFINITY, e1 = -INFINITY, n0 = INFINITY, n1 = -INFINITY;
+    for (size_t i = 0; i < samples.size(); ++i) {
+      e0 = std::min(e0, east(i)), e1 = std::max(e1, east(i));
+      n0 = std::min(n0, north(i)), n1 = std::max(n1, north(i));
+    }
   }
-  const double span = std::max({e1 - e0, n1 - n0, 1.0}) * 1.15;  // [km]
-  const double px = std::min(b.width, b.height) / span, ce = (e0 + e1) / 2, cn = (n0 + n1) / 2;
+  const double margin = world ? 1.0 : 1.15;
+  const double px = std::min(b.width / (std::max(e1 - e0, 1.0) * margin), b.height / (std::max(n1 - n0, 1.0) * margin));
+  const double ce = (e0 + e1) / 2, cn = (n0 + n1) / 2;
   const auto x_of = [&](double e) { return b.left + b.width / 2 + (e - ce) * px; };
   const auto y_of = [&](double n) { return b.top + b.height / 2 - (n - cn) * px; };
   cairo_save(cr);
@@ -241,13 +311,16 @@ void GroundTrack(cairo_t *cr, const Box &b, const std::vector<Sample> &samples, 
   cairo_clip(cr);
   cairo_set_source_rgb(cr, 0.93, 0.96, 1.0);
   cairo_paint(cr);
-  // The grid of latitude and longitude.
-  const double dlat = span / 2 / (RAD * r_km), dlng = dlat / coslat;
-  const double mid_lat = lat0 + cn / (RAD * r_km), mid_lng = lng0 + ce / (RAD * r_km * coslat);
-  const double lat_step = TickStep(2 * dlat, 4), lng_step = TickStep(2 * dlng, 4);
+  // The grid of latitude and longitude: only lines that exist, a latitude within 90°, a longitude named within
+  // 180° of the prime meridian.
+  const double half_w = b.width / 2 / px, half_h = b.height / 2 / px;  // [km] from the middle to the edges
+  const double lat_lo = std::max(-90.0, lat0 + (cn - half_h) / (RAD * r_km));
+  const double lat_hi = std::min(90.0, lat0 + (cn + half_h) / (RAD * r_km));
+  const double lng_from = lng0 + (ce - half_w) / (RAD * r_km * coslat), lng_to = lng0 + (ce + half_w) / (RAD * r_km * coslat);
+  const double lat_step = std::min(30.0, TickStep(lat_hi - lat_lo, 4)), lng_step = std::min(60.0, TickStep(lng_to - lng_from, 4));
   cairo_set_font_size(cr, 11);
-  for (double lat = std::ceil((mid_lat - dlat) / lat_step) * lat_step; lat <= mid_lat + dlat; lat += lat_step) {
-    const double y = y_of((lat - lat0) * RAD * r_km);
+  for (double lat = std::ceil(lat_lo / lat_step) * lat_step; lat <= lat_hi + 1e-9; lat += lat_step) {
+    const double y = y_of(north_of(lat));
     cairo_set_source_rgb(cr, 0.8, 0.84, 0.9);
     cairo_move_to(cr, b.left, y);
     cairo_line_to(cr, b.Right(), y);
@@ -255,23 +328,29 @@ void GroundTrack(cairo_t *cr, const Box &b, const std::vector<Sample> &samples, 
     cairo_set_source_rgb(cr, 0.3, 0.3, 0.4);
     // Only figures the panel holds whole, clear of its label.
     if (y - 14 > b.top + 26 && y < b.Bottom() - 20)
-      Text(cr, b.left + 4, y - 3, Format("%g° %s", std::fabs(lat), lat >= 0 ? "N" : "S"));
+      Text(cr, b.left + 4, y - 3, Format("%g° %s", std::fabs(lat), lat > 0 ? "N" : lat < 0 ? "S" : ""));
   }
-  for (double lng = std::ceil((mid_lng - dlng) / lng_step) * lng_step; lng <= mid_lng + dlng; lng += lng_step) {
-    const double x = x_of((lng - lng0) * RAD * r_km * coslat);
+  for (double l = std::ceil(lng_from / lng_step) * lng_step; l <= lng_to + 1e-9; l += lng_step) {
+    const double x = x_of(east_of(l));
     cairo_set_source_rgb(cr, 0.8, 0.84, 0.9);
     cairo_move_to(cr, x, b.top);
     cairo_line_to(cr, x, b.Bottom());
     cairo_stroke(cr);
     cairo_set_source_rgb(cr, 0.3, 0.3, 0.4);
-    const std::string figure = Format("%g° %s", std::fabs(lng), lng >= 0 ? "E" : "W");
+    const double named = Wrapped(l);
+    const bool edge = std::fabs(std::fabs(named) - 180) < 1e-9;
+    const std::string figure = Format("%g° %s", std::fabs(named), edge || named == 0 ? "" : named > 0 ? "E" : "W");
     if (x + 3 + TextWidth(cr, figure) < b.Right() - 2) Text(cr, x + 3, b.Bottom() - 6, figure);
   }
+  plot::DrawShores(
+      cr, [&](double lat, double l) { return std::pair<double, double>{x_of(east_of(l)), y_of(north_of(lat))}; },
+      world ? 0 : lng0, !world);
   cairo_set_source_rgb(cr, 0.2, 0.45, 0.2);
   cairo_set_line_width(cr, 2);
   for (size_t i = 0; i < samples.size(); ++i) {
-    const double x = x_of(east(samples[i])), y = y_of(north(samples[i]));
-    if (i == 0)
+    const double x = x_of(east(i)), y = y_of(north(i));
+    const bool across = world && i > 0 && std::fabs(Wrapped(samples[i].longitude) - Wrapped(samples[i - 1].longitude)) > 180;
+    if (i == 0 || across)
       cairo_move_to(cr, x, y);
     else
       cairo_line_to(cr, x, y);
@@ -282,19 +361,24 @@ void GroundTrack(cairo_t *cr, const Box &b, const std::vector<Sample> &samples, 
   size_t i = 0;
   for (const Mark &m : marks) {
     while (i + 1 < samples.size() && samples[i + 1].t <= m.t) ++i;
-    cairo_arc(cr, x_of(east(samples[i])), y_of(north(samples[i])), 4, 0, 2 * M_PI);
+    cairo_arc(cr, x_of(east(i)), y_of(north(i)), 4, 0, 2 * M_PI);
     cairo_fill(cr);
   }
   cairo_restore(cr);
-  // The distance scale.
-  const double bar = TickStep(span / 2, 1);
+  // The distance scale, at most a third of the panel wide.
+  const double bar = ScaleBar(b.width / 3 / px);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_line_width(cr, 3);
   cairo_move_to(cr, b.Right() - 16 - bar * px, b.top + 40);
   cairo_line_to(cr, b.Right() - 16, b.top + 40);
   cairo_stroke(cr);
   cairo_set_font_size(cr, 12);
-  Text(cr, b.Right() - 16 - bar * px / 2, b.top + 34, Number(bar) + " km", 0.5);
+  // Its figure over its middle, or ending with it where the bar is shorter than the words.
+  const std::string figure = Number(bar) + " km" + (world ? " at the equator" : "");
+  if (TextWidth(cr, figure) < bar * px)
+    Text(cr, b.Right() - 16 - bar * px / 2, b.top + 34, figure, 0.5);
+  else
+    Text(cr, b.Right() - 16, b.top + 34, figure, 1);
   Frame(cr, b, "ground track");
 }
 

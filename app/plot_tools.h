@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace runner::plot {
 
@@ -41,6 +43,13 @@ inline double TextWidth(cairo_t *cr, const std::string &s) {
   cairo_text_extents(cr, s.c_str(), &ext);
   return ext.x_advance;
 }
+
+// The coastlines (and with `lakes` the lake shores) of the world drawn on a map whose point of latitude and
+// longitude [deg] is at `to_xy` [px]; each line's longitudes are taken within 180° of `centre_longitude`, whole,
+// so that none is drawn across the map. Nothing without the shoreline data (Coastlines::Load). The caller clips
+// to the map.
+void DrawShores(cairo_t *cr, const std::function<std::pair<double, double>(double, double)> &to_xy,
+                double centre_longitude, bool lakes);
 
 // A white picture of `width` by `height` pixels, drawn into through cr(), with the font of its title chosen
 // (sans-serif, 20 px, black); Finish writes it.

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Orbitersdk.h"
@@ -15,6 +16,7 @@
 #include "outputs.h"
 #include "plot.h"
 #include "sim/files/safe_file.h"
+#include "sim/navigation/pilot_keys.h"
 #include "sim/physics/frames.h"
 #include "sim/script/mission_script.h"
 #include "sim/vessel/vessel.h"
@@ -117,6 +119,7 @@ class Flight {
     Report();
     RecordTelemetry();
 
+    last_navmodes_ = FocusNavmodes();
     bool met = until_ == Until::kTime;
     int stopped = 0;  // the signal that stopped the flight
     const auto started = std::chrono::steady_clock::now();
@@ -129,6 +132,7 @@ class Flight {
       if (!world_->NotFinite().empty()) break;
       record_->Observe();
       Report();
+      ReportAfterStep();
       cockpit_.AfterStep(*world_);
       RecordTelemetry();
       if (options_.progress) Progress(maxsimtime, started);
@@ -217,9 +221,11 @@ class Flight {
     return config;
   }
 
-  // Keys, input-box answers and the pilot's commands whose time has come, before the step that starts then.
+  // Keys, input-box answers and the pilot's commands whose time has come, before the step that starts then; the
+  // keys held long enough are let go first.
   void ApplyInputsDue() {
     const double now = world_->SimTime() + 1e-9;
+    ReleaseKeysDue(now);
     const auto &commands = options_.commands;
     for (; next_command_ < commands.size() && commands[next_command_].t <= now; ++next_command_) {
       Command(commands[next_command_]);
@@ -238,31 +244,119 @@ class Flight {
     }
   }
 
+  // The key goes down (with its modifiers) and stays down until its hold is over: at least one step, so that a
+  // tap of a key the simulator reads while it is held (Numpad*) acts once.
   void Press(const TimedKey &key) {
-    char kstate[256] = {};
-    kstate[key.code] = static_cast<char>(0x80);
-    if (key.ctrl) kstate[OAPI_KEY_LCONTROL] = static_cast<char>(0x80);
-    if (key.shift) kstate[OAPI_KEY_LSHIFT] = static_cast<char>(0x80);
+    Hold(key, true);
+    char kstate[256];
+    std::copy(world_->HeldKeys(), world_->HeldKeys() + 256, kstate);
+    const int modes = FocusNavmodes();
     int used = world_->SendKey(key.code, true, nullptr, kstate);
-    kstate[key.code] = 0;
-    world_->SendKey(key.code, false, nullptr, kstate);
     // Ctrl+D is the simulator's own undock command for a key the vessel leaves to it.
     if (!used && key.ctrl && !key.shift && key.code == OAPI_KEY_D) {
       if (::Vessel *v = world_->Find(world_->Focus())) {
         for (UINT i = 0; i < v->DockCount(); ++i) used |= v->Undock(i, nullptr);
       }
     }
-    Print(Stamp(world_->SimTime()) + "key " + key.name + (used ? "" : " (not used by the vessel)"));
+    const std::string modes_changed = NavmodeChanges(modes, FocusNavmodes());
+    last_navmodes_ = FocusNavmodes();
+    const bool simulators = !used && sim::nav::IsHeldKey(key.code, kstate);
+    std::string what;
+    if (!modes_changed.empty()) {
+      what = ": " + modes_changed;
+    } else if (simulators) {
+      what = " (the simulator's, while held)";
+    } else if (!used) {
+      what = " (not used by the vessel)";
+    }
+    if (key.hold > 0) what += Format(", held for %g s", key.hold);
+    Print(Stamp(world_->SimTime()) + "key " + key.name + what);
+    held_.push_back({key, world_->SimTime() + std::max(key.hold, 0.5 * world_->Dt()), simulators});
+  }
+
+  void ReleaseKeysDue(double now) {
+    for (size_t i = 0; i < held_.size();) {
+      if (held_[i].until > now) {
+        ++i;
+        continue;
+      }
+      const TimedKey key = held_[i].key;
+      const bool simulators = held_[i].simulators;
+      held_.erase(held_.begin() + static_cast<long>(i));
+      Hold(key, false);
+      char kstate[256];
+      std::copy(world_->HeldKeys(), world_->HeldKeys() + 256, kstate);
+      world_->SendKey(key.code, false, nullptr, kstate);
+      if (simulators) Print(Stamp(world_->SimTime()) + "key " + key.name + " let go" + ThrottleState());
+    }
+  }
+
+  // A key and its modifiers down or up; a modifier stays down while another held key needs it.
+  void Hold(const TimedKey &key, bool down) {
+    auto hold = [&](DWORD code) {
+      int &n = hold_count_[code & 0xFF];
+      n += down ? 1 : -1;
+      world_->HoldKey(code, n > 0);
+    };
+    hold(key.code);
+    if (key.ctrl) hold(OAPI_KEY_LCONTROL);
+    if (key.shift) hold(OAPI_KEY_LSHIFT);
+  }
+
+  int FocusNavmodes() const {
+    const ::Vessel *v = world_->Find(world_->Focus());
+    return v ? v->NavModes() : 0;
+  }
+
+  // "Retrograde on", "kill rotation off, Prograde on" ...
+  static std::string NavmodeChanges(int before, int after) {
+    static const char *const kNames[] = {"kill rotation", "level horizon", "Prograde",  "Retrograde",
+                                         "Normal",        "Antinormal",    "hold altitude"};
+    std::string off, on;
+    for (int m = 0; m < 7; ++m) {
+      const int bit = 1 << m;
+      if ((before & bit) && !(after & bit)) off += (off.empty() ? "" : ", ") + std::string(kNames[m]);
+      if (!(before & bit) && (after & bit)) on += (on.empty() ? "" : ", ") + std::string(kNames[m]);
+    }
+    if (!off.empty()) off += " off";
+    if (!on.empty()) on += " on";
+    return off + (!off.empty() && !on.empty() ? ", " : "") + on;
+  }
+
+  // ", main engines at 100 %" for a vessel that has any.
+  std::string ThrottleState() const {
+    ::Vessel *v = world_->Find(world_->Focus());
+    if (!v || !v->GroupOfType(THGROUP_MAIN)) return "";
+    return Format(", main engines at %.0f %%", 100 * v->Interface()->GetThrusterGroupLevel(THGROUP_MAIN));
+  }
+
+  // What the step did of the pilot's commands: the level the vessel holds after its own step, and the navigation
+  // modes that switched themselves off (kill rotation once the turn has stopped) or that the vessel switched.
+  void ReportAfterStep() {
+    if (throttle_report_) {
+      const double asked = *throttle_report_;
+      throttle_report_.reset();
+      if (::Vessel *v = world_->Find(world_->Focus())) {
+        const double level = v->Interface()->GetThrusterGroupLevel(THGROUP_MAIN);
+        Print(Stamp(world_->SimTime()) + Format("main engines at %.0f %%", 100 * asked) +
+              (std::fabs(level - asked) < 1e-9 ? "" : " (the vessel holds them at " + Format("%.0f %%)", 100 * level)));
+      }
+    }
+    const int modes = FocusNavmodes();
+    if (modes != last_navmodes_) {
+      const std::string changed = NavmodeChanges(last_navmodes_, modes);
+      last_navmodes_ = modes;
+      if (!changed.empty()) Print(Stamp(world_->SimTime()) + changed);
+    }
   }
 
   void Command(const TimedCommand &c) {
     ::Vessel *v = world_->Find(world_->Focus());
     if (!v) return;
     if (c.kind == TimedCommand::kThrottle) {
+      // Told after the step, once the vessel has had its say (a capsule with its nose cone shut holds them at 0).
       v->Interface()->SetThrusterGroupLevel(THGROUP_MAIN, c.level);
-      const double level = v->Interface()->GetThrusterGroupLevel(THGROUP_MAIN);
-      Print(Stamp(world_->SimTime()) + Format("main engines at %.0f %%", 100 * c.level) +
-            (level == c.level ? "" : " (the vessel holds them at " + Format("%.0f %%)", 100 * level)));
+      throttle_report_ = c.level;
       return;
     }
     const bool pro = c.kind == TimedCommand::kPrograde;
@@ -470,6 +564,15 @@ class Flight {
   CockpitSession cockpit_;
   size_t reported_ = 0;
   size_t next_key_ = 0, next_input_ = 0, next_command_ = 0;
+  struct HeldKey {
+    TimedKey key;
+    double until;     // [s] let go before the first step that starts then or later
+    bool simulators;  // a key the simulator reads while it is held: its let-go is told
+  };
+  std::vector<HeldKey> held_;
+  int hold_count_[256] = {};
+  std::optional<double> throttle_report_;
+  int last_navmodes_ = 0;
   std::unique_ptr<sim::SafeFile> telemetry_;
   double next_row_ = 0, last_row_ = -1;  // [s]
   bool progress_shown_ = false;

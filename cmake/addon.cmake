@@ -30,8 +30,19 @@ foreach(file IN LISTS KQ2_ASSET_FILES)
 endforeach()
 
 install(FILES docs/pilots-guide.md DESTINATION Doc/KQ2 COMPONENT addon)
-# The guide's pictures of the capsule (tools/make_pictures.sh draws them), beside it as it links them.
-file(GLOB KQ2_GUIDE_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/pictures/*.png)
+# The pictures the guide shows (tools/make_pictures.sh draws them), beside it as it links them; the others of
+# docs/pictures are the sources' own (the README's, docs/missions.md's).
+file(STRINGS ${CMAKE_SOURCE_DIR}/docs/pilots-guide.md KQ2_GUIDE_LINKS REGEX "\\(pictures/[^)]*\\.png\\)")
+set(KQ2_GUIDE_PICTURES)
+foreach(line IN LISTS KQ2_GUIDE_LINKS)
+  string(REGEX MATCHALL "\\(pictures/[^)]*\\.png\\)" links "${line}")
+  foreach(link IN LISTS links)
+    string(REGEX REPLACE "^\\(pictures/(.*)\\)$" "\\1" name "${link}")
+    list(APPEND KQ2_GUIDE_PICTURES ${CMAKE_SOURCE_DIR}/docs/pictures/${name})
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES KQ2_GUIDE_PICTURES)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/pilots-guide.md)
 install(FILES ${KQ2_GUIDE_PICTURES} DESTINATION Doc/KQ2/pictures COMPONENT addon)
 
 set(CPACK_PACKAGE_NAME KQ2)

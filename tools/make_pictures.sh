@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The pictures of docs/pictures, drawn by the runner of a release build: the capsule in its phases
-# (kq2sim --view-png), the shipped missions' plots, and the default mission's landing footprint of 1000 dispersed
-# descents. The README and the pilot's guide show them. Run it after changing a mesh, a texture, a plot or the
+# (kq2sim --view-png), the shipped missions' plots, the guide's deorbit, and the default mission's landing
+# footprint of 1000 dispersed descents. The README and the pilot's guide show them. Run it after changing a mesh, a texture, a plot or the
 # picture's drawing, and commit the result:
 #   tools/make_pictures.sh [BUILD_DIR [NAME...]]     (default build/release; build it with: cmake --build --preset
 #   release); with NAMEs, only those pictures (cockpit, trunk-on, descent, descent-footprint ...)
@@ -52,6 +52,15 @@ for mission in Descent PadAbort Rendezvous; do
   "$sim" --mission "$mission" --plot "$out/$name.png" >/dev/null
   echo "$out/$name.png"
 done
+if wanted deorbit; then
+  # The pilot's guide's deorbit from Orbit.scn, flown by its keys.
+  set -f  # its keys hold [ and *, which are no file patterns here
+  # shellcheck disable=SC2046
+  "$sim" --scenario Scenarios/KQ2/Orbit.scn --maxsimtime 9000 --until landed $(tools/guide_figures.py --deorbit-keys) \
+    --plot "$out/deorbit.png" >/dev/null
+  set +f
+  echo "$out/deorbit.png"
+fi
 if wanted descent-footprint; then
   "$sim" --dispersion 1000 --seed 1 --plot "$out/descent-footprint.png" >/dev/null
   echo "$out/descent-footprint.png"

@@ -751,8 +751,25 @@ const UINT ALLDOCKS = (UINT)-1;
 #define OAPI_KEY_F8 0x42
 #define OAPI_KEY_F9 0x43
 #define OAPI_KEY_F10 0x44
+#define OAPI_KEY_NUMPAD7 0x47
+#define OAPI_KEY_NUMPAD8 0x48
+#define OAPI_KEY_NUMPAD9 0x49
+#define OAPI_KEY_SUBTRACT 0x4A
+#define OAPI_KEY_NUMPAD4 0x4B
+#define OAPI_KEY_NUMPAD5 0x4C
+#define OAPI_KEY_NUMPAD6 0x4D
+#define OAPI_KEY_ADD 0x4E
+#define OAPI_KEY_NUMPAD1 0x4F
+#define OAPI_KEY_NUMPAD2 0x50
+#define OAPI_KEY_NUMPAD3 0x51
+#define OAPI_KEY_NUMPAD0 0x52
+#define OAPI_KEY_DECIMAL 0x53
+#define OAPI_KEY_F11 0x57
+#define OAPI_KEY_F12 0x58
 #define OAPI_KEY_RCONTROL 0x9D
+#define OAPI_KEY_DIVIDE 0xB5
 #define OAPI_KEY_RALT 0xB8
+#define OAPI_KEY_HOME 0xC7
 
 #define KEYDOWN(buf, key) ((buf)[key] & 0x80)
 #define RESETKEY(buf, key) ((buf)[key] = 0)

@@ -1,5 +1,5 @@
 // A vessel's life and its configuration: the records it holds released with its module object, its physical
-// configuration and camera, its spotlights, beacons and aerodynamic elements, and the keys it is handed.
+// configuration and camera, its spotlights, beacons and aerodynamic elements.
 #include "sim/vessel/vessel.h"
 
 #include <algorithm>
@@ -327,43 +327,4 @@ void Vessel::SetADCtrlMode(DWORD mode) {
   if (static_cast<int>(mode) == scenario_.afc_mode) return;
   scenario_.afc_mode = static_cast<int>(mode);
   if (VESSEL2 *v2 = Interface2()) v2->clbkADCtrlMode(mode);
-}
-
-// --- Inputs ------------------------------------------------------------------------------------------------
-
-int Vessel::SendBufferedKey(DWORD key, bool down, char *kstate) {
-  static char no_keys[256] = {};
-  std::fill(std::begin(no_keys), std::end(no_keys), 0);
-  VESSEL2 *v2 = Interface2();
-  if (!v2) return 0;
-  // The simulator's own default key handling (nav modes, RCS, HUD ...) is not part of the stand-in.
-  char *keys = kstate ? kstate : no_keys;
-  // A code beyond the keyboard's is a module's private one, whose third argument need not be a key state.
-  const bool keyboard = key < 256;
-  const bool ctrl = keyboard && KEYMOD_CONTROL(keys), shift = keyboard && KEYMOD_SHIFT(keys);
-  const int used = v2->clbkConsumeBufferedKey(key, down, keys);
-  buffered_keys_.push_back({key, down, ctrl, shift, used});
-  return used;
-}
-
-bool Vessel::ActivateNavmode(int mode) {
-  if (mode < NAVMODE_KILLROT || mode > NAVMODE_HOLDALT) return false;
-  const int bit = 1 << (mode - 1);
-  const bool was_active = navmodes_ & bit;
-  navmodes_ |= bit;
-  if (!was_active) {
-    if (VESSEL2 *v2 = Interface2()) v2->clbkNavMode(mode, true);
-  }
-  return !was_active;
-}
-
-bool Vessel::DeactivateNavmode(int mode) {
-  if (mode < NAVMODE_KILLROT || mode > NAVMODE_HOLDALT) return false;
-  const int bit = 1 << (mode - 1);
-  const bool was_active = navmodes_ & bit;
-  navmodes_ &= ~bit;
-  if (was_active) {
-    if (VESSEL2 *v2 = Interface2()) v2->clbkNavMode(mode, false);
-  }
-  return was_active;
 }

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/navigation/autopilot.h"
 #include "sim/vessel/animation.h"
 #include "sim/vessel/host.h"
 #include "sim/vessel/records.h"
@@ -272,13 +273,33 @@ class Vessel {
   // A force `F` at vessel point `r` (vessel frame) in the next step's loads besides thrust and aerodynamics;
   // docked, it reaches the structure with the member's other loads, and an attached child's is discarded.
   void AddForce(const VECTOR3 &F, const VECTOR3 &r);
-  bool DeactivateNavmode(int mode);
-  // A navigation mode switched on, as the pilot's keys do in the simulator (the stand-in flies none of them);
-  // true when it was off. The module hears of it through clbkNavMode.
+  // --- Navigation modes (vessel_navigation.cpp, docs/navigation.md) --------------------------------------
+  // As the host switches them: a turn mode or level horizon switches the other attitude modes off (kill rotation
+  // and level horizon may run together), hold altitude takes the altitude of the moment each time it is switched
+  // on; the module hears of every change through clbkNavMode, the modes switched off first. ActivateNavmode(0)
+  // switches every mode off. True when something changed (hold altitude: always).
   bool ActivateNavmode(int mode);
+  bool DeactivateNavmode(int mode);
+  bool ToggleNavmode(int mode);
+  bool NavmodeActive(int mode) const { return mode >= 1 && mode <= 7 && (navmodes_ & (1 << (mode - 1))); }
+  // The active modes fly the vessel in the step: their single-step levels on the rotation groups, the hold's
+  // change of the hover level; kill rotation switches itself off once the turn has stopped. Called once the
+  // pre-step callbacks have set their levels, before the thrust of the step.
+  void FlyNavmodes(double simt, double dt);
+  // What the host's throttle does: a change of the main/retro level (Ctrl+Numpad+ / Ctrl+Numpad-).
+  void IncMainRetroLevel(double dlevel);
+  // Single-step levels of a group, added or set, cleared at the end of the frame.
+  void IncThrusterGroupOverride(THGROUP_TYPE thgt, double dlevel);
+  void SetThrusterGroupOverride(THGROUP_TYPE thgt, double level);
 
   // --- Inputs ------------------------------------------------------------------------------------------
+  // The module's clbkConsumeBufferedKey first; a key it leaves (and every key of a vessel without a module) goes
+  // to the host's own handler on key-down: the navigation modes' keys.
   int SendBufferedKey(DWORD key, bool down, char *kstate);
+  // The keys held down in this frame (`kstate`, 256 entries), as the host reads the keyboard between frames:
+  // the module's clbkConsumeDirectKey first; unless it takes them, the throttle, hover and rotation keys act for
+  // a frame of `dt`.
+  void DirectKeys(char *kstate, double dt);
 
   // --- Scenario ----------------------------------------------------------------------------------------
   void ParseScenarioLineEx(char *line, void *status);
@@ -361,4 +382,6 @@ class Vessel {
   std::vector<std::string> unapplied_lines_;
   sim::ScenarioExtras scenario_;
   int navmodes_ = 0;
+  sim::nav::HoverHold hover_hold_;
+  bool overrides_set_ = false;  // some thruster has a single-step level to clear at the end of the frame
 };

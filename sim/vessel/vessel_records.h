@@ -77,6 +77,9 @@ struct ThrusterGroup {
   THGROUP_TYPE type;
   std::vector<Thruster *> members;
   bool deleted = false;
+  // [N m] a rotation group's |sum of cross(dir * max thrust, pos)| when it was made, as the host keeps it for
+  // its navigation modes (docs/navigation.md).
+  double max_moment = 0;
 
   double Level() const;  // mean of the members' effective levels, 0 for no members
 };

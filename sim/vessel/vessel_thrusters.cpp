@@ -154,6 +154,11 @@ THGROUP_HANDLE Vessel::CreateThrusterGroup(THRUSTER_HANDLE *th, int nth, THGROUP
   for (int i = 0; th && i < nth; ++i) {
     if (sim::Thruster *t = ThrusterOf("CreateThrusterGroup", th[i])) g.members.push_back(t);
   }
+  if (thgt >= THGROUP_ATT_PITCHUP && thgt <= THGROUP_ATT_BANKRIGHT) {
+    VECTOR3 moment = _V(0, 0, 0);
+    for (const sim::Thruster *t : g.members) moment += crossp(t->dir * t->max_thrust, t->pos);
+    g.max_moment = length(moment);
+  }
   // A standard type has one group: a new one replaces the old, whose thrusters stay.
   if (standard) {
     if (sim::ThrusterGroup *old = GroupOfType(thgt)) RemoveGroup(*old, false);
@@ -235,7 +240,13 @@ double Vessel::GetThrusterGroupLevel(THGROUP_HANDLE thg) const {
   return g && !levels_idle_ ? g->Level() : 0.0;
 }
 
+// The single-step levels of the navigation modes and the pilot's keys go, as the host's thrust pass ends them;
+// the effective levels stay those of the step until the next one, as the host's do.
 void Vessel::ClearLevelOverrides() {
+  if (overrides_set_) {
+    overrides_set_ = false;
+    for (sim::Thruster *t : thrusters_.Live()) t->level_override = 0;
+  }
   if (!levels_unsettled_) return;
   levels_unsettled_ = false;
   for (sim::Thruster *t : thrusters_.Live()) {

@@ -102,6 +102,8 @@ void FlightEngine::Forces(const std::vector<::Vessel *> &vessels, double simt, d
     FlightRecord &f = v->flight_;
     f.mass = OwnMass(*v);
     const phys::RigidState s = v->state_.Rigid();
+    // The host's navigation modes act on the levels the pre-step left, before the thrust reads them.
+    if (v->NavModes()) v->FlyNavmodes(simt, dt);
     // A vessel on its way out gets no more callbacks, the airfoils' coefficient functions among them.
     const bool aero = !v->ParentAttachment() && !v->Landed() && !v->DeleteRequested();
     // One that fires nothing and has no aerodynamics (at rest on the ground, carried) needs no surface data.

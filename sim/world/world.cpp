@@ -179,6 +179,13 @@ int World::SendKey(DWORD key, bool down, OBJHANDLE h, char *kstate) {
   return v ? v->SendBufferedKey(key, down, kstate) : 0;
 }
 
+void World::HoldKey(DWORD key, bool down) {
+  if (key >= 256) return;
+  const bool was = held_keys_[key] != 0;
+  held_keys_[key] = down ? static_cast<char>(0x80) : 0;
+  keys_held_ += (down && !was) ? 1 : (!down && was) ? -1 : 0;
+}
+
 void World::OpenInputBox(InputBox box) {
   if (input_box_) Log("oapiOpenInputBox: \"" + input_box_->title + "\" replaced by \"" + box.title + "\"");
   box.opened_at = simt_;

@@ -129,6 +129,11 @@ class World final : public VesselHost, public ScriptHost {
   // --- Inputs ------------------------------------------------------------------------------------------
   // A buffered key for a vessel (the focus vessel when h is null); what SendBufferedKey returns.
   int SendKey(DWORD key, bool down = true, OBJHANDLE h = nullptr, char *kstate = nullptr) override;
+  // The keyboard as the pilot holds it: a key held down acts on the focus vessel in every step until it is let
+  // go (its throttle, hover and rotation keys, docs/navigation.md), as the host reads the keyboard between
+  // frames. HeldKeys() is the key state, 256 entries, for the buffered keys sent meanwhile.
+  void HoldKey(DWORD key, bool down);
+  const char *HeldKeys() const { return held_keys_; }
   const InputBox *OpenInputBox() const { return input_box_.get(); }
   // Answers the open input box with `text` (Enter): calls its callback; true closes the box. False, and
   // nothing happens, when no box is open.
@@ -264,6 +269,8 @@ class World final : public VesselHost, public ScriptHost {
   std::vector<std::string> scenario_errors_;
   std::vector<std::string> description_;
 
+  char held_keys_[256] = {};
+  int keys_held_ = 0;
   std::unique_ptr<InputBox> input_box_;
   Cockpit cockpit_;
   HudFrame hud_;

@@ -1,4 +1,5 @@
 // The World's frame: one fixed step of every vessel, in the order the simulator runs it.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -20,6 +21,13 @@ namespace sim {
 void World::Step() {
   StepLists &l = step_lists_;
   const double simt1 = static_cast<double>(frames_ + 1) * dt_;  // [s] frames × dt: the clock never drifts
+  // The keys the pilot holds, read between the last frame and this one.
+  if (keys_held_ > 0) {
+    // A module may reset a key in the state it is handed; that holds for this frame only.
+    char frame_keys[256];
+    std::copy(std::begin(held_keys_), std::end(held_keys_), frame_keys);
+    if (::Vessel *v = Find(focus_)) v->DirectKeys(frame_keys, dt_);
+  }
   Snapshot(l.called);
   CallPreStep(l.called, simt_, Mjd());
   Moving(l.moving);

@@ -50,15 +50,25 @@ struct KeyCase {
   double t;
   DWORD code;
   bool ctrl, shift;
+  double hold = 0;
 };
 
+// The simulator's own key names, as a pilot reads them in its key list, with the time a key is held.
 TEST(RunnerOptions, NamesKeysWithTheirModifiers) {
   const KeyCase cases[] = {
       {"12:L", 12, OAPI_KEY_L, false, false},        {"0.5:m", 0.5, OAPI_KEY_M, false, false},
       {"3:1", 3, OAPI_KEY_1, false, false},          {"3:0", 3, OAPI_KEY_0, false, false},
       {"4:Ctrl+8", 4, OAPI_KEY_8, true, false},      {"4:Shift+K", 4, OAPI_KEY_K, false, true},
       {"4:ctrl+shift+1", 4, OAPI_KEY_1, true, true}, {"7:F1", 7, OAPI_KEY_F1, false, false},
-      {"7:F10", 7, OAPI_KEY_F10, false, false},
+      {"7:F10", 7, OAPI_KEY_F10, false, false},      {"7:F12", 7, OAPI_KEY_F12, false, false},
+      {"1:[", 1, OAPI_KEY_LBRACKET, false, false},   {"1:]", 1, OAPI_KEY_RBRACKET, false, false},
+      {"1:;", 1, OAPI_KEY_SEMICOLON, false, false},  {"1:'", 1, OAPI_KEY_APOSTROPHE, false, false},
+      {"2:Numpad5", 2, OAPI_KEY_NUMPAD5, false, false}, {"2:numpad0", 2, OAPI_KEY_NUMPAD0, false, false},
+      {"2:Numpad*", 2, OAPI_KEY_MULTIPLY, false, false}, {"2:Numpad.", 2, OAPI_KEY_DECIMAL, false, false},
+      {"2:Home", 2, OAPI_KEY_HOME, false, false},
+      {"3780:Ctrl+Numpad+:5", 3780, OAPI_KEY_ADD, true, false, 5},
+      {"3780:Ctrl+Numpad-:0.25", 3780, OAPI_KEY_SUBTRACT, true, false, 0.25},
+      {"9:Numpad4:2.8", 9, OAPI_KEY_NUMPAD4, false, false, 2.8},
   };
   for (const KeyCase &c : cases) {
     SCOPED_TRACE(c.arg);
@@ -67,12 +77,14 @@ TEST(RunnerOptions, NamesKeysWithTheirModifiers) {
     EXPECT_EQ(k.code, c.code);
     EXPECT_EQ(k.ctrl, c.ctrl);
     EXPECT_EQ(k.shift, c.shift);
+    EXPECT_DOUBLE_EQ(k.hold, c.hold);
   }
 }
 
 TEST(RunnerOptions, RefusesWhatItCannotRunWithOneLine) {
   const std::vector<std::vector<const char *>> bad = {
-      {"--key", "L"},    {"--key", "x:L"},  {"--key", "5:"},        {"--key", "5:Ctrl+"}, {"--key", "5:F11"},
+      {"--key", "L"},    {"--key", "x:L"},  {"--key", "5:"},        {"--key", "5:Ctrl+"}, {"--key", "5:F13"},
+      {"--key", "5:Numpad10"}, {"--key", "5:Numpad5:x"}, {"--key", "5:Numpad5:-1"}, {"--key", "5:Numpad5:"},
       {"--key", "5:LL"}, {"--key", "-1:L"}, {"--input", "ballast"}, {"--bogus"},
       {"--throttle", "5:1.5"}, {"--throttle", "5:full"}, {"--throttle", "5"}, {"--attitude", "5:normal"},
       {"--dock-rule", "rigid"},

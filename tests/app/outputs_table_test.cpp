@@ -254,6 +254,8 @@ TEST(RunnerOutputs, EveryCaseSaysWhatWentWrongExitsAndLeavesTheOtherFilesAsTheyW
        "--telemetry @/./same.scn: it is the file --save writes", 1, {}},
       {"--plot naming the simulator log", nullptr, {"--plot", "%/kq2sim.log"},
        "--plot %/kq2sim.log: it is the simulator log", 1, {}},
+      {"--plot naming a file that is no picture", nullptr, {"--plot", "@/out.txt"},
+       "--plot @/out.txt: the plot is a PNG picture; give it a name ending in .png", 1, {}},
       {"a step longer than the flight", nullptr, {"--fixedstep", "50", "--maxsimtime", "1e-12"},
        "--maxsimtime 1e-12 at --fixedstep 50 is no step: the flight would not fly (kq2sim --help lists the options)",
        1, {}},

@@ -113,6 +113,26 @@ TEST_F(RunnerFlight, ThrottleAndAttitudeActOnTheFocusVessel) {
   EXPECT_NEAR(dotp(nose, vel) / length(vel), -1.0, 1e-4) << "still retrograde 100 s on";
 }
 
+// What the runner tells of the engines is what the vessel holds after its step: the capsule keeps its main
+// engines at zero until the nose cone is open, so a throttle set while the cone opens is told as held at 0 %,
+// and a throttle key held then ramps nothing; once open, the key ramps it by 0.2 a second.
+TEST_F(RunnerFlight, TheEnginesAreToldAsTheVesselHoldsThem) {
+  runner::Options o = Orbit(18);
+  for (const char *k : {"1:B", "2:Ctrl+Numpad+:1", "12:Ctrl+Numpad+:2.5", "15:Numpad*"}) {
+    o.keys.push_back(runner::ParseTimedKey(k));
+  }
+  o.commands = {runner::ParseThrottle("5:1")};
+  std::ostringstream out;
+  EXPECT_EQ(runner::Fly(o, out), 0);
+  const std::string text = out.str();
+  for (const char *line : {"T+    5.0 s  main engines at 100 % (the vessel holds them at 0 %)",
+                           "T+    3.0 s  key Ctrl+Numpad+ let go, main engines at 0 %",
+                           "T+   14.5 s  key Ctrl+Numpad+ let go, main engines at 50 %",
+                           "T+   15.0 s  key Numpad* let go, main engines at 0 %"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  }
+}
+
 // The mission's own step or time with the other from the command line: refused before anything flies.
 TEST_F(RunnerFlight, AFlightOfStepsItCannotCountIsRefused) {
   struct Case {

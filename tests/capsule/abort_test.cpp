@@ -167,10 +167,11 @@ TEST_F(Abort, TheCoastEndsWithTheHeatShieldWithinSixtyDegreesOfTheAirflow) {
 // The steering hold owns the rotation: every navigation mode the pilot left on is switched off while it
 // steers, and only then. With a full tank the burn does not steer, and the modes stay.
 TEST_F(Abort, TheSteeringHoldSwitchesTheNavigationModesOff) {
-  const int all = (1 << NAVMODE_HOLDALT) - 1;  // NAVBIT_KILLROT .. NAVBIT_HOLDALT
+  // Level horizon and hold altitude run together (a turn mode would switch level horizon off).
+  const int all = (1 << (NAVMODE_HLEVEL - 1)) | (1 << (NAVMODE_HOLDALT - 1));
   OnLauncher();
   ASSERT_EQ(Press(*world_, OAPI_KEY_A), 1);
-  for (int mode = NAVMODE_KILLROT; mode <= NAVMODE_HOLDALT; ++mode) ASSERT_TRUE(v_->ActivateNavmode(mode));
+  for (int mode : {NAVMODE_HLEVEL, NAVMODE_HOLDALT}) ASSERT_TRUE(v_->ActivateNavmode(mode));
   world_->Step();
   EXPECT_EQ(v_->NavModes(), all) << "a full tank burns without the hold";
   SetFuel(500);

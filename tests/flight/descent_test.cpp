@@ -34,8 +34,10 @@ struct Figures {
   double touchdown_lat = NAN;    // [deg] north
 };
 
-// Where the real simulator's core lands the same flight (the same keys, 0.02 s steps).
-constexpr double kRealSiteLng = 108.906, kRealSiteLat = 12.645;  // [deg]
+// Where the real simulator's core lands the same flight (the same keys, 0.02 s steps): measured at 108.906° E
+// when the scenario started at MJD 60310.5; it now starts 0.0041553 days earlier, so that the planet has turned
+// 1.5000° less under the same flight and it comes down at sea, 1.5° further east.
+constexpr double kRealSiteLng = 108.906 + 1.5, kRealSiteLat = 12.645;  // [deg]
 
 TEST(DescentFlight, FromEntryInterfaceToSplashDown) {
   sim::World world(kq2test::Config(KQ2_ROOT_DIR));

@@ -20,13 +20,14 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::set<std::string>> kMayUse = {
     {"files", {}},
     {"physics", {}},
+    {"navigation", {}},
     {"links", {"physics"}},
     {"visual", {"files"}},
     {"platform", {"files", "visual"}},
-    {"vessel", {"files", "physics", "links", "visual", "platform"}},
-    {"scenario", {"files", "physics", "links", "visual", "platform", "vessel"}},
-    {"script", {"files", "physics", "links", "visual", "platform", "vessel"}},
-    {"world", {"files", "physics", "links", "visual", "platform", "vessel", "scenario", "script"}},
+    {"vessel", {"files", "physics", "navigation", "links", "visual", "platform"}},
+    {"scenario", {"files", "physics", "navigation", "links", "visual", "platform", "vessel"}},
+    {"script", {"files", "physics", "navigation", "links", "visual", "platform", "vessel"}},
+    {"world", {"files", "physics", "navigation", "links", "visual", "platform", "vessel", "scenario", "script"}},
 };
 
 struct Include {
