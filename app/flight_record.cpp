@@ -123,6 +123,7 @@ void FlightRecord::Observe() {
         s.docked = true;
         const sim::DockPort *port = Port(v);
         s.port_z = port ? port->pos.z : 0;
+        s.hard_dock_draw = 0;
       }
     }
     Ground(v, s, &v == focus);
@@ -341,15 +342,17 @@ void FlightRecord::Docks(::Vessel &v, Seen &s, bool redocked) {
       Set("capture_speed", speed);
     }
     s.port_z = port ? port->pos.z : 0;
+    s.hard_dock_draw = 0.01;
     s.redocks = 0;
   } else if (s.docked && docked && redocked) {
     ++s.redocks;
   } else if (s.docked && docked && s.redocks > 0) {
     // The ring has stopped: the ports were joined again at where it came to rest.
     const double drawn = s.port_z - (port ? port->pos.z : 0);
-    if (focus && drawn > 0.01) {
+    if (focus && drawn > s.hard_dock_draw) {
       Add(Format("hard dock: the ring drew the vessels %.2f m together", drawn));
       Set("hard_dock_time", MissionTime());
+      s.hard_dock_draw = 0.01;
     } else if (focus) {
       Add(Format("ports joined %.2f m further out", -drawn), false);
     }

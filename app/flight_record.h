@@ -94,6 +94,10 @@ class FlightRecord {
     bool docked = false;
     int redocks = 0;               // steps in a row in which the ports were joined again
     double port_z = 0;             // [m] where the port was at capture
+    // [m] how far the ring must draw the port in to be the hard dock. A pair loaded docked was captured before
+    // the save, at a port position the save does not keep: any draw in ends its hard dock (0 until its first
+    // hard dock or capture; ports joined again where they were, as at load, change nothing).
+    double hard_dock_draw = 0.01;
     VECTOR3 rpos = {}, rvel = {};  // before the step
     VECTOR3 gravity = {};          // [m/s^2] at rpos, while it is the focus vessel
   };

@@ -59,16 +59,20 @@ void kq2_capsule::SetPortGeometry() {
 }
 
 // Free, the port tracks the ring so that a capture happens where the ring is. Docked, it moves only while
-// the ring does, and not in the first frame, whose re-dock would undo the joining of a loaded scenario. The
-// undock and dock events of a re-dock make no sound, and the mate keeps its spin across it.
+// the ring does, and not in the first frame, whose re-dock would undo the joining of a loaded scenario: a
+// ring that moved then (one saved in its last step) takes its port along in the second. The undock and dock
+// events of a re-dock make no sound, and the mate keeps its spin across it.
 void kq2_capsule::UpdateDockPort() {
   OBJHANDLE mate = GetDockStatus(dock_main);
   if (!mate) {
     SetPortGeometry();
     redock_dv = _V(0, 0, 0);
+    port_lags = false;
     return;
   }
-  const bool ring_moves = (ring_state == MECH_OPENING || ring_state == MECH_CLOSING) && first_frame == 0;
+  const bool moving = ring_state == MECH_OPENING || ring_state == MECH_CLOSING;
+  const bool ring_moves = first_frame == 0 && (moving || port_lags);
+  if (first_frame == 0) port_lags = false;
   // Docked with the ring at rest and no re-dock left to cancel, as most of a docked flight is: nothing to do.
   if (!ring_moves && redock_dv.x == 0 && redock_dv.y == 0 && redock_dv.z == 0) return;
   VESSEL *other = oapiGetVesselInterface(mate);
@@ -89,6 +93,8 @@ void kq2_capsule::RestoreDock() {
   if (!mate) {
     SetPortGeometry();
   } else if (ring_state > MECH_CLOSED) {
+    // A ring loaded moving may stop in the first frame, whose port stays where it was loaded.
+    port_lags = ring_state == MECH_OPENING || ring_state == MECH_CLOSING;
     // What this re-dock changes is cancelled in the first step.
     if (VESSEL *other = oapiGetVesselInterface(mate)) RedockAtPort(*other, mate_angvel);
   }

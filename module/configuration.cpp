@@ -35,6 +35,7 @@ const int kValidVcMfdSizes[] = {256, 512, 1024};
 void kq2_capsule::clbkSetClassCaps(FILEHANDLE cfg) {
   mate_angvel = _V(0, 0, 0);
   redock_dv = _V(0, 0, 0);
+  port_lags = false;
   first_frame = 1;
   gcInitialize();
   AssignDefaults();

@@ -371,6 +371,7 @@ class kq2_capsule final : public VESSEL3 {
   VECTOR3 dock_ref_pos;  // port position with the ring retracted [m]
   VECTOR3 mate_angvel;   // angular velocity of the docked vessel, kept across re-docks and saves [rad/s]
   VECTOR3 redock_dv;     // what re-docks changed the pair's velocity by, not yet cancelled (global) [m/s]
+  bool port_lags;        // loaded docked with the ring moving: its port follows it in the second frame
   DOCKHANDLE dock_main;
 
   // --- Trunk and payload ---

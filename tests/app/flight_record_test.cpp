@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "sim/physics/frames.h"
 #include "tests/sim/flight_test_support.h"
@@ -86,6 +87,43 @@ TEST(FlightRecord, ADockThatExistsAtLoadIsNoCapture) {
   world.Step();
   record.Observe();
   EXPECT_TRUE(record.Value("undock_time")) << Told(record);
+}
+
+// Saved in the last frames of a hard dock and loaded docked: the port position at capture is not in the save,
+// so the ring's last millimetre drawing in is the hard dock, also after the ports were joined again where they
+// were (as a loaded pair's are); the ring pushed out is none.
+TEST(FlightRecord, ADockThatExistsAtLoadEndsItsHardDockOnAnyDrawIn) {
+  constexpr double kStill = -1;  // a step without a re-dock
+  struct Case {
+    std::vector<double> port_z;  // [m] where each step's re-dock puts the port; made at 6
+    bool hard_dock;
+  };
+  for (const Case &c : {Case{{5.999}, true}, Case{{6.001}, false}, Case{{6, kStill, 5.999}, true}}) {
+    SCOPED_TRACE("port moved to " + std::to_string(c.port_z.back()) + " m in " + std::to_string(c.port_z.size()));
+    sim::World world(flighttest::BuiltRoot());
+    const VECTOR3 p0 = flighttest::DeepSpace();
+    OBJHANDLE a = world.CreateVessel("A", "KQ2/docking_target", Free(p0, _V(0, 0, 7672.6)));
+    OBJHANDLE b =
+        world.CreateVessel("B", "KQ2/docking_target", Free(p0 + _V(0, 0, 12), _V(0, 0, 7672.6), _V(0, PI, 0)));
+    ASSERT_TRUE(world.SetFocus(a));
+    ::Vessel &va = *world.Find(a);
+    ASSERT_EQ(va.Dock(b, 0, 0, 2), 0);
+    runner::FlightRecord record(world);
+    record.Observe();
+    for (const double z : c.port_z) {
+      if (z != kStill) {
+        va.Undock(0, nullptr);
+        va.SetDockParams(va.GetDockHandle(0), _V(0, 0, z), _V(0, 0, 1), _V(0, 1, 0));
+        ASSERT_EQ(va.Dock(b, 0, 0, 2), 0);
+      }
+      world.Step();
+      record.Observe();
+    }
+    world.Step();
+    record.Observe();
+    EXPECT_EQ(record.Value("hard_dock_time").has_value(), c.hard_dock) << Told(record);
+    EXPECT_EQ(Told(record).find("hard dock") != std::string::npos, c.hard_dock) << Told(record);
+  }
 }
 
 TEST(FlightRecord, ToldTouchdownsOfWhatCameDownOnly) {

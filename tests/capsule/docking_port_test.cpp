@@ -133,6 +133,23 @@ TEST_F(DockingPort, NoRedockInTheFirstFrame) {
   EXPECT_EQ(Count("dock"), 2);
 }
 
+// A ring saved in its last step stops in the first frame after loading, where its port is held: the second
+// frame takes the port to where the ring came to rest, once.
+TEST_F(DockingPort, APortHeldInTheFirstFrameFollowsTheRingInTheSecond) {
+  M().nose_cone_state() = MECH_OPEN;
+  M().ring_state() = MECH_CLOSING;
+  M().ring_pos() = 0.001;
+  ASSERT_EQ(Api()->Dock(target_, 0, 0, 1), 0);
+  v_->Interface2()->clbkPostCreation();
+  const int undocks = Count("undock"), docks = Count("dock");
+  world_->Step();
+  ASSERT_EQ(M().ring_state(), MECH_CLOSED);
+  EXPECT_EQ(Count("undock"), undocks);
+  for (int i = 0; i < 5; ++i) world_->Step();
+  EXPECT_EQ(Count("undock"), undocks + 1);
+  EXPECT_EQ(Count("dock"), docks + 1);
+}
+
 // A scenario saved with the ring out: the simulator joins the pair at the retracted port, and post-creation
 // puts the capsule back at the extended port, the mate spinning at the saved rate, without a sound.
 TEST_F(DockingPort, PostCreationRestoresADockAtTheExtendedRing) {

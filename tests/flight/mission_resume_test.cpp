@@ -71,7 +71,8 @@ TEST_P(MissionResumed, FromAnySavedPointKeepsTheMissionsPromises) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedMissions, MissionResumed,
-                         ::testing::Values(ResumeCase{"Descent", 100}, ResumeCase{"PadAbort", 100}),
+                         ::testing::Values(ResumeCase{"Descent", 100}, ResumeCase{"PadAbort", 100},
+                                           ResumeCase{"Rendezvous", 10}),
                          [](const auto &info) { return std::string(info.param.mission); });
 
 }  // namespace
