@@ -12,7 +12,12 @@ namespace runner {
 
 class Coastlines {
  public:
-  // The shorelines of `file`; nullptr when it is not there or cannot be read (the pictures then go without).
+  Coastlines() = default;
+  Coastlines(const Coastlines &) = delete;
+  Coastlines &operator=(const Coastlines &) = delete;
+  ~Coastlines();  // closes the file
+  // The shorelines of `file`; nullptr when it is not there or cannot be read (the pictures then go without). The
+  // file stays open: each bin's points are read when a question first needs them.
   static std::shared_ptr<const Coastlines> Load(const std::filesystem::path &file = DefaultFile());
   // The installed package's file, or KQ2_GSHHG_FILE in the environment.
   static std::filesystem::path DefaultFile();
@@ -31,11 +36,19 @@ class Coastlines {
   };
   struct Bin {
     int corner_level[4];  // north-west, north-east, south-east, south-west
-    std::vector<Segment> segments;
+    int first_segment = 0, segments = 0;
+    bool read = false;  // its points read from the file
+    std::vector<Segment> lines;
   };
+  // Reads the points of bins [first, last) that are not read yet (a touchdown asks for one bin, a picture for
+  // all); false when the file fails.
+  bool Read(size_t first, size_t last) const;
+
+  int file_ = -1, dx_ = -1, dy_ = -1;    // the open file and its two point variables
+  std::vector<int> info_, first_point_;  // per segment
   int columns_ = 0, rows_ = 0;
-  double size_ = 0;  // [deg] a bin's side
-  std::vector<Bin> bins_;  // row by row from the north pole, each from 0° eastwards
+  double size_ = 0;                // [deg] a bin's side
+  mutable std::vector<Bin> bins_;  // row by row from the north pole, each from 0° eastwards
 };
 
 }  // namespace runner

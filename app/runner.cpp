@@ -418,6 +418,8 @@ class Flight {
     if (!v) return false;
     // Landed: come down and come to rest; a vessel that starts on the ground has not landed yet.
     if (until_ == Until::kLanded) {
+      // Not at rest, and no stop before: the figures need not be looked up by name.
+      if (!stop_when_known_ && !Landed(*v)) return false;
       if (!record_->Value("touchdown_speed")) return false;
       if (Landed(*v)) return true;
       return stopped_when_known_ = stop_when_known_ && FiguresKnown();

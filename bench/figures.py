@@ -12,7 +12,8 @@ new ..., so that a change of the machine's load falls on both). The parts:
             instructions and cache lines missed per capsule-frame (the last level modelled as one core's L2)
   time      kq2_bench's times: the capsule's own step, whole steps, time per capsule-frame from 1 to 10 000
             capsules, memory per capsule (medians of the rounds)
-  descent   the CPU time of the runner flying the default mission whole (user and system, as the kernel counts it)
+  descent   the CPU time of the runner flying the default mission whole (user and system, as the kernel counts it),
+            and its instructions as callgrind counts them (with valgrind)
   runner    bench/callgrind.sh: instructions and malloc calls per frame of the runner in each flight phase
   dispersion  a dispersed set of the default mission (--set N flights on --jobs processes, in turns): its wall
             time, the CPU time of its processes, and the wall time over the limit that CPU time gives on those
@@ -27,6 +28,7 @@ import datetime
 import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -285,17 +287,39 @@ def cpu_seconds(cmd):
 def descent_part(builds, runs):
     """The default mission flown whole by the runner (load, flight, summary), in turns."""
     times = {label: [] for label, _ in builds}
+    load = [os.getloadavg()[0]]
     for _ in range(runs):
         for label, build in builds:
             times[label].append(cpu_seconds([os.path.join(build, 'app', 'kq2sim')]))
+    load.append(os.getloadavg()[0])
     labels = [label for label, _ in builds]
-    row = ['default mission, CPU seconds'] + [f'{statistics.median(times[label]):.3f}' for label in labels]
-    head = ['Whole run (median)'] + labels
+
+    def spread(values, fmt):
+        return f'{fmt.format(statistics.median(values))} ({fmt.format(min(values))} – {fmt.format(max(values))})'
+
+    row = ['default mission, CPU seconds'] + [spread(times[label], '{:.3f}') for label in labels]
+    head = ['Whole run (median, min – max)'] + labels
     if len(builds) == 2:
         a, b = labels
-        row.append(f'{statistics.median(tb / ta for ta, tb in zip(times[a], times[b])):.2f}')
-        head.append('new / old')
-    return table(head, [row]), f'{runs} runs of each, in turns'
+        row.append(spread([tb / ta for ta, tb in zip(times[a], times[b])], '{:.2f}'))
+        head.append('new / old, pair by pair')
+    rows = [row]
+    if shutil.which('valgrind'):
+        with tempfile.TemporaryDirectory() as tmp, concurrent.futures.ThreadPoolExecutor(len(builds)) as pool:
+            instr = dict(zip(labels, pool.map(lambda b: descent_instructions(b, tmp), [b for _, b in builds])))
+        rows.append(['default mission, instructions (callgrind)'] + [f'{instr[label]:,}' for label in labels] +
+                    ([f'{instr[labels[1]] / instr[labels[0]]:.3f}'] if len(builds) == 2 else []))
+    note = (f'CPU: {runs} runs of each, in turns; load average {load[0]:.1f} before, {load[1]:.1f} after, on '
+            f'{os.cpu_count()} cores')
+    return table(head, rows), note
+
+
+def descent_instructions(build, outdir):
+    """Instructions of one whole run of the default mission, as callgrind counts them (load average aside)."""
+    out = os.path.join(outdir, f'{abs(hash(build))}.descent.out')
+    subprocess.run(['valgrind', '--tool=callgrind', f'--callgrind-out-file={out}', os.path.join(build, 'app', 'kq2sim')],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return callgrind_totals(out)[0]['Ir']
 
 
 def timed(cmd):

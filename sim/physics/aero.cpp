@@ -108,33 +108,35 @@ AeroResult AirfoilLoads(const AeroConfig &cfg, const std::vector<Airfoil> &airfo
 
   // A positive deflection pushes down (or to the left) on a surface turning about +x (+y): the lift is
   // -level·q·area·dCl along the lift (side) direction, the other way for the negative axes.
-  const VECTOR3 lift_dir = unit(_V(0, in.v.z, -in.v.y));
-  const VECTOR3 side_dir = unit(_V(in.v.z, 0, -in.v.x));
   double surface_drag = 0;  // [N] not part of the drag the simulator reports
-  for (const ControlSurface &cs : surfaces) {
-    if (cs.level == 0.0) continue;
-    const double fac = cs.area * q;
-    const double lift = -cs.level * fac * cs.dCl;
-    const double drag = std::fabs(cs.level) * fac;
-    VECTOR3 l = {{0, 0, 0}};
-    switch (cs.axis) {
-      case AIRCTRL_AXIS_XPOS:
-        l = lift_dir * lift;
-        break;
-      case AIRCTRL_AXIS_XNEG:
-        l = lift_dir * -lift;
-        break;
-      case AIRCTRL_AXIS_YPOS:
-        l = side_dir * lift;
-        break;
-      case AIRCTRL_AXIS_YNEG:
-        l = side_dir * -lift;
-        break;
-      default:
-        continue;  // no force at all, as the simulator has it for an axis it does not know
+  if (!surfaces.empty()) {  // most vessels have none: no directions to find
+    const VECTOR3 lift_dir = unit(_V(0, in.v.z, -in.v.y));
+    const VECTOR3 side_dir = unit(_V(in.v.z, 0, -in.v.x));
+    for (const ControlSurface &cs : surfaces) {
+      if (cs.level == 0.0) continue;
+      const double fac = cs.area * q;
+      const double lift = -cs.level * fac * cs.dCl;
+      const double drag = std::fabs(cs.level) * fac;
+      VECTOR3 l = {{0, 0, 0}};
+      switch (cs.axis) {
+        case AIRCTRL_AXIS_XPOS:
+          l = lift_dir * lift;
+          break;
+        case AIRCTRL_AXIS_XNEG:
+          l = lift_dir * -lift;
+          break;
+        case AIRCTRL_AXIS_YPOS:
+          l = side_dir * lift;
+          break;
+        case AIRCTRL_AXIS_YNEG:
+          l = side_dir * -lift;
+          break;
+        default:
+          continue;  // no force at all, as the simulator has it for an axis it does not know
+      }
+      res.loads.AddAt(l + d * drag, cs.ref);
+      surface_drag += drag;
     }
-    res.loads.AddAt(l + d * drag, cs.ref);
-    surface_drag += drag;
   }
 
   for (const DragElement &de : drag_elements) {

@@ -62,32 +62,33 @@ function proc.wait_input() while true do proc.skip() end end
 
 -- Background jobs: coroutines given a cycle at each of the main trunk's skips, and one a frame once the main
 -- chunk has returned. A finished job keeps its slot until the next proc.bg; its errors are swallowed.
-local jobs, job_of = {}, {}
+local jobs, job_of, live = {}, {}, 0  -- live: how many slots jobs holds
 local function run_jobs()
   for id = 1, table.maxn(jobs) do
     local co = jobs[id]
     if co and coroutine.status(co) ~= "dead" then coroutine.resume(co) end
   end
 end
+-- A script that never starts a job skips once a frame for its whole flight: without jobs, nothing to look up.
 function proc.skip()
-  if not job_of[coroutine.running()] then run_jobs() end
+  if live > 0 and not job_of[coroutine.running()] then run_jobs() end
   coroutine.yield()
 end
 function proc.bg(f, ...)
   for id, co in pairs(jobs) do
-    if coroutine.status(co) == "dead" then jobs[id], job_of[co] = nil, nil end
+    if coroutine.status(co) == "dead" then jobs[id], job_of[co], live = nil, nil, live - 1 end
   end
   local id = 1
   while jobs[id] do id = id + 1 end
   local n, args = select("#", ...), {...}
   local co = coroutine.create(function() f(unpack(args, 1, n)) end)
-  jobs[id], job_of[co] = co, id
+  jobs[id], job_of[co], live = co, id, live + 1
   coroutine.resume(co)
   return id
 end
 function proc.kill(id)
   local co = jobs[id]
-  if co then jobs[id], job_of[co] = nil, nil end
+  if co then jobs[id], job_of[co], live = nil, nil, live - 1 end
 end
 return function(main)
   return function(...)

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -47,6 +49,17 @@ TEST(Coastlines, KnowLandFromSeaAndLake) {
     }
   });
   EXPECT_GT(lines, 1000);
+
+  // The bins read one at a time by the questions above and those read all at once give the same shores.
+  const auto fresh = runner::Coastlines::Load();
+  ASSERT_TRUE(fresh);
+  const auto all = [](const runner::Coastlines &c) {
+    std::vector<std::pair<int, std::vector<std::pair<double, double>>>> out;
+    c.ForEachLine([&](const std::vector<std::pair<double, double>> &line, int level) { out.push_back({level, line}); });
+    return out;
+  };
+  EXPECT_EQ(all(*fresh), all(*shores));
+  EXPECT_EQ(static_cast<long>(all(*fresh).size()), lines);
 }
 
 TEST(Coastlines, AFileThatIsNotThereGivesNone) {

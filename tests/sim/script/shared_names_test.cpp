@@ -98,6 +98,21 @@ print("ids", id, done)
   k.Step();
   EXPECT_TRUE(k.Script()->Finished());
   EXPECT_FALSE(k.Script()->Failed());
+
+  // The slots a sweep frees and a job killed twice leave the job that remains its cycle at every trunk skip.
+  Fly(R"lua(
+n = 0
+proc.bg(function() error("dead at once") end)
+local b = proc.bg(function() proc.skip() end)
+proc.bg(function() while true do n = n + 1 proc.skip() end end)
+proc.kill(b)
+proc.kill(b)
+proc.skip()
+proc.skip()
+print("cycles", n)
+)lua");
+  for (int i = 0; i < 3; ++i) world_->Step();
+  EXPECT_EQ(Prints(), (std::vector<std::string>{"cycles\t3"}));
 }
 
 TEST_F(SharedNames, RunFindsScriptsAndRootFilesAndNothingOutside) {
