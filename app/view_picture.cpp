@@ -328,13 +328,7 @@ void DrawOn(DecodedTexture::Level &level, Draw draw) {
   }
   cairo_surface_mark_dirty(surface);
   cairo_t *cr = cairo_create(surface);
-  // Grey antialiasing without hinting: the same picture whatever the machine's font settings.
-  cairo_font_options_t *fo = cairo_font_options_create();
-  cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, fo);
-  cairo_font_options_destroy(fo);
+  SetSteadyFontOptions(cr);
   draw(cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
@@ -595,6 +589,15 @@ Picture DrawView(const sim::World &world, const ViewOptions &o) {
   });
   for (const Pending &p : transparent) r.Triangle(p.tri, p.surface, true);
   return r.Result(kSupersample);
+}
+
+void SetSteadyFontOptions(cairo_t *cr) {
+  cairo_font_options_t *fo = cairo_font_options_create();
+  cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, fo);
+  cairo_font_options_destroy(fo);
 }
 
 void WritePicture(const Picture &picture, const std::filesystem::path &file) {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _cairo cairo_t;
+
 #include "sim/world/world.h"
 
 namespace runner {
@@ -73,6 +75,10 @@ struct DecodedTexture {
 };
 // DXT1, DXT3, DXT5 and uncompressed 32- and 24-bit DDS images; `why` says what else it met.
 DecodedTexture DecodeDds(const std::filesystem::path &file, std::string &why);
+
+// Grey antialiasing without hinting, as the cockpit's texts are drawn: the same picture whatever the machine's font
+// settings, and the one a test must draw a text with to match it.
+void SetSteadyFontOptions(cairo_t *cr);
 
 // Writes the picture as a PNG, safely (WritePng); throws sim::Error "cannot write FILE: why", the old file kept.
 void WritePicture(const Picture &picture, const std::filesystem::path &file);

@@ -57,12 +57,7 @@ std::vector<float> Drawn(const std::string &text, double ink_h, double ox, doubl
   const int k4 = 4;
   cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_A8, w * k4, h * k4);
   cairo_t *cr = cairo_create(s);
-  cairo_font_options_t *fo = cairo_font_options_create();
-  cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, fo);
-  cairo_font_options_destroy(fo);
+  runner::SetSteadyFontOptions(cr);
   cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 100);
   cairo_text_extents_t ext;
